@@ -1,0 +1,34 @@
+#pragma once
+// The glyph font as the outline engine sees it: native outline bytes and
+// advance widths of one realised font, 200 units cell height.
+
+#include <cstdint>
+#include <vector>
+
+namespace rimtext {
+
+class GlyphSource {
+public:
+    virtual ~GlyphSource() = default;
+
+    // The glyph's outline in the native quadratic layout (TTPOLYGONHEADER /
+    // TTPOLYCURVE records, FIXED 16.16, little-endian), identity transform.
+    // An empty buffer means the glyph has no outline.
+    virtual std::vector<std::uint8_t> GetGlyphOutline(char32_t charCode) = 0;
+
+    // Integer advance width in the font's logical units.
+    virtual int GetCharWidth(char32_t charCode) = 0;
+};
+
+// The IntelliCAD probe of the glyph routine. Only a desktop that hosts
+// IntelliCAD can answer "found"; every other platform answers "not found".
+class IcadProbe {
+public:
+    virtual ~IcadProbe() = default;
+    // True when IntelliCAD's main window with its MDI client exists; it is
+    // then brought to the foreground and its automation object attached
+    // for the duration of one glyph (a failure to attach throws).
+    virtual bool ProbeIntelliCad() = 0;
+};
+
+}  // namespace rimtext

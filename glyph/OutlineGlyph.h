@@ -1,0 +1,37 @@
+#pragma once
+// The two per-glyph operations: write one glyph's contours (and hatch) into
+// the document, and measure a glyph's top.
+
+#include <optional>
+
+#include "glyph/GlyphSource.h"
+#include "hatch/Hatch.h"
+
+namespace rimtext {
+
+class DxfRecordWriter;
+
+struct GlyphOrigin {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// What the glyph routine reads besides its arguments.
+struct GlyphRunContext {
+    GlyphSource& source;
+    DxfRecordWriter& writer;
+    bool building = false;
+    bool cadMode = false;
+    IcadProbe* probe = nullptr;
+    bool hatch = false;      // CheckBox2
+    bool noOutline = false;  // CheckBox3
+    HatchSpec hatchSpec;     // valid when hatch is on
+};
+
+void OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin,
+                  int subdivisions, double scale, double widthFactor, double oblique);
+
+double MeasureGlyphTop(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin,
+                       int subdivisions, double scale, double widthFactor, double oblique);
+
+}  // namespace rimtext

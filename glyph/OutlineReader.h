@@ -1,0 +1,77 @@
+#pragma once
+// Walks a native glyph outline buffer contour by contour and flattens its
+// quadratic spline records into point lists.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace rimtext {
+
+struct TGlyphPoint {
+    double x = 0.0;
+    double y = 0.0;
+    friend bool operator==(const TGlyphPoint&, const TGlyphPoint&) = default;
+};
+
+// Fixed capacities: the reading limit and the cut-short rules depend on them.
+inline constexpr int kContourCapacity = 1201;
+inline constexpr int kContourReadingLimit = 1100;
+inline constexpr int kSplineCapacity = 20;
+
+struct ContourPoints {
+    std::array<TGlyphPoint, kContourCapacity> points{};
+    int count = 0;
+};
+
+struct SplinePoints {
+    std::array<TGlyphPoint, kSplineCapacity> points{};
+    int count = 0;
+};
+
+// Native format constants.
+inline constexpr std::uint32_t kTtPolygonType = 24;
+inline constexpr std::uint16_t kTtPrimLine = 1;
+inline constexpr std::uint16_t kTtPrimQSpline = 2;
+inline constexpr std::uint16_t kTtPrimCSpline = 3;
+inline constexpr std::size_t kPolygonHeaderSize = 16;
+
+struct FIXED {
+    std::uint16_t fract = 0;
+    std::int16_t value = 0;
+};
+
+struct POINTFX {
+    FIXED x;
+    FIXED y;
+};
+
+// Exact entry test over entries 0..count-1, in index order, x before y.
+bool PointInList(const TGlyphPoint* list, int count, TGlyphPoint point);
+
+TGlyphPoint PointFxToXY(POINTFX point);
+
+// d * 65536 truncated toward zero; the low 32 bits are the FIXED.
+FIXED DoubleToFixed(double d);
+
+// Appends the samples t = (1/N)*i, i = 1..N, of one quadratic segment that
+// are not yet in the contour; stops once the count passes the reading limit.
+// N of 0 or less appends nothing.
+void SubdivideQuadBezier(TGlyphPoint p0, TGlyphPoint p1, TGlyphPoint p2, int subdivisions,
+                         ContourPoints& contour);
+
+// Runs the segment table row for spline.count gathered points, each segment
+// through SubdivideQuadBezier with the same subdivision count. Counts without
+// a row (below 3, above 15) append nothing.
+void FlattenQSpline(const SplinePoints& spline, int subdivisions, ContourPoints& contour);
+
+using ContourSink = std::function<void(const ContourPoints&)>;
+
+// Walks the whole buffer; calls sink once per finished contour. Never reads
+// past the buffer: a truncated or malformed buffer yields fewer contours.
+void WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions,
+                 const ContourSink& sink);
+
+}  // namespace rimtext

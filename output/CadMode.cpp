@@ -1,0 +1,151 @@
+#include "output/CadMode.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+
+#include "output/CreateCommand.h"
+#include "platform/TextEncoding.h"
+
+namespace rimtext {
+
+namespace {
+
+constexpr int kIdlePollMilliseconds = 200;
+
+void WaitUntilIdle(HostApplication& application, CreateUi& ui) {
+    // No limit on the number of polls while the host answers: the user may
+    // take as long as they like over the insertion point. A host that stops
+    // answering makes the transport throw instead.
+    ui.Sleep(kIdlePollMilliseconds);
+    while (!application.GetState()->IsQuiescent()) ui.Sleep(kIdlePollMilliseconds);
+}
+
+std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// Restores the main window however the insertion ends, so that a failing
+// host never leaves the user without a window.
+class RestoreOnExit {
+public:
+    explicit RestoreOnExit(CreateUi& ui) : ui_(ui) {}
+    ~RestoreOnExit() { ui_.RestoreMainWindow(); }
+    RestoreOnExit(const RestoreOnExit&) = delete;
+    RestoreOnExit& operator=(const RestoreOnExit&) = delete;
+
+private:
+    CreateUi& ui_;
+};
+
+}  // namespace
+
+void CadSession::Obtain(HostConnector& host) {
+    if (Held()) return;
+    application = host.GetApplication();
+    document = application->ActiveDocument();
+}
+
+std::u16string StripLayerQuotes(const std::u16string& layer) {
+    if (layer.find(u'"') == std::u16string::npos) return layer;
+    if (layer.size() < 2) return std::u16string();
+    return layer.substr(1, layer.size() - 2);
+}
+
+std::string FormatHostNumber(long double value) {
+    if (value == 0.0L || !std::isfinite(value)) return "0";
+    // Round to 15 significant digits first; the notation follows from the
+    // rounded value's exponent.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::scientific, 14);
+    const std::string scientific(buffer, result.ptr);
+    const std::size_t ePos = scientific.find('e');
+    const bool negative = scientific[0] == '-';
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < ePos; ++i)
+        if (scientific[i] != '.') digits.push_back(scientific[i]);
+    const int exponent = std::atoi(scientific.c_str() + ePos + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    std::string out = negative ? "-" : "";
+    if (exponent >= -5 && exponent < 15) {
+        if (exponent < 0) {
+            out += "0.";
+            out.append(static_cast<std::size_t>(-exponent - 1), '0');
+            out += digits;
+        } else {
+            const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= intDigits) {
+                out += digits;
+                out.append(intDigits - digits.size(), '0');
+            } else {
+                out += digits.substr(0, intDigits);
+                out += '.';
+                out += digits.substr(intDigits);
+            }
+        }
+    } else {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) out += "." + digits.substr(1);
+        out += "E" + std::to_string(exponent);
+    }
+    return out;
+}
+
+std::u16string InteractiveInsertCommand(const std::u16string& path) {
+    return u"-INSERT \"*" + path + u"\"\r" + u"S 1 R 0\r";
+}
+
+std::u16string ConversionInsertCommand(const std::u16string& path, long double x, long double y,
+                                       double rotationDegrees) {
+    return u"-INSERT \"*" + path + u"\"\r" + Ascii(FormatHostNumber(x)) + u"," +
+           Ascii(FormatHostNumber(y)) + u"\r1\r" + Ascii(FormatHostNumber(rotationDegrees)) +
+           u"\r";
+}
+
+void ChooseCadLayerAndFile(RimtextState& state, HostConnector& host, CadSession& session,
+                           const std::filesystem::path& executablePath) {
+    if (!state.FromConversion) {
+        if (host.IsCadRunning()) {
+            session.Obtain(host);
+            state.LayerName = StripLayerQuotes(session.document->GetVariable(u"CLAYER"));
+        } else {
+            state.LayerName = u"0";
+        }
+    }
+    state.DxfFileName = CadModeDxfPath(executablePath);
+    state.Building = true;
+}
+
+void InsertIntoCad(RimtextState& state, HostConnector& host, CadSession& session, CreateUi& ui) {
+    if (!host.IsCadRunning()) return;
+    std::error_code ignored;
+    if (!std::filesystem::exists(state.DxfFileName, ignored)) {
+        ui.ShowMessage(kDxfFailedMessage);
+        return;
+    }
+    const std::u16string path = Utf8ToUtf16(state.DxfFileName.string());
+    if (!state.FromConversion) {
+        ui.MinimizeMainWindow();
+        RestoreOnExit restore(ui);
+        session.Obtain(host);
+        ui.BringWindowToForeground(session.application->MainWindowHandle());
+        session.application->SendCommand(InteractiveInsertCommand(path));
+        WaitUntilIdle(*session.application, ui);
+        return;
+    }
+    // The conversion minimised the window and restores it itself.
+    session.Obtain(host);
+    ui.BringWindowToForeground(session.application->MainWindowHandle());
+    session.application->SendCommand(
+        ConversionInsertCommand(path, state.SourceInsertX, state.SourceInsertY, state.SourceRotation));
+    WaitUntilIdle(*session.application, ui);
+    try {
+        if (auto entity = session.document->ObjectForId(state.SourceObjectId)) entity->Erase();
+    } catch (const std::exception&) {
+        // The TEXT may already be gone or locked; the lettering is in place
+        // either way.
+    }
+}
+
+}  // namespace rimtext

@@ -1,0 +1,302 @@
+#include "output/CreateCommand.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "glyph/OutlineGlyph.h"
+#include "hatch/Hatch.h"
+#include "output/CadMode.h"
+#include "output/DxfLines.h"
+#include "output/UserError.h"
+#include "platform/AtomicFile.h"
+#include "platform/ExecutablePath.h"
+#include "platform/TextEncoding.h"
+
+namespace rimtext {
+
+void CreateUi::Sleep(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::filesystem::path CadModeDxfPath(const std::filesystem::path& executablePath) {
+    return WithExtension(executablePath, ".dxf");
+}
+
+namespace {
+
+constexpr char kHeightLabel[] = "文字高さ";
+constexpr char kWidthLabel[] = "横幅係数";
+constexpr char kObliqueLabel[] = "傾斜角度";
+constexpr char kSubdivisionsLabel[] = "曲線分割数";
+constexpr char kPitchLabel[] = "ﾋﾟｯﾁ";
+
+constexpr char32_t kCapitalA = 65;
+constexpr char32_t kSpace = 32;
+constexpr std::size_t kMaxCodeUnits = 255;
+
+// The run's values, with their start values where a box is empty.
+struct RunParameters {
+    double scale = 1.0;
+    double widthFactor = 1.0;
+    double oblique = 0.0;
+    int subdivisions = 5;
+};
+
+// tan of the angle in degrees, in extended precision like the rest of the
+// geometry.
+double ObliqueFactor(double degrees) {
+    constexpr long double kDegree = 0.017453292519943295L;
+    const long double radians = static_cast<long double>(degrees) * kDegree;
+    return static_cast<double>(std::sin(radians) / std::cos(radians));
+}
+
+// Delphi-style Trim: blanks and control characters at both ends.
+bool IsBlankText(const std::u16string& text) {
+    for (char16_t unit : text)
+        if (unit > u' ') return false;
+    return true;
+}
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
+
+// One step of the character loop: the code to place, or none for a lone
+// surrogate, which is skipped.
+struct NextCharacter {
+    char32_t code = 0;
+    bool skip = false;
+    std::size_t units = 1;
+};
+
+NextCharacter TakeCharacter(const std::u16string& text, std::size_t at) {
+    const char16_t unit = text[at];
+    if (IsHighSurrogate(unit) && at + 1 < text.size() && IsLowSurrogate(text[at + 1])) {
+        const char32_t code = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) +
+                              (static_cast<char32_t>(text[at + 1]) - 0xDC00);
+        return {code, false, 2};
+    }
+    if (IsSurrogate(unit)) return {0, true, 1};
+    return {unit, false, 1};
+}
+
+// Glyphs that the loop outlines (spaces only move the pen).
+std::int64_t CountOutlinedCharacters(const std::u16string& text) {
+    std::int64_t count = 0;
+    for (std::size_t at = 0; at < text.size() && at < kMaxCodeUnits;) {
+        const NextCharacter next = TakeCharacter(text, at);
+        if (!next.skip && next.code != kSpace) ++count;
+        at += next.units;
+    }
+    return count;
+}
+
+HatchSpec ValidatedHatchSpec(const CreateFields& fields, const NumberFormat& format) {
+    // The hatching reads both boxes as numbers even when the height box is
+    // empty; an empty box is an error here, not the start value.
+    const double height = ParseFieldReal(fields.height, kHeightLabel, format);
+    const double pitch = ParseFieldReal(fields.pitch, kPitchLabel, format);
+    const HatchSpec spec = MakeHatchSpec(height, pitch);
+    const std::int64_t total = HatchLineCount(spec) * CountOutlinedCharacters(fields.text);
+    if (total > kMaxHatchLinesPerText) {
+        throw UserError(std::string(kPitchLabel) + ": ハッチング線が " + std::to_string(total) +
+                        " 本になります (上限 " + std::to_string(kMaxHatchLinesPerText) +
+                        " 本). ﾋﾟｯﾁを大きくしてください");
+    }
+    return spec;
+}
+
+// Sets the progress bar back to 0 however the run ends.
+class ProgressReset {
+public:
+    explicit ProgressReset(CreateUi& ui) : ui_(ui) {}
+    ~ProgressReset() {
+        if (moved_) ui_.SetProgress(0);
+    }
+    ProgressReset(const ProgressReset&) = delete;
+    ProgressReset& operator=(const ProgressReset&) = delete;
+    void Set(int position) {
+        moved_ = true;
+        ui_.SetProgress(position);
+    }
+
+private:
+    CreateUi& ui_;
+    bool moved_ = false;
+};
+
+enum class Variant { Standard, Hidden };
+
+// Lays out the text: step 9 of the run. Returns nothing; records go into
+// the context's writer.
+void LayOutText(GlyphRunContext& context, GlyphSource& glyphs, const std::u16string& text,
+                const RunParameters& run, Variant variant, ProgressReset& progress) {
+    const std::size_t count = text.size();
+    const int step = static_cast<int>(100 / count);
+    int position = step;
+    progress.Set(position);
+
+    GlyphOrigin pen;
+    int advance = 0;
+    std::size_t consumed = 0;
+    while (consumed < count && consumed < kMaxCodeUnits) {
+        pen.x = static_cast<double>(static_cast<long double>(pen.x) +
+                                    static_cast<long double>(advance) * run.scale * run.widthFactor);
+        const NextCharacter next = TakeCharacter(text, consumed);
+        consumed += next.units;
+        if (next.skip) {
+            advance = 0;
+        } else {
+            advance = glyphs.GetCharWidth(next.code);
+            if (advance == 0 && variant == Variant::Standard) advance = glyphs.GetCharWidth(kCapitalA);
+            if (next.code != kSpace)
+                OutlineGlyph(context, next.code, pen, run.subdivisions, run.scale, run.widthFactor,
+                             run.oblique);
+        }
+        position += step;
+        progress.Set(position);
+    }
+    progress.Set(100);
+    progress.Set(0);
+}
+
+void SaveDocument(CreateEnvironment& environment, const std::filesystem::path& path,
+                  const DxfLines& dxf) {
+    if (environment.saveDocument) {
+        environment.saveDocument(path, dxf.Text());
+    } else {
+        WriteFileAtomically(path, dxf.Text());
+    }
+}
+
+GlyphRunContext MakeGlyphContext(const RimtextState& state, const CreateFields& fields,
+                                 CreateEnvironment& environment, DxfRecordWriter& writer,
+                                 const HatchSpec& hatchSpec) {
+    return GlyphRunContext{.source = environment.glyphs,
+                           .writer = writer,
+                           .building = state.Building,
+                           .cadMode = state.CadMode,
+                           .probe = environment.icadProbe,
+                           .hatch = fields.hatch,
+                           .noOutline = fields.noOutline,
+                           .hatchSpec = hatchSpec};
+}
+
+// Clears FromConversion however the run ends.
+class ConversionFlagReset {
+public:
+    explicit ConversionFlagReset(RimtextState& state) : state_(state) {}
+    ~ConversionFlagReset() { state_.FromConversion = false; }
+    ConversionFlagReset(const ConversionFlagReset&) = delete;
+    ConversionFlagReset& operator=(const ConversionFlagReset&) = delete;
+
+private:
+    RimtextState& state_;
+};
+
+}  // namespace
+
+void RunCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
+                      CreateEnvironment& environment) {
+    ConversionFlagReset conversionReset(state);
+
+    // 1. Parameters; an empty box keeps its start value.
+    RunParameters run;
+    if (!fields.height.empty()) run.scale = ParseFieldReal(fields.height, kHeightLabel, format) / 200.0;
+    if (!fields.widthFactor.empty()) {
+        run.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
+        if (!(run.scale >= 0.0)) run.widthFactor = -run.widthFactor;
+    }
+    if (!fields.oblique.empty())
+        run.oblique = ObliqueFactor(ParseFieldReal(fields.oblique, kObliqueLabel, format));
+    if (!fields.subdivisions.empty())
+        run.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
+
+    state.Building = false;
+    DxfLines dxf;
+
+    if (IsBlankText(fields.text)) return;
+
+    // Hatch input is checked before the user is asked for a file.
+    HatchSpec hatchSpec;
+    if (fields.hatch) hatchSpec = ValidatedHatchSpec(fields, format);
+
+    // 5. Output file and layer.
+    CadSession session;
+    if (state.DxfMode) {
+        const std::optional<std::filesystem::path> chosen =
+            environment.ui.ChooseDxfFile(fields.text + u".DXF");
+        if (!chosen) return;  // cancelled: no output at all
+        state.DxfFileName = *chosen;
+        state.LayerName = environment.dxfModeLayer;
+        state.Building = true;
+    } else {
+        ChooseCadLayerAndFile(state, environment.host, session, environment.executablePath);
+    }
+
+    // The old file stays untouched until the new one is complete.
+    AppendDxfStart(dxf);
+    DxfRecordWriter writer(dxf, ToShiftJis(state.LayerName));
+    GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchSpec);
+
+    // 8. Height reference: the top of "A" sits H above the baseline.
+    const double top = MeasureGlyphTop(context, kCapitalA, GlyphOrigin{}, run.subdivisions,
+                                       run.scale, run.widthFactor, run.oblique);
+    if (!(top > 0.0)) {
+        throw UserError("フォント '" + environment.faceName +
+                        "' の \"A\" に基準線より上の輪郭がないため, 文字の大きさを決められません");
+    }
+    run.scale = run.scale * 200.0 / top;
+
+    ProgressReset progress(environment.ui);
+    LayOutText(context, environment.glyphs, fields.text, run, Variant::Standard, progress);
+
+    AppendDxfEnd(dxf);
+    SaveDocument(environment, state.DxfFileName, dxf);
+
+    if (state.DxfMode) {
+        std::error_code ignored;
+        if (std::filesystem::exists(state.DxfFileName, ignored))
+            environment.ui.ShowMessage(kDxfCreatedMessage);
+        return;
+    }
+    InsertIntoCad(state, environment.host, session, environment.ui);
+}
+
+void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
+                            const NumberFormat& format, CreateEnvironment& environment) {
+    ConversionFlagReset conversionReset(state);
+
+    // Every box must hold a number here; empty ones are errors.
+    RunParameters run;
+    const double height = ParseFieldReal(fields.height, kHeightLabel, format);
+    run.scale = height / 137.5;
+    run.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
+    run.oblique = ObliqueFactor(ParseFieldReal(fields.oblique, kObliqueLabel, format));
+    run.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
+    if (!state.DxfMode) return;
+    if (fields.text.empty()) return;
+
+    HatchSpec hatchSpec;
+    if (fields.hatch) hatchSpec = ValidatedHatchSpec(fields, format);
+
+    const std::optional<std::filesystem::path> chosen =
+        environment.ui.ChooseDxfFile(fields.text + u".DXF");
+    if (!chosen) return;
+    state.DxfFileName = *chosen;
+    state.LayerName = environment.dxfModeLayer;
+    state.Building = true;
+
+    DxfLines dxf;
+    AppendDxfStart(dxf, DxfVersionVariable::IJcadVer);
+    DxfRecordWriter writer(dxf, ToShiftJis(state.LayerName));
+    GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchSpec);
+
+    ProgressReset progress(environment.ui);
+    LayOutText(context, environment.glyphs, fields.text, run, Variant::Hidden, progress);
+    AppendDxfEnd(dxf);
+    SaveDocument(environment, state.DxfFileName, dxf);
+}
+
+}  // namespace rimtext

@@ -1,0 +1,16 @@
+#pragma once
+// Conversions between UTF-8, UTF-16 and the DXF file's code page.
+
+#include <string>
+#include <string_view>
+
+namespace rimtext {
+
+// CP932 (Shift_JIS) bytes; a character it cannot hold becomes '?'.
+std::string ToShiftJis(std::u16string_view text);
+
+// Invalid sequences become U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+}  // namespace rimtext

@@ -1,0 +1,44 @@
+#pragma once
+// Shared helpers of the tests: temporary folders, running a command, and
+// opening a DXF file with a real reader (ezdxf) and its audit.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace rimtext::test {
+
+// A fresh folder under the system's temporary folder, removed on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+
+// Runs argv (no shell) and gathers its output.
+CommandResult RunCommand(const std::vector<std::string>& argv);
+
+// Loads the file with ezdxf and runs its audit; returns "" when the file
+// loads and the audit finds no error, else what ezdxf reported.
+std::string EzdxfAuditErrors(const std::filesystem::path& dxf);
+
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+std::filesystem::path SourceDir();
+std::filesystem::path BinaryDir();
+std::string Python3();
+
+}  // namespace rimtext::test
