@@ -1,0 +1,89 @@
+// The whole Create road for a line of 255 characters, next to the bare cost
+// of loading the same glyph outlines from FreeType in the same run.
+//
+//   build/bin/bench_create --benchmark_counters_tabular=true
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "output/CreateCommand.h"
+#include "output/HostCad.h"
+#include "platform/FontResolver.h"
+#include "platform/FreeTypeGlyphSource.h"
+#include "platform/TextEncoding.h"
+
+namespace {
+
+using rimtext::CreateEnvironment;
+using rimtext::CreateFields;
+using rimtext::CreateUi;
+using rimtext::FreeTypeGlyphSource;
+
+std::u16string RepeatTo255(const std::u16string& pattern) {
+    std::u16string text;
+    while (text.size() < 255) text += pattern;
+    text.resize(255);
+    return text;
+}
+
+const std::u16string kJapanese =
+    RepeatTo255(u"いろはにほへとちりぬるをわかよたれそつねならむ袋文字輪郭線曲線分割数傾斜角度横幅係数漢字仮名");
+const std::u16string kLatin = RepeatTo255(u"TheQuickBrownFoxJumpsOverTheLazyDogABCDEFGHIJKLMNOPQRSTUVWXYZ");
+
+class DiscardUi final : public CreateUi {
+public:
+    std::optional<std::filesystem::path> ChooseDxfFile(const std::u16string&) override {
+        return std::filesystem::path("/dev/null");
+    }
+    void ShowMessage(const std::string&) override {}
+};
+
+FreeTypeGlyphSource& Source() {
+    static FreeTypeGlyphSource* source = [] {
+        rimtext::LoadRimtextFontAliases();
+        return new FreeTypeGlyphSource(rimtext::GlyphFontSpec{"IPAPMincho", false, false});
+    }();
+    return *source;
+}
+
+void CreateRoad(benchmark::State& state, const std::u16string& text) {
+    FreeTypeGlyphSource& glyphs = Source();
+    rimtext::NotRunningHostConnector host;
+    DiscardUi ui;
+    CreateFields fields;
+    fields.text = text;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        rimtext::RimtextState runState;
+        runState.DxfMode = true;
+        CreateEnvironment environment(glyphs, host, ui);
+        environment.saveDocument = [&](const std::filesystem::path&, std::string_view content) {
+            bytes = content.size();
+            benchmark::DoNotOptimize(content.data());
+        };
+        rimtext::RunCreateCommand(runState, fields, rimtext::NumberFormat{}, environment);
+    }
+    state.counters["per_glyph"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+
+void BareLoad(benchmark::State& state, const std::u16string& text) {
+    FreeTypeGlyphSource& glyphs = Source();
+    for (auto _ : state) {
+        for (char16_t c : text) glyphs.LoadGlyphOnly(c);
+        glyphs.LoadGlyphOnly(U'A');  // the height reference
+    }
+    state.counters["per_glyph"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK_CAPTURE(CreateRoad, japanese_255, kJapanese)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BareLoad, japanese_255, kJapanese)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CreateRoad, latin_255, kLatin)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BareLoad, latin_255, kLatin)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output/CreateCommand.h"
+#include "output/UserError.h"
+#include "tests/support/OutlineBuilder.h"
+#include "tests/support/TestSupport.h"
+
+namespace rimtext {
+namespace {
+
+using test::OutlineBuilder;
+
+// A font of a few hand-built glyphs: "A" is a triangle 150 units high.
+class FakeGlyphs final : public GlyphSource {
+public:
+    FakeGlyphs() {
+        outlines_[U'A'] = OutlineBuilder().Contour({0, 0}).Line({{50, 150}, {100, 0}}).Bytes();
+        const auto square = OutlineBuilder().Contour({0, 0}).Line({{0, 100}, {80, 100}, {80, 0}}).Bytes();
+        for (char32_t c : {U'B', U'Z', char32_t{0x8140}, char32_t{0x1F600}}) outlines_[c] = square;
+        widths_[U'A'] = 100;
+        widths_[U'B'] = 90;
+        widths_[U' '] = 50;
+        widths_[U'Z'] = 0;
+    }
+    std::vector<std::uint8_t> GetGlyphOutline(char32_t c) override {
+        outlined.push_back(c);
+        auto it = outlines_.find(c);
+        return it == outlines_.end() ? std::vector<std::uint8_t>{} : it->second;
+    }
+    int GetCharWidth(char32_t c) override {
+        auto it = widths_.find(c);
+        return it == widths_.end() ? 60 : it->second;
+    }
+    void Remove(char32_t c) { outlines_.erase(c); }
+
+    std::vector<char32_t> outlined;
+
+private:
+    std::map<char32_t, std::vector<std::uint8_t>> outlines_;
+    std::map<char32_t, int> widths_;
+};
+
+class FakeUi final : public CreateUi {
+public:
+    std::optional<std::filesystem::path> ChooseDxfFile(const std::u16string& preset) override {
+        presets.push_back(preset);
+        return answer;
+    }
+    void ShowMessage(const std::string& message) override { messages.push_back(message); }
+    void SetProgress(int position) override { progress.push_back(position); }
+
+    std::optional<std::filesystem::path> answer;
+    std::vector<std::u16string> presets;
+    std::vector<std::string> messages;
+    std::vector<int> progress;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const std::size_t end = text.find("\r\n", begin);
+        lines.push_back(text.substr(begin, end - begin));
+        begin = end + 2;
+    }
+    return lines;
+}
+
+struct Vertex {
+    double x;
+    double y;
+};
+
+// Vertices of every POLYLINE, in file order.
+std::vector<std::vector<Vertex>> Polylines(const std::string& text) {
+    const std::vector<std::string> lines = Lines(text);
+    std::vector<std::vector<Vertex>> polylines;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        if (lines[i] != "  0") continue;
+        if (lines[i + 1] == "POLYLINE") polylines.emplace_back();
+        if (lines[i + 1] == "VERTEX")
+            polylines.back().push_back({std::stod(lines[i + 5]), std::stod(lines[i + 7])});
+    }
+    return polylines;
+}
+
+std::string LastVertexYText(const std::string& text) {
+    std::string best;
+    double top = -1e300;
+    const std::vector<std::string> lines = Lines(text);
+    for (std::size_t i = 0; i + 7 < lines.size(); ++i) {
+        if (lines[i] == "VERTEX" && std::stod(lines[i + 6]) > top) {
+            top = std::stod(lines[i + 6]);
+            best = lines[i + 6];
+        }
+    }
+    return best;
+}
+
+class CreateCommandTest : public ::testing::Test {
+protected:
+    CreateCommandTest() {
+        ui.answer = dir / "out.dxf";
+        state.DxfMode = true;
+        fields.text = u"A";
+    }
+    CreateEnvironment Environment() {
+        CreateEnvironment environment(glyphs, host, ui);
+        environment.executablePath = dir / "rimtext";
+        environment.faceName = "Fake";
+        return environment;
+    }
+    void Run() {
+        CreateEnvironment environment = Environment();
+        RunCreateCommand(state, fields, NumberFormat{}, environment);
+    }
+    void RunHidden() {
+        CreateEnvironment environment = Environment();
+        RunHiddenCreateCommand(state, fields, NumberFormat{}, environment);
+    }
+    std::string Output() { return test::ReadFileBytes(dir / "out.dxf"); }
+
+    test::TempDir dir;
+    FakeGlyphs glyphs;
+    NotRunningHostConnector host;
+    FakeUi ui;
+    RimtextState state;
+    CreateFields fields;
+};
+
+TEST_F(CreateCommandTest, TopOfAIsTheTextHeight) {
+    for (const auto& [height, expected] :
+         std::vector<std::pair<std::string, std::string>>{{"200.0", "200.000000"}, {"50", "50.000000"}, {"", "200.000000"}}) {
+        fields.height = height;
+        Run();
+        EXPECT_EQ(LastVertexYText(Output()), expected) << "height '" << height << "'";
+    }
+    EXPECT_EQ(ui.messages, std::vector<std::string>(3, kDxfCreatedMessage));
+    EXPECT_EQ(ui.presets.front(), u"A.DXF");
+    EXPECT_TRUE(state.Building);
+    EXPECT_EQ(state.LayerName, u"0");
+    EXPECT_EQ(test::EzdxfAuditErrors(dir / "out.dxf"), "");
+}
+
+TEST_F(CreateCommandTest, BlankTextDoesNothingAtAll) {
+    fields.text = u" \t\r\n";
+    Run();
+    EXPECT_TRUE(ui.presets.empty());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(state.Building);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
+}
+
+TEST_F(CreateCommandTest, GlyphsFollowTheAdvancesAndSpacesOnlyMoveThePen) {
+    fields.text = u"A B";
+    Run();
+    const auto polylines = Polylines(Output());
+    ASSERT_EQ(polylines.size(), 2u);
+    const double scale = 200.0 / 150.0;
+    EXPECT_NEAR(polylines[1][0].x, (100 + 50) * scale, 1e-6);
+    EXPECT_EQ(std::count(glyphs.outlined.begin(), glyphs.outlined.end(), U' '), 0);
+}
+
+TEST_F(CreateCommandTest, AZeroAdvanceTakesTheWidthOfA) {
+    fields.text = u"ZB";
+    Run();
+    const auto polylines = Polylines(Output());
+    ASSERT_EQ(polylines.size(), 2u);
+    EXPECT_NEAR(polylines[1][0].x, 100 * 200.0 / 150.0, 1e-6);
+}
+
+TEST_F(CreateCommandTest, NegativeHeightTurnsTheTextUpsideDownAndKeepsItsDirection) {
+    fields.height = "-200";
+    fields.text = u"AB";
+    Run();
+    const auto polylines = Polylines(Output());
+    ASSERT_EQ(polylines.size(), 2u);
+    EXPECT_EQ(LastVertexYText(Output()), "0.000000");
+    EXPECT_NEAR(polylines[0][1].y, -200.0, 1e-6);
+    EXPECT_GT(polylines[1][0].x, 0.0);  // runs to the right: S and W both negative
+    fields.widthFactor = "";            // W stays 1: turned by 180 degrees, runs left
+    Run();
+    EXPECT_LT(Polylines(Output())[1][0].x, 0.0);
+}
+
+TEST_F(CreateCommandTest, OnlyTheFirst255CodeUnitsAreLaidOut) {
+    fields.text = std::u16string(300, u'B');
+    Run();
+    EXPECT_EQ(Polylines(Output()).size(), 255u);
+    // 100 div 300 is 0: the bar does not move until it jumps to full and back.
+    ASSERT_GE(ui.progress.size(), 2u);
+    EXPECT_TRUE(std::all_of(ui.progress.begin(), ui.progress.end() - 2, [](int p) { return p == 0; }));
+    EXPECT_EQ(ui.progress[ui.progress.size() - 2], 100);
+    EXPECT_EQ(ui.progress.back(), 0);
+}
+
+TEST_F(CreateCommandTest, ProgressMovesPerCharacterAndStaysInRange) {
+    fields.text = u"AB";
+    Run();
+    EXPECT_EQ(ui.progress, (std::vector<int>{50, 100, 100, 100, 0}));
+}
+
+TEST_F(CreateCommandTest, SurrogatePairsAreOutlinedAsTheirCodePointAndLoneOnesSkipped) {
+    fields.text = u"\U0001F600";
+    Run();
+    EXPECT_EQ(glyphs.outlined.back(), char32_t{0x1F600});
+    EXPECT_EQ(Polylines(Output()).size(), 1u);
+
+    glyphs.outlined.clear();
+    const char16_t lone[] = {0xD800, u'B', 0};
+    fields.text = lone;
+    Run();
+    EXPECT_EQ(glyphs.outlined, (std::vector<char32_t>{U'A', U'B'}));
+    EXPECT_NEAR(Polylines(Output())[0][0].x, 0.0, 1e-9);  // the lone unit takes no room
+}
+
+TEST_F(CreateCommandTest, Ideograph8140IsOutlined) {
+    fields.text = u"\u8140";
+    Run();
+    EXPECT_EQ(Polylines(Output()).size(), 1u);
+}
+
+TEST_F(CreateCommandTest, CancelledDialogWritesNothing) {
+    test::WriteFileBytes(dir / "out.dxf", "keep me");
+    ui.answer.reset();
+    Run();
+    EXPECT_EQ(Output(), "keep me");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(CreateCommandTest, FontWithoutAFailsClearlyAndKeepsTheOldFile) {
+    test::WriteFileBytes(dir / "out.dxf", "keep me");
+    glyphs.Remove(U'A');
+    try {
+        Run();
+        FAIL();
+    } catch (const UserError& error) {
+        EXPECT_NE(std::string(error.what()).find("\"A\""), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(Output(), "keep me");
+}
+
+TEST_F(CreateCommandTest, BadFieldsNameTheirBoxAndWriteNothing) {
+    test::WriteFileBytes(dir / "out.dxf", "keep me");
+    struct Case {
+        std::string CreateFields::*field;
+        const char* text;
+        const char* label;
+    };
+    for (const Case& c : {Case{&CreateFields::height, "abc", "文字高さ"},
+                          Case{&CreateFields::widthFactor, "1..0", "横幅係数"},
+                          Case{&CreateFields::oblique, "x", "傾斜角度"},
+                          Case{&CreateFields::subdivisions, "2.5", "曲線分割数"}}) {
+        CreateFields bad = fields;
+        bad.*(c.field) = c.text;
+        CreateEnvironment environment = Environment();
+        try {
+            RunCreateCommand(state, bad, NumberFormat{}, environment);
+            FAIL() << c.text;
+        } catch (const UserError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.label, 0), 0u) << error.what();
+        }
+    }
+    EXPECT_TRUE(ui.presets.empty());
+    EXPECT_EQ(Output(), "keep me");
+}
+
+TEST_F(CreateCommandTest, HatchInputIsCheckedBeforeTheDialog) {
+    fields.hatch = true;
+    for (const char* pitch : {"0", "-2", "abc", ""}) {
+        fields.pitch = pitch;
+        EXPECT_THROW(Run(), UserError) << pitch;
+    }
+    // More than ten million hatch lines for the text: refused with the count.
+    fields.pitch = "0.0001";
+    fields.text = u"ABB";
+    try {
+        Run();
+        FAIL();
+    } catch (const UserError& error) {
+        EXPECT_NE(std::string(error.what()).find("10500003"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(ui.presets.empty());
+}
+
+TEST_F(CreateCommandTest, FromConversionIsClearedWhicheverWayTheRunEnds) {
+    state.FromConversion = true;
+    Run();
+    EXPECT_FALSE(state.FromConversion);
+    state.FromConversion = true;
+    fields.height = "bad";
+    EXPECT_THROW(Run(), UserError);
+    EXPECT_FALSE(state.FromConversion);
+}
+
+TEST_F(CreateCommandTest, CadModeWithoutAHostWritesBesideTheExecutableOnLayer0) {
+    state.DxfMode = false;
+    state.CadMode = true;
+    state.LayerName = u"old";
+    Run();
+    EXPECT_TRUE(ui.presets.empty());
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(state.DxfFileName, dir / "rimtext.dxf");
+    EXPECT_EQ(state.LayerName, u"0");
+    EXPECT_NE(test::ReadFileBytes(dir / "rimtext.dxf").find("POLYLINE\r\n  8\r\n0\r\n"), std::string::npos);
+}
+
+TEST_F(CreateCommandTest, HiddenVariantScalesBy137AndUsesZeroAdvances) {
+    fields.text = u"ZB";
+    RunHidden();
+    const std::string text = Output();
+    EXPECT_NE(text.find("$IJcadVER"), std::string::npos);
+    EXPECT_EQ(LastVertexYText(text), "145.454545");  // 100 units of the square at 200/137.5
+    const auto polylines = Polylines(text);
+    ASSERT_EQ(polylines.size(), 2u);
+    EXPECT_NEAR(polylines[1][0].x, 0.0, 1e-9);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(test::EzdxfAuditErrors(dir / "out.dxf"), "");
+}
+
+TEST_F(CreateCommandTest, HiddenVariantNeedsEveryBoxAndOnlyWorksInDxfMode) {
+    fields.height = "";
+    EXPECT_THROW(RunHidden(), UserError);
+    fields.height = "200";
+    state.DxfMode = false;
+    RunHidden();
+    EXPECT_TRUE(ui.presets.empty());
+}
+
+TEST_F(CreateCommandTest, DxfModeLayerIsWrittenInShiftJis) {
+    CreateEnvironment environment = Environment();
+    environment.dxfModeLayer = u"図面";
+    RunCreateCommand(state, fields, NumberFormat{}, environment);
+    EXPECT_NE(Output().find("POLYLINE\r\n  8\r\n\x90\x7d\x96\xca\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace rimtext

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "output/CreateCommand.h"
+#include "output/UserError.h"
+
+namespace rimtext {
+namespace {
+
+struct RealCase {
+    const char* text;
+    char32_t separator;
+    double value;
+};
+
+class ParseFieldRealAccepts : public ::testing::TestWithParam<RealCase> {};
+
+TEST_P(ParseFieldRealAccepts, Value) {
+    EXPECT_EQ(ParseFieldReal(GetParam().text, "文字高さ", NumberFormat{GetParam().separator}),
+              GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseFieldRealAccepts,
+    ::testing::Values(RealCase{"200.0", U'.', 200.0}, RealCase{"-2.5", U'.', -2.5},
+                      RealCase{"  3 ", U'.', 3.0}, RealCase{"1e3", U'.', 1000.0},
+                      RealCase{"+.5", U'.', 0.5}, RealCase{"5.", U'.', 5.0},
+                      RealCase{"2,5", U',', 2.5},
+                      // The boxes only let a full stop through, so it is
+                      // taken in every locale.
+                      RealCase{"2.5", U',', 2.5}, RealCase{"1E-2", U'.', 0.01}));
+
+struct BadCase {
+    const char* text;
+    const char* message;
+};
+
+class ParseFieldRealRefuses : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(ParseFieldRealRefuses, WithAMessageNamingTheFieldAndText) {
+    try {
+        ParseFieldReal(GetParam().text, "ﾋﾟｯﾁ", NumberFormat{});
+        FAIL() << "accepted " << GetParam().text;
+    } catch (const UserError& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseFieldRealRefuses,
+    ::testing::Values(BadCase{"abc", "ﾋﾟｯﾁ: 'abc' は数値ではありません"},
+                      BadCase{"", "ﾋﾟｯﾁ: '' は数値ではありません"},
+                      BadCase{"1-2", "ﾋﾟｯﾁ: '1-2' は数値ではありません"},
+                      BadCase{"3..5", "ﾋﾟｯﾁ: '3..5' は数値ではありません"},
+                      BadCase{"2,5", "ﾋﾟｯﾁ: '2,5' は数値ではありません"},
+                      BadCase{".", "ﾋﾟｯﾁ: '.' は数値ではありません"},
+                      BadCase{"-", "ﾋﾟｯﾁ: '-' は数値ではありません"},
+                      BadCase{"1e", "ﾋﾟｯﾁ: '1e' は数値ではありません"},
+                      BadCase{"nan", "ﾋﾟｯﾁ: 'nan' は数値ではありません"},
+                      BadCase{"inf", "ﾋﾟｯﾁ: 'inf' は数値ではありません"},
+                      BadCase{"1e999", "ﾋﾟｯﾁ: '1e999' は範囲外の数値です"}));
+
+TEST(ParseFieldInteger, AcceptsSignedDecimals) {
+    EXPECT_EQ(ParseFieldInteger("5", "曲線分割数"), 5);
+    EXPECT_EQ(ParseFieldInteger("-3", "曲線分割数"), -3);
+    EXPECT_EQ(ParseFieldInteger(" 10 ", "曲線分割数"), 10);
+    EXPECT_EQ(ParseFieldInteger("+7", "曲線分割数"), 7);
+}
+
+TEST(ParseFieldInteger, RefusesOtherText) {
+    for (const char* text : {"", "x", "5.0", "1e2", "+-1", "0x0A"})
+        EXPECT_THROW(ParseFieldInteger(text, "曲線分割数"), UserError) << text;
+    try {
+        ParseFieldInteger("99999999999", "曲線分割数");
+        FAIL();
+    } catch (const UserError& error) {
+        EXPECT_EQ(std::string(error.what()), "曲線分割数: '99999999999' は範囲外の数値です");
+    }
+}
+
+}  // namespace
+}  // namespace rimtext

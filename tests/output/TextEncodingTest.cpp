@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "platform/TextEncoding.h"
+
+namespace rimtext {
+namespace {
+
+TEST(ToShiftJis, AsciiPassesUnchanged) { EXPECT_EQ(ToShiftJis(u"0"), "0"); }
+
+TEST(ToShiftJis, JapaneseBecomesCp932Bytes) {
+    EXPECT_EQ(ToShiftJis(u"図面"), "\x90\x7d\x96\xca");
+    EXPECT_EQ(ToShiftJis(u"層A"), "\x91\x77" "A");
+    EXPECT_EQ(ToShiftJis(u"ﾊｯﾁ"), "\xca\xaf\xc1");  // half-width kana: one byte each
+    EXPECT_EQ(ToShiftJis(u"①"), "\x87\x40");       // NEC special row, CP932 only
+}
+
+TEST(ToShiftJis, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+    EXPECT_EQ(ToShiftJis(u"a\U0001F600b"), "a?b");  // a pair counts as one character
+    EXPECT_EQ(ToShiftJis(u"\u00e9"), "?");
+    const char16_t lone[] = {u'x', 0xD800, u'y', 0};
+    EXPECT_EQ(ToShiftJis(lone), "x?y");
+}
+
+TEST(Utf8ToUtf16, RoundTripsAndReplacesInvalidBytes) {
+    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("ＭＳ Ｐ明朝 \xF0\x9F\x98\x80")), "ＭＳ Ｐ明朝 \xF0\x9F\x98\x80");
+    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(Utf8ToUtf16("\xE6\x97"), u"\uFFFD\uFFFD");  // truncated sequence
+    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
+}
+
+}  // namespace
+}  // namespace rimtext
