@@ -101,7 +101,10 @@ int main(int argc, char** argv) {
         rimtext::NotRunningHostConnector host;
         CommandLineUi ui(output);
         rimtext::DesktopIcadProbe probe;
-        rimtext::CreateEnvironment environment{glyphs, host, ui, &probe, rimtext::ExecutablePath(), face};
+        rimtext::CreateEnvironment environment(glyphs, host, ui);
+        environment.icadProbe = &probe;
+        environment.executablePath = rimtext::ExecutablePath();
+        environment.faceName = face;
         environment.dxfModeLayer = rimtext::Utf8ToUtf16(layer);
         if (output == "-") {
             environment.saveDocument = [](const std::filesystem::path&, std::string_view content) {

@@ -1,5 +1,6 @@
 #include "output/CreateCommand.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -118,7 +119,7 @@ public:
     ProgressReset& operator=(const ProgressReset&) = delete;
     void Set(int position) {
         moved_ = true;
-        ui_.SetProgress(position);
+        ui_.SetProgress(std::clamp(position, 0, 100));
     }
 
 private:

@@ -54,6 +54,9 @@ public:
 };
 
 struct CreateEnvironment {
+    CreateEnvironment(GlyphSource& glyphSource, HostConnector& hostConnector, CreateUi& createUi)
+        : glyphs(glyphSource), host(hostConnector), ui(createUi) {}
+
     GlyphSource& glyphs;
     HostConnector& host;
     CreateUi& ui;
