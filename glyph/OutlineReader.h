@@ -71,6 +71,9 @@ using ContourSink = std::function<void(const ContourPoints&)>;
 
 // Walks the whole buffer; calls sink once per finished contour. Never reads
 // past the buffer: a truncated or malformed buffer yields fewer contours.
+// A contour's records lie within both its cb and the buffer; a record that
+// would cross either bound cuts the contour short (the walk ends after it).
+// A cb below 16 leaves a contour of its start point alone.
 void WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions,
                  const ContourSink& sink);
 
