@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "glyph/GlyphSource.h"
+#include "platform/FontResolver.h"
 
 namespace rimtext {
 
@@ -19,12 +20,22 @@ struct GlyphFontSpec {
 
 class FreeTypeGlyphSource final : public GlyphSource {
 public:
+    // Resolves the face through fontconfig (see ResolveFont). Throws
+    // UserError naming the face when no usable font can be opened.
     explicit FreeTypeGlyphSource(const GlyphFontSpec& spec);
+    // Realises a font file directly (a face already resolved).
+    explicit FreeTypeGlyphSource(const ResolvedFont& font);
     ~FreeTypeGlyphSource() override;
     FreeTypeGlyphSource(const FreeTypeGlyphSource&) = delete;
     FreeTypeGlyphSource& operator=(const FreeTypeGlyphSource&) = delete;
 
+    // Hinted outline in the native layout. A character the font lacks
+    // gives the outline of its .notdef glyph, as GDI gives its default
+    // character; a blank (U+0020, U+3000) gives no contour. Cubic outlines
+    // come as quadratic pieces within 1/64 unit of the curve.
     std::vector<std::uint8_t> GetGlyphOutline(char32_t charCode) override;
+    // Hinted advance, rounded to whole units; .notdef's for a missing
+    // character.
     int GetCharWidth(char32_t charCode) override;
 
     // The font file and face index that the face name resolved to.

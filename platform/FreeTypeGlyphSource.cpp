@@ -1,0 +1,397 @@
+#include "platform/FreeTypeGlyphSource.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "output/UserError.h"
+#include "platform/FontResolver.h"
+
+namespace rimtext {
+namespace {
+
+// The glyph font's cell height in logical units (LOGFONT height +200).
+constexpr long kCellHeight = 200;
+
+// Record and header codes of the native outline layout.
+constexpr std::uint32_t kPolygonType = 24;  // TT_POLYGON_TYPE
+constexpr std::uint16_t kPrimLine = 1;      // TT_PRIM_LINE
+constexpr std::uint16_t kPrimQSpline = 2;   // TT_PRIM_QSPLINE
+constexpr std::size_t kHeaderBytes = 16;
+constexpr std::size_t kRecordHeadBytes = 4;
+constexpr std::size_t kPointBytes = 8;
+constexpr std::size_t kSplineRecordBytes = kRecordHeadBytes + 2 * kPointBytes;
+
+// A cubic is cut into quadratic pieces that stay within 1/64 of a unit of
+// it; the margin leaves room for rounding the pieces' points to 16.16.
+constexpr double kCubicTolerance = 65536.0 / 64.0 - 8.0;
+
+constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT;
+
+// GDI's simulated italic shears x by a quarter of y (about 14 degrees).
+constexpr FT_Fixed kItalicShear = 0x4000;
+
+struct Fixed16Point {
+    std::int32_t x;
+    std::int32_t y;
+    bool operator==(const Fixed16Point&) const = default;
+};
+
+std::int32_t ToFixed16(double value) {
+    const double rounded = std::nearbyint(value);
+    constexpr double limit = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(rounded, -limit, limit));
+}
+
+// 26.6 to 16.16: x << 10, kept inside the range a FIXED can hold.
+Fixed16Point ToFixed16(const FT_Vector& v) {
+    return {ToFixed16(static_cast<double>(v.x) * 1024.0), ToFixed16(static_cast<double>(v.y) * 1024.0)};
+}
+
+// Exact in 16.16 for points that came from 26.6 (their low ten bits are 0).
+Fixed16Point Midpoint(const Fixed16Point& a, const Fixed16Point& b) {
+    return {static_cast<std::int32_t>((static_cast<std::int64_t>(a.x) + b.x) / 2),
+            static_cast<std::int32_t>((static_cast<std::int64_t>(a.y) + b.y) / 2)};
+}
+
+// Writes the native layout into a byte buffer: little-endian, one header
+// per contour, runs of line points merged into one record, one record for
+// each quadratic segment. The buffer is sized ahead (Reserve) and written
+// through a cursor; Finish trims it to what was written.
+class NativeOutlineWriter {
+public:
+    explicit NativeOutlineWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+
+    // Room for `bytes` more bytes; grows only when the first guess fell
+    // short (cubic outlines).
+    void Reserve(std::size_t bytes) {
+        if (out_.size() - used_ >= bytes) return;
+        out_.resize(std::max(used_ + bytes, out_.size() * 2));
+    }
+
+    void BeginContour(const Fixed16Point& start) {
+        Reserve(kHeaderBytes);
+        header_ = used_;
+        lineRecord_ = kNone;
+        Put32(header_ + 4, kPolygonType);
+        PutPoint(header_ + 8, start);
+        used_ += kHeaderBytes;
+        current_ = start;
+    }
+
+    void LineTo(const Fixed16Point& p) {
+        Reserve(kRecordHeadBytes + kPointBytes);
+        if (lineRecord_ == kNone) {
+            lineRecord_ = used_;
+            lineCount_ = 0;
+            Put16(used_, kPrimLine);
+            used_ += kRecordHeadBytes;
+        }
+        PutPoint(used_, p);
+        used_ += kPointBytes;
+        Put16(lineRecord_ + 2, ++lineCount_);
+        current_ = p;
+    }
+
+    void QuadTo(const Fixed16Point& control, const Fixed16Point& end) {
+        Reserve(kSplineRecordBytes);
+        lineRecord_ = kNone;
+        Put16(used_, kPrimQSpline);
+        Put16(used_ + 2, 2);
+        PutPoint(used_ + 4, control);
+        PutPoint(used_ + 4 + kPointBytes, end);
+        used_ += kSplineRecordBytes;
+        current_ = end;
+    }
+
+    void EndContour() { Put32(header_, static_cast<std::uint32_t>(used_ - header_)); }
+
+    void Finish() { out_.resize(used_); }
+
+    const Fixed16Point& Current() const { return current_; }
+
+private:
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+    void Put16(std::size_t at, std::uint16_t v) {
+        out_[at] = static_cast<std::uint8_t>(v);
+        out_[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    void Put32(std::size_t at, std::uint32_t v) {
+        Put16(at, static_cast<std::uint16_t>(v));
+        Put16(at + 2, static_cast<std::uint16_t>(v >> 16));
+    }
+    // A FIXED is the fraction (low half) then the integer part: the 16.16
+    // value as one little-endian 32-bit word.
+    void PutPoint(std::size_t at, const Fixed16Point& p) {
+        Put32(at, static_cast<std::uint32_t>(p.x));
+        Put32(at + 4, static_cast<std::uint32_t>(p.y));
+    }
+
+    std::vector<std::uint8_t>& out_;
+    std::size_t used_ = 0;
+    std::size_t header_ = 0;
+    std::size_t lineRecord_ = kNone;
+    std::uint16_t lineCount_ = 0;
+    Fixed16Point current_{0, 0};
+};
+
+// One cubic from the writer's current point, as quadratic pieces of equal
+// parameter length. A piece's midpoint quadratic strays from its cubic by
+// at most sqrt(3)/36 * |P3 - 3 P2 + 3 P1 - P0|, and that third difference
+// shrinks with the cube of the piece length, so the piece count follows
+// directly from the bound.
+void AppendCubic(NativeOutlineWriter& writer, const Fixed16Point& c1, const Fixed16Point& c2,
+                 const Fixed16Point& end) {
+    const Fixed16Point p0 = writer.Current();
+    const double x0 = p0.x, y0 = p0.y, x1 = c1.x, y1 = c1.y, x2 = c2.x, y2 = c2.y, x3 = end.x, y3 = end.y;
+    const double dx = x3 - 3 * x2 + 3 * x1 - x0;
+    const double dy = y3 - 3 * y2 + 3 * y1 - y0;
+    const double error = std::sqrt(3.0) / 36.0 * std::hypot(dx, dy);
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::cbrt(error / kCubicTolerance))));
+
+    // B(t) = a t^3 + b t^2 + c t + P0, B'(t) = 3a t^2 + 2b t + c.
+    const double ax = dx, ay = dy;
+    const double bx = 3 * (x2 - 2 * x1 + x0), by = 3 * (y2 - 2 * y1 + y0);
+    const double cx = 3 * (x1 - x0), cy = 3 * (y1 - y0);
+    auto point = [&](double t, double& x, double& y) {
+        x = ((ax * t + bx) * t + cx) * t + x0;
+        y = ((ay * t + by) * t + cy) * t + y0;
+    };
+    auto tangent = [&](double t, double& x, double& y) {
+        x = (3 * ax * t + 2 * bx) * t + cx;
+        y = (3 * ay * t + 2 * by) * t + cy;
+    };
+
+    const double h = 1.0 / pieces;
+    double sx = x0, sy = y0, sdx = cx, sdy = cy;  // piece start and B' there
+    for (int i = 1; i <= pieces; ++i) {
+        const double t = i * h;
+        double ex, ey, edx, edy;
+        if (i == pieces) {
+            ex = x3;
+            ey = y3;
+        } else {
+            point(t, ex, ey);
+        }
+        tangent(t, edx, edy);
+        // Midpoint quadratic of the piece: (3 (S1 + S2) - (S0 + S3)) / 4
+        // with S1 = S0 + h/3 B'(t0) and S2 = S3 - h/3 B'(t1).
+        const double qx = (2 * (sx + ex) + h * (sdx - edx)) / 4;
+        const double qy = (2 * (sy + ey) + h * (sdy - edy)) / 4;
+        const Fixed16Point pieceEnd = i == pieces ? end : Fixed16Point{ToFixed16(ex), ToFixed16(ey)};
+        writer.QuadTo({ToFixed16(qx), ToFixed16(qy)}, pieceEnd);
+        sx = ex;
+        sy = ey;
+        sdx = edx;
+        sdy = edy;
+    }
+}
+
+void AppendContour(NativeOutlineWriter& writer, const FT_Outline& outline, int first, int last) {
+    const int n = last - first + 1;
+    auto point = [&](int k) { return ToFixed16(outline.points[first + k % n]); };
+    auto tag = [&](int k) { return FT_CURVE_TAG(outline.tags[first + k % n]); };
+
+    int start = -1;
+    for (int k = 0; k < n; ++k) {
+        if (tag(k) == FT_CURVE_TAG_ON) {
+            start = k;
+            break;
+        }
+    }
+
+    if (start < 0) {
+        // Off-curve points only: a closed chain of quadratic segments whose
+        // on-curve points are all implied. Cubic controls cannot stand
+        // without on-curve points; such a contour is malformed and skipped.
+        for (int k = 0; k < n; ++k) {
+            if (tag(k) != FT_CURVE_TAG_CONIC) return;
+        }
+        const Fixed16Point startPoint = Midpoint(point(n - 1), point(0));
+        writer.BeginContour(startPoint);
+        for (int k = 0; k < n; ++k) {
+            const Fixed16Point control = point(k);
+            writer.QuadTo(control, k == n - 1 ? startPoint : Midpoint(control, point(k + 1)));
+        }
+        writer.EndContour();
+        return;
+    }
+
+    writer.BeginContour(point(start));
+    bool haveControl = false;
+    Fixed16Point control{0, 0};
+    // Walk once round, ending on the start point itself, so the contour
+    // closes explicitly.
+    for (int k = start + 1; k <= start + n; ++k) {
+        const char t = tag(k);
+        const Fixed16Point p = point(k);
+        if (t == FT_CURVE_TAG_ON) {
+            if (haveControl) {
+                writer.QuadTo(control, p);
+                haveControl = false;
+            } else {
+                writer.LineTo(p);
+            }
+        } else if (t == FT_CURVE_TAG_CONIC) {
+            if (haveControl) writer.QuadTo(control, Midpoint(control, p));
+            control = p;
+            haveControl = true;
+        } else {
+            // Cubic: two controls, then an on-curve point (the start point
+            // when the cubic closes the contour).
+            if (haveControl) {
+                // A conic control right before a cubic is malformed; end
+                // its segment on the cubic's first control.
+                writer.QuadTo(control, p);
+                haveControl = false;
+            }
+            if (k + 2 > start + n || tag(k + 1) != FT_CURVE_TAG_CUBIC || tag(k + 2) != FT_CURVE_TAG_ON) {
+                writer.LineTo(p);
+                continue;
+            }
+            AppendCubic(writer, p, point(k + 1), point(k + 2));
+            k += 2;
+        }
+    }
+    writer.EndContour();
+}
+
+bool IsSpaceCharacter(char32_t c) { return c == U' ' || c == U'\u3000'; }
+
+}  // namespace
+
+struct FreeTypeGlyphSource::Impl {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ResolvedFont font;
+    bool symbolCharmap = false;
+    std::unordered_map<FT_UInt, int> widths;  // advance per glyph index
+
+    ~Impl() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+
+    void Open(const std::string& faceName);
+    FT_UInt GlyphIndex(char32_t c) const;
+    FT_GlyphSlot Load(FT_UInt glyph);
+};
+
+void FreeTypeGlyphSource::Impl::Open(const std::string& faceName) {
+    const std::string name = faceName.empty() ? font.file.string() : faceName;
+    if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("FreeType could not be initialised");
+    if (FT_New_Face(library, font.file.c_str(), font.faceIndex, &face) != 0) {
+        face = nullptr;
+        throw UserError("フォント '" + name + "' を開けません: " + font.file.string());
+    }
+    if (!FT_IS_SCALABLE(face)) {
+        throw UserError("フォント '" + name + "' はアウトラインフォントではありません: " + font.file.string());
+    }
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
+        symbolCharmap = FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
+    }
+    if (font.family.empty() && face->family_name) font.family = face->family_name;
+
+    // GDI realises a positive LOGFONT height as the cell height: the
+    // Windows ascent plus descent of the font become 200 units.
+    long cell = 0;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF) cell = static_cast<long>(os2->usWinAscent) + os2->usWinDescent;
+    if (cell <= 0) cell = static_cast<long>(face->ascender) - face->descender;
+    if (cell <= 0) cell = face->units_per_EM;
+    const FT_F26Dot6 emHeight = static_cast<FT_F26Dot6>(
+        std::llround(static_cast<double>(kCellHeight) * 64.0 * face->units_per_EM / static_cast<double>(cell)));
+    if (FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(emHeight, 1), 72, 72) != 0) {
+        throw UserError("フォント '" + name + "' の大きさを設定できません: " + font.file.string());
+    }
+}
+
+FT_UInt FreeTypeGlyphSource::Impl::GlyphIndex(char32_t c) const {
+    FT_UInt glyph = FT_Get_Char_Index(face, c);
+    // Symbol fonts map their characters into U+F000..U+F0FF.
+    if (glyph == 0 && symbolCharmap && c < 0x100) glyph = FT_Get_Char_Index(face, 0xF000 | c);
+    return glyph;
+}
+
+FT_GlyphSlot FreeTypeGlyphSource::Impl::Load(FT_UInt glyph) {
+    // The font's own hinting, as GDI applies it; never FreeType's
+    // auto-hinter, which GDI lacks (a font without instructions is drawn
+    // as scaled), and never an embedded bitmap.
+    if (FT_Load_Glyph(face, glyph, kLoadFlags) != 0) return nullptr;
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
+    if (font.embolden) FT_GlyphSlot_Embolden(slot);  // also widens the advance
+    if (font.slant) {
+        const FT_Matrix shear{0x10000, kItalicShear, 0, 0x10000};
+        FT_Outline_Transform(&slot->outline, &shear);
+    }
+    widths.try_emplace(glyph, static_cast<int>((slot->advance.x + 32) >> 6));
+    return slot;
+}
+
+FreeTypeGlyphSource::FreeTypeGlyphSource(const GlyphFontSpec& spec) : impl_(std::make_unique<Impl>()) {
+    impl_->font = ResolveFont(spec.face, spec.bold, spec.italic);
+    impl_->Open(spec.face);
+}
+
+FreeTypeGlyphSource::FreeTypeGlyphSource(const ResolvedFont& font) : impl_(std::make_unique<Impl>()) {
+    impl_->font = font;
+    impl_->Open({});
+}
+
+FreeTypeGlyphSource::~FreeTypeGlyphSource() = default;
+
+std::vector<std::uint8_t> FreeTypeGlyphSource::GetGlyphOutline(char32_t charCode) {
+    std::vector<std::uint8_t> bytes;
+    const FT_UInt glyph = impl_->GlyphIndex(charCode);
+    // A blank stays blank even where the font lacks it.
+    if (glyph == 0 && IsSpaceCharacter(charCode)) return bytes;
+    // Any other missing character draws the font's .notdef glyph (glyph 0),
+    // as GDI draws the font's default character.
+    const FT_GlyphSlot slot = impl_->Load(glyph);
+    if (slot == nullptr) return bytes;
+    const FT_Outline& outline = slot->outline;
+    if (outline.n_contours <= 0) return bytes;
+
+    // Enough for quadratic outlines: a header per contour and at most one
+    // spline record per point. Cubics grow the buffer as they need.
+    NativeOutlineWriter writer(bytes);
+    writer.Reserve(kHeaderBytes * static_cast<std::size_t>(outline.n_contours) +
+                   kSplineRecordBytes * static_cast<std::size_t>(outline.n_points));
+    int first = 0;
+    for (int c = 0; c < outline.n_contours; ++c) {
+        const int last = outline.contours[c];
+        if (last >= first && last < outline.n_points) AppendContour(writer, outline, first, last);
+        first = last + 1;
+    }
+    writer.Finish();
+    return bytes;
+}
+
+int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) {
+    const FT_UInt glyph = impl_->GlyphIndex(charCode);
+    if (const auto known = impl_->widths.find(glyph); known != impl_->widths.end()) return known->second;
+    if (impl_->Load(glyph) == nullptr) {
+        impl_->widths.emplace(glyph, 0);
+        return 0;
+    }
+    return impl_->widths.at(glyph);
+}
+
+const std::filesystem::path& FreeTypeGlyphSource::FontFile() const { return impl_->font.file; }
+
+int FreeTypeGlyphSource::FaceIndex() const { return impl_->font.faceIndex; }
+
+std::string FreeTypeGlyphSource::FamilyName() const { return impl_->font.family; }
+
+}  // namespace rimtext

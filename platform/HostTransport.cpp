@@ -1,0 +1,493 @@
+#include "platform/HostTransport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "platform/TextEncoding.h"
+
+namespace rimtext {
+
+namespace {
+
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// The folder must be ours alone to write: a folder that someone else owns
+// or may write to could hold a socket that impersonates the host.
+void CheckPrivateDirectory(const std::filesystem::path& directory) {
+    struct stat info {};
+    if (::lstat(directory.c_str(), &info) != 0) {
+        throw HostError("ホスト CAD の登録フォルダ " + Quoted(directory) + " を調べられません: " +
+                        ErrnoText(errno));
+    }
+    if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode))
+        throw HostError("ホスト CAD の登録フォルダ " + Quoted(directory) + " がフォルダではありません");
+    if (info.st_uid != ::getuid())
+        throw HostError("ホスト CAD の登録フォルダ " + Quoted(directory) + " は他のユーザーのものです");
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        throw HostError("ホスト CAD の登録フォルダ " + Quoted(directory) +
+                        " は他のユーザーも書き込めます; chmod 700 してください");
+}
+
+bool Exists(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Milliseconds left until `deadline`, for poll().
+int Remaining(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return 0;
+    return static_cast<int>(std::min<long long>(left.count(), std::numeric_limits<int>::max()));
+}
+
+// One connection to the host, shared by all objects of one command.
+class Connection {
+public:
+    Connection(int fd, std::string progId, std::chrono::milliseconds timeout)
+        : fd_(fd), progId_(std::move(progId)), timeout_(timeout) {}
+
+    // Calls `method` on the object `ref`; returns the result or throws
+    // HostError with the host's message.
+    Json Call(std::int64_t ref, const char* method, Json args = Json::array()) {
+        if (broken_) throw Lost("接続は既に切れています");
+        const std::int64_t id = nextId_++;
+        Send(Json{{"id", id}, {"obj", ref}, {"call", method}, {"args", std::move(args)}});
+        for (;;) {
+            const Json reply = Receive();
+            if (!reply.is_object() || !reply.contains("id") || !reply["id"].is_number_integer() ||
+                reply["id"].get<std::int64_t>() != id) {
+                broken_ = true;
+                throw Lost("ホスト CAD の返事が要求と合いません (" + std::string(method) + ")");
+            }
+            if (reply.contains("pending")) continue;  // the host waits for its user
+            if (reply.contains("error")) {
+                const Json& error = reply["error"];
+                throw HostError(error.is_string() ? error.get<std::string>()
+                                                  : std::string("ホスト CAD のエラー"));
+            }
+            if (!reply.contains("result")) {
+                broken_ = true;
+                throw Lost("ホスト CAD の返事に結果がありません (" + std::string(method) + ")");
+            }
+            return reply["result"];
+        }
+    }
+
+    // Tells the host that a reference is no longer used. Never throws: it
+    // runs when a command's objects are released, also after a failure.
+    void Release(std::int64_t ref) noexcept {
+        if (broken_) return;
+        try {
+            Send(Json{{"obj", ref}, {"call", "Release"}});
+        } catch (...) {
+            broken_ = true;
+        }
+    }
+
+private:
+    HostConnectionLost Lost(const std::string& what) const {
+        return HostConnectionLost("ホスト CAD (" + progId_ + ") と通信できません: " + what);
+    }
+
+    void Send(const Json& message) {
+        std::string line = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+        line.push_back('\n');
+        const Clock::time_point deadline = Clock::now() + timeout_;
+        std::size_t sent = 0;
+        while (sent < line.size()) {
+            const ssize_t n = ::send(fd_.Get(), line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                WaitFor(POLLOUT, deadline);
+                continue;
+            }
+            broken_ = true;
+            throw Lost("ホスト CAD が終了しました (" + ErrnoText(errno) + ")");
+        }
+    }
+
+    void WaitFor(short events, Clock::time_point deadline) {
+        for (;;) {
+            pollfd entry{fd_.Get(), events, 0};
+            const int ready = ::poll(&entry, 1, Remaining(deadline));
+            if (ready > 0) return;
+            if (ready < 0 && errno == EINTR) continue;
+            broken_ = true;
+            if (ready == 0) {
+                const long long ms = timeout_.count();
+                throw Lost((ms % 1000 == 0 ? std::to_string(ms / 1000) + " 秒"
+                                           : std::to_string(ms) + " ミリ秒") +
+                           "待っても応答がありません");
+            }
+            throw Lost(ErrnoText(errno));
+        }
+    }
+
+    Json Receive() {
+        const Clock::time_point deadline = Clock::now() + timeout_;
+        for (;;) {
+            const std::size_t end = buffer_.find('\n');
+            if (end != std::string::npos) {
+                const std::string line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                Json message = Json::parse(line, nullptr, false);
+                if (message.is_discarded() || !message.is_object()) {
+                    broken_ = true;
+                    throw Lost("ホスト CAD の返事が JSON ではありません");
+                }
+                return message;
+            }
+            if (buffer_.size() > kHostMessageLimit) {
+                broken_ = true;
+                throw Lost("ホスト CAD の返事が 1 MiB を超えました");
+            }
+            WaitFor(POLLIN, deadline);
+            char chunk[65536];
+            const ssize_t n = ::recv(fd_.Get(), chunk, sizeof chunk, 0);
+            if (n > 0) {
+                buffer_.append(chunk, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+            broken_ = true;
+            throw Lost(n == 0 ? std::string("ホスト CAD が終了しました")
+                              : "ホスト CAD が終了しました (" + ErrnoText(errno) + ")");
+        }
+    }
+
+    FileDescriptor fd_;
+    std::string progId_;
+    std::chrono::milliseconds timeout_;
+    std::int64_t nextId_ = 1;
+    std::string buffer_;
+    bool broken_ = false;
+};
+
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+// Checks of the host's answers: a wrong type is the host's fault and ends
+// the command like any other failing call.
+[[noreturn]] void BadResult(const char* method, const char* expected) {
+    throw HostError(std::string("ホスト CAD の ") + method + " の結果が " + expected + " ではありません");
+}
+
+std::u16string ToText(const Json& value, const char* method) {
+    if (!value.is_string()) BadResult(method, "文字列");
+    return Utf8ToUtf16(value.get<std::string>());
+}
+
+double AsReal(const Json& value, const char* method) {
+    if (!value.is_number()) BadResult(method, "数値");
+    return value.get<double>();
+}
+
+std::int64_t AsInteger(const Json& value, const char* method) {
+    if (!value.is_number_integer()) BadResult(method, "整数");
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::numeric_limits<std::int64_t>::max())
+        BadResult(method, "64 ビット整数");
+    return value.get<std::int64_t>();
+}
+
+std::int32_t AsInteger32(const Json& value, const char* method) {
+    const std::int64_t v = AsInteger(value, method);
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        BadResult(method, "32 ビット整数");
+    return static_cast<std::int32_t>(v);
+}
+
+bool AsBoolean(const Json& value, const char* method) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number_integer()) return value.get<std::int64_t>() != 0;  // 0 false, else true
+    BadResult(method, "真偽値");
+}
+
+std::int64_t AsRef(const Json& value, const char* method) {
+    if (!value.is_object() || !value.contains("ref")) BadResult(method, "オブジェクト");
+    const std::int64_t ref = AsInteger(value["ref"], method);
+    if (ref <= 0) BadResult(method, "オブジェクト");
+    return ref;
+}
+
+std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
+
+// A host object: a reference held by the host for this connection.
+class RemoteObject {
+public:
+    RemoteObject(ConnectionPtr connection, std::int64_t ref)
+        : connection_(std::move(connection)), ref_(ref) {}
+    ~RemoteObject() { connection_->Release(ref_); }
+    RemoteObject(const RemoteObject&) = delete;
+    RemoteObject& operator=(const RemoteObject&) = delete;
+
+protected:
+    Json Call(const char* method, Json args = Json::array()) {
+        return connection_->Call(ref_, method, std::move(args));
+    }
+    template <class T>
+    std::unique_ptr<T> Object(const char* method, Json args = Json::array()) {
+        return std::make_unique<T>(connection_, AsRef(Call(method, std::move(args)), method));
+    }
+    ConnectionPtr connection_;
+    std::int64_t ref_;
+};
+
+class RemoteState final : public RemoteObject, public HostState {
+public:
+    using RemoteObject::RemoteObject;
+    bool IsQuiescent() override { return AsBoolean(Call("IsQuiescent"), "IsQuiescent"); }
+};
+
+class RemoteTextEntity final : public RemoteObject, public HostTextEntity {
+public:
+    using RemoteObject::RemoteObject;
+    std::int64_t ObjectId() override { return AsInteger(Call("ObjectID"), "ObjectID"); }
+    std::u16string TextStyleName() override { return ToText(Call("StyleName"), "StyleName"); }
+    std::u16string Layer() override { return ToText(Call("Layer"), "Layer"); }
+    std::array<double, 3> InsertionPoint() override {
+        const Json point = Call("InsertionPoint");
+        if (!point.is_array() || point.size() != 3) BadResult("InsertionPoint", "3 つの数値の配列");
+        return {AsReal(point[0], "InsertionPoint"), AsReal(point[1], "InsertionPoint"),
+                AsReal(point[2], "InsertionPoint")};
+    }
+    double Rotation() override { return AsReal(Call("Rotation"), "Rotation"); }
+    double Height() override { return AsReal(Call("Height"), "Height"); }
+    double WidthFactor() override { return AsReal(Call("ScaleFactor"), "ScaleFactor"); }
+    double ObliqueAngle() override { return AsReal(Call("ObliqueAngle"), "ObliqueAngle"); }
+    std::u16string TextString() override { return ToText(Call("TextString"), "TextString"); }
+    std::int32_t TextGenerationFlags() override {
+        return AsInteger32(Call("TextGenerationFlag"), "TextGenerationFlag");
+    }
+};
+
+class RemoteEntity final : public RemoteObject, public HostEntity {
+public:
+    using RemoteObject::RemoteObject;
+    std::u16string ClassName() override { return ToText(Call("ObjectName"), "ObjectName"); }
+    void Erase() override { Call("Erase"); }
+    std::unique_ptr<HostTextEntity> AsText() override {
+        return Object<RemoteTextEntity>("QueryInterface", Json::array({kHostTextIid}));
+    }
+};
+
+class RemoteTextStyle final : public RemoteObject, public HostTextStyle {
+public:
+    using RemoteObject::RemoteObject;
+    std::u16string Name() override { return ToText(Call("Name"), "Name"); }
+    HostFontDescription Font() override {
+        const Json font = Call("GetFont");
+        if (!font.is_object()) BadResult("GetFont", "フォントの記述");
+        auto field = [&](const char* name) -> const Json& {
+            if (!font.contains(name)) BadResult("GetFont", "フォントの記述");
+            return font[name];
+        };
+        return HostFontDescription{ToText(field("typeface"), "GetFont"),
+                                   AsBoolean(field("bold"), "GetFont"),
+                                   AsBoolean(field("italic"), "GetFont"),
+                                   AsInteger32(field("charset"), "GetFont"),
+                                   AsInteger32(field("pitchAndFamily"), "GetFont")};
+    }
+};
+
+class RemoteTextStyles final : public RemoteObject, public HostTextStyles {
+public:
+    using RemoteObject::RemoteObject;
+    std::int32_t Count() override { return AsInteger32(Call("Count"), "Count"); }
+    std::unique_ptr<HostTextStyle> Item(std::int32_t index) override {
+        return Object<RemoteTextStyle>("Item", Json::array({index}));
+    }
+};
+
+class RemoteUtility final : public RemoteObject, public HostUtility {
+public:
+    using RemoteObject::RemoteObject;
+    std::unique_ptr<HostEntity> PickEntity(const std::u16string& prompt) override {
+        const Json picked = Call("GetEntity", Json::array({Utf8(prompt)}));
+        if (!picked.is_object() || !picked.contains("entity")) BadResult("GetEntity", "図形");
+        // The picked point comes along but is not used.
+        return std::make_unique<RemoteEntity>(connection_, AsRef(picked["entity"], "GetEntity"));
+    }
+};
+
+class RemoteDocument final : public RemoteObject, public HostDocument {
+public:
+    using RemoteObject::RemoteObject;
+    std::u16string GetVariable(const std::u16string& name) override {
+        const Json value = Call("GetVariable", Json::array({Utf8(name)}));
+        if (value.is_string()) return Utf8ToUtf16(value.get<std::string>());
+        if (value.is_number()) return Utf8ToUtf16(value.dump());
+        BadResult("GetVariable", "文字列");
+    }
+    std::unique_ptr<HostEntity> ObjectForId(std::int64_t objectId) override {
+        return Object<RemoteEntity>("ObjectIdToObject", Json::array({objectId}));
+    }
+    std::unique_ptr<HostUtility> Utility() override { return Object<RemoteUtility>("Utility"); }
+    std::unique_ptr<HostTextStyles> TextStyles() override {
+        return Object<RemoteTextStyles>("TextStyles");
+    }
+};
+
+class RemoteApplication final : public RemoteObject, public HostApplication {
+public:
+    using RemoteObject::RemoteObject;
+    std::unique_ptr<HostDocument> ActiveDocument() override {
+        return Object<RemoteDocument>("ActiveDocument");
+    }
+    std::int32_t MainWindowHandle() override { return AsInteger32(Call("HWND"), "HWND"); }
+    void SendCommand(const std::u16string& commandText) override {
+        Call("SendCommand", Json::array({Utf8(commandText)}));
+    }
+    std::unique_ptr<HostState> GetState() override { return Object<RemoteState>("GetAcadState"); }
+};
+
+struct Endpoint {
+    std::filesystem::path directory;
+    std::filesystem::path socket;
+    std::filesystem::path registration;
+};
+
+Endpoint Locate(const HostTransportOptions& options) {
+    Endpoint endpoint;
+    endpoint.directory =
+        options.directory.empty() ? HostRegistrationDirectory() : options.directory;
+    endpoint.socket = endpoint.directory / (options.progId + ".sock");
+    endpoint.registration = endpoint.directory / (options.progId + ".registration");
+    return endpoint;
+}
+
+// CLSIDFromProgID: a class that no host ever registered.
+void CheckRegistered(const Endpoint& endpoint, const std::string& progId) {
+    if (!Exists(endpoint.directory) ||
+        (!Exists(endpoint.registration) && !Exists(endpoint.socket))) {
+        throw HostError("クラス文字列が無効です: " + progId + " は登録されていません (" +
+                        endpoint.directory.string() + ")");
+    }
+    CheckPrivateDirectory(endpoint.directory);
+}
+
+// GetActiveObject: connects to the running host. Returns -1 when the host
+// is registered but not running; throws when something else answers.
+int Connect(const Endpoint& endpoint, const HostTransportOptions& options) {
+    struct stat info {};
+    if (::lstat(endpoint.socket.c_str(), &info) != 0) return -1;
+    if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid())
+        throw HostError("ホスト CAD のソケット " + Quoted(endpoint.socket) + " は自分のソケットではありません");
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = endpoint.socket.string();
+    if (path.size() >= sizeof address.sun_path)
+        throw HostError("ホスト CAD のソケットのパスが長すぎます: " + path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) throw HostError("ソケットを作れません: " + ErrnoText(errno));
+    FileDescriptor guard(fd);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        if (error == ECONNREFUSED || error == ENOENT) return -1;  // nobody listening
+        if (error == EAGAIN || error == EINPROGRESS) {
+            // The host's queue is full: it is running but not accepting.
+            pollfd entry{fd, POLLOUT, 0};
+            int ready;
+            do {
+                ready = ::poll(&entry, 1, static_cast<int>(options.callTimeout.count()));
+            } while (ready < 0 && errno == EINTR);
+            int soError = 0;
+            socklen_t length = sizeof soError;
+            if (ready <= 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length) != 0 ||
+                soError != 0) {
+                if (soError == ECONNREFUSED) return -1;
+                throw HostConnectionLost("ホスト CAD (" + options.progId + ") が接続を受け付けません");
+            }
+        } else {
+            throw HostError("ホスト CAD に接続できません: " + ErrnoText(error));
+        }
+    }
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+        throw HostError("ホスト CAD の相手を確かめられません: " + ErrnoText(errno));
+    if (peer.uid != ::getuid()) {
+        throw HostError("ホスト CAD の接続を拒否しました: 相手はユーザー id " + std::to_string(peer.uid) +
+                        " で, 自分 (" + std::to_string(::getuid()) + ") ではありません");
+    }
+    const int kept = ::dup(fd);  // the guard closes the original
+    if (kept < 0) throw HostError("ソケットを複製できません: " + ErrnoText(errno));
+    ::fcntl(kept, F_SETFD, FD_CLOEXEC);
+    return kept;
+}
+
+}  // namespace
+
+std::filesystem::path HostRegistrationDirectory() {
+    if (const char* overridden = std::getenv("RIMTEXT_HOST_DIR"); overridden && *overridden)
+        return overridden;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+        return std::filesystem::path(runtime) / "rimtext-hosts";
+    return "/tmp/rimtext-hosts-" + std::to_string(::getuid());
+}
+
+SocketHostConnector::SocketHostConnector(HostTransportOptions options)
+    : options_(std::move(options)) {}
+
+bool SocketHostConnector::IsCadRunning() {
+    const Endpoint endpoint = Locate(options_);
+    CheckRegistered(endpoint, options_.progId);
+    const int fd = Connect(endpoint, options_);
+    if (fd < 0) return false;
+    ::close(fd);  // the object received is released at once
+    return true;
+}
+
+std::unique_ptr<HostApplication> SocketHostConnector::GetApplication() {
+    const Endpoint endpoint = Locate(options_);
+    CheckRegistered(endpoint, options_.progId);
+    const int fd = Connect(endpoint, options_);
+    if (fd < 0) throw HostError("ホスト CAD (" + options_.progId + ") が起動していません");
+    auto connection = std::make_shared<Connection>(fd, options_.progId, options_.callTimeout);
+    const char* method = "GetActiveObject";
+    const std::int64_t ref = AsRef(connection->Call(0, method, Json::array({options_.progId})), method);
+    // The running object, asked for the application interface; the first
+    // reference is released when `unknown` goes.
+    const auto unknown = std::make_unique<RemoteApplication>(connection, ref);
+    return std::make_unique<RemoteApplication>(
+        connection,
+        AsRef(connection->Call(ref, "QueryInterface", Json::array({kHostApplicationIid})),
+              "QueryInterface"));
+}
+
+}  // namespace rimtext

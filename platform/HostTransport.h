@@ -1,0 +1,55 @@
+#pragma once
+// The host CAD's automation over a Unix domain socket. A running host
+// registers its application object under its ProgID in a per-user folder:
+//
+//   <folder>/<ProgID>.registration   the class is registered (installed)
+//   <folder>/<ProgID>.sock           the running application object
+//
+// The folder is RIMTEXT_HOST_DIR when set, else $XDG_RUNTIME_DIR/rimtext-hosts,
+// else /tmp/rimtext-hosts-<uid>. It must be a real folder owned by the user
+// that nobody else may write to; both sides check the other's user id on
+// the socket and refuse anyone else.
+//
+// Messages are newline-delimited JSON objects of at most 1 MiB:
+//   request       {"id": n, "obj": ref, "call": "Name", "args": [...]}
+//   notification  {"obj": ref, "call": "Release"}            (no reply)
+//   reply         {"id": n, "result": value} | {"id": n, "error": "text"}
+//   keep-alive    {"id": n, "pending": true}  while the user answers the host
+// Object references are integers that the host keeps per connection; 0 is
+// the host's class object. Every host object of a command keeps the
+// connection open; it closes when the command's last reference goes.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "output/HostCad.h"
+
+namespace rimtext {
+
+inline constexpr std::size_t kHostMessageLimit = 1 << 20;
+inline constexpr std::chrono::milliseconds kHostCallTimeout{10'000};
+
+// Where running hosts register themselves (see above). Does not check it.
+std::filesystem::path HostRegistrationDirectory();
+
+struct HostTransportOptions {
+    std::filesystem::path directory;  // empty: HostRegistrationDirectory()
+    std::string progId = kHostProgId;
+    // How long one call may go without any word from the host. A host that
+    // waits for its user keeps the call alive; the idle poll has no limit.
+    std::chrono::milliseconds callTimeout = kHostCallTimeout;
+};
+
+class SocketHostConnector final : public HostConnector {
+public:
+    explicit SocketHostConnector(HostTransportOptions options = {});
+    bool IsCadRunning() override;
+    std::unique_ptr<HostApplication> GetApplication() override;
+
+private:
+    HostTransportOptions options_;
+};
+
+}  // namespace rimtext
