@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "output/CreateCommand.h"
+#include "output/UserError.h"
 #include "platform/TextEncoding.h"
 
 namespace rimtext {
@@ -92,6 +93,19 @@ std::string FormatHostNumber(long double value) {
     return out;
 }
 
+void CheckHostCommandPath(const std::u16string& path) {
+    // The path travels inside double quotes on the host's command line: a
+    // quote would end it early and a control character would end the
+    // input, so the rest of the path would run as commands in the drawing.
+    for (char16_t unit : path) {
+        if (unit == u'"' || unit < u' ' || unit == 0x7F) {
+            throw UserError("CAD モードのファイル '" + Utf16ToUtf8(path) +
+                            "' のパスに \" または制御文字が含まれているため, ホスト CAD に渡せません. "
+                            "プログラムを別のフォルダに置いてください");
+        }
+    }
+}
+
 std::u16string InteractiveInsertCommand(const std::u16string& path) {
     return u"-INSERT \"*" + path + u"\"\r" + u"S 1 R 0\r";
 }
@@ -125,6 +139,7 @@ void InsertIntoCad(RimtextState& state, HostConnector& host, CadSession& session
         return;
     }
     const std::u16string path = Utf8ToUtf16(state.DxfFileName.string());
+    CheckHostCommandPath(path);
     if (!state.FromConversion) {
         ui.MinimizeMainWindow();
         RestoreOnExit restore(ui);

@@ -35,6 +35,10 @@ std::u16string StripLayerQuotes(const std::u16string& layer);
 // trailing zeros; exponent form ("1E-6") below 0.00001 or from 1E15 on.
 std::string FormatHostNumber(long double value);
 
+// Throws UserError for a path that the host's command line cannot carry
+// (a double quote or a control character).
+void CheckHostCommandPath(const std::u16string& path);
+
 // The command texts sent to the host.
 std::u16string InteractiveInsertCommand(const std::u16string& path);
 std::u16string ConversionInsertCommand(const std::u16string& path, long double x, long double y,

@@ -118,8 +118,9 @@ public:
     ProgressReset(const ProgressReset&) = delete;
     ProgressReset& operator=(const ProgressReset&) = delete;
     void Set(int position) {
-        moved_ = true;
-        ui_.SetProgress(std::clamp(position, 0, 100));
+        position = std::clamp(position, 0, 100);
+        moved_ = position != 0;
+        ui_.SetProgress(position);
     }
 
 private:

@@ -388,6 +388,10 @@ int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) {
     return impl_->widths.at(glyph);
 }
 
+bool FreeTypeGlyphSource::LoadGlyphOnly(char32_t charCode) {
+    return FT_Load_Glyph(impl_->face, impl_->GlyphIndex(charCode), kLoadFlags) == 0;
+}
+
 const std::filesystem::path& FreeTypeGlyphSource::FontFile() const { return impl_->font.file; }
 
 int FreeTypeGlyphSource::FaceIndex() const { return impl_->font.faceIndex; }

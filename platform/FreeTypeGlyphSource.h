@@ -38,6 +38,10 @@ public:
     // character.
     int GetCharWidth(char32_t charCode) override;
 
+    // Loads the glyph's hinted outline into FreeType and nothing more: the
+    // bare cost that the benchmarks set the whole road against.
+    bool LoadGlyphOnly(char32_t charCode);
+
     // The font file and face index that the face name resolved to.
     const std::filesystem::path& FontFile() const;
     int FaceIndex() const;

@@ -31,7 +31,7 @@ TEST(DxfLines, EmptyDocumentIsTheThirtyFrameLines) {
 TEST(DxfLines, HiddenVariantNamesItsVersionVariable) {
     DxfLines dxf;
     AppendDxfStart(dxf, DxfVersionVariable::IJcadVer);
-    EXPECT_EQ(dxf.Item(0).substr(0, 40), std::string_view("  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$IJcadVER"));
+    EXPECT_EQ(dxf.Item(0).substr(0, 41), std::string_view("  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$IJcadVER"));
 }
 
 TEST(DxfLines, RecordsAreByteExactAndKeepTheirItems) {

@@ -1,6 +1,8 @@
 """Opens a DXF file with ezdxf and runs its audit; exit 0 when both pass.
 
 Usage: check_dxf.py FILE [--summary]
+Our files carry no $DWGCODEPAGE (R12 as a Japanese Windows CAD writes it):
+their non-ASCII layer names are Shift_JIS, so they are read as cp932.
 With --summary a JSON summary (entity counts by type, layers, extents of
 the vertices and lines) is printed on success.
 """
@@ -14,7 +16,7 @@ from ezdxf import recover
 def main() -> int:
     path = sys.argv[1]
     try:
-        doc = ezdxf.readfile(path)
+        doc = ezdxf.readfile(path, encoding="cp932")
     except Exception as error:  # noqa: BLE001 - any refusal is a failure here
         print(f"ezdxf.readfile failed: {error!r}")
         return 1
