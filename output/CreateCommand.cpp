@@ -108,6 +108,13 @@ HatchSpec ValidatedHatchSpec(const CreateFields& fields, const NumberFormat& for
     return spec;
 }
 
+void ReserveForText(DxfLines& dxf, const std::u16string& text) {
+    constexpr std::size_t kBytesPerGlyph = 16 * 1024;
+    constexpr std::size_t kItemsPerGlyph = 1024;
+    const std::size_t glyphs = std::min(text.size(), kMaxCodeUnits);
+    dxf.Reserve(glyphs * kBytesPerGlyph, glyphs * kItemsPerGlyph);
+}
+
 // Sets the progress bar back to 0 however the run ends.
 class ProgressReset {
 public:
@@ -237,7 +244,10 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
         ChooseCadLayerAndFile(state, environment.host, session, environment.executablePath);
     }
 
-    // The old file stays untouched until the new one is complete.
+    // The old file stays untouched until the new one is complete. A glyph
+    // takes a few kilobytes; growing the buffer by doubling would copy the
+    // document several times over.
+    ReserveForText(dxf, fields.text);
     AppendDxfStart(dxf);
     DxfRecordWriter writer(dxf, ToShiftJis(state.LayerName));
     GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchSpec);
@@ -291,6 +301,7 @@ void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
     state.Building = true;
 
     DxfLines dxf;
+    ReserveForText(dxf, fields.text);
     AppendDxfStart(dxf, DxfVersionVariable::IJcadVer);
     DxfRecordWriter writer(dxf, ToShiftJis(state.LayerName));
     GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchSpec);

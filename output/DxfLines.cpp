@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <cstdint>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -25,15 +27,57 @@ void DxfLines::Add(std::string_view fixed, std::string_view tail) {
     text_.append(kCrLf);
 }
 
+void DxfLines::AddItems(std::string_view block, std::span<const std::size_t> lengths) {
+    std::size_t end = text_.size();
+    for (const std::size_t length : lengths) {
+        end += length;
+        ends_.push_back(end);
+        end += kCrLf.size();
+    }
+    text_.append(block);
+}
+
 std::string_view DxfLines::Item(std::size_t index) const {
     const std::size_t begin = index == 0 ? 0 : ends_.at(index - 1) + kCrLf.size();
     return std::string_view(text_).substr(begin, ends_.at(index) - begin);
 }
 
+namespace {
+
+// Writes |value| rounded to micro-units exactly as "%.6f" does, without
+// the general (and slow) decimal conversion: the product with 10^6 is held
+// exactly as r + e (fma gives the rounding error e), so the rounding
+// direction follows from the sign of (r - floor(r) - 1/2) + e, which a
+// rounded sum keeps. Exact ties go the general way (round half to even),
+// as do values whose micro-units do not fit a double's integer range.
+std::size_t FormatFastDxfReal(double value, char* out) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude < 1e9)) return 0;
+    const double scaled = magnitude * 1e6;
+    const double error = std::fma(magnitude, 1e6, -scaled);
+    const double whole = std::floor(scaled);
+    const double side = ((scaled - whole) - 0.5) + error;
+    if (side == 0.0) return 0;
+    const auto units = static_cast<std::uint64_t>(whole) + (side > 0.0 ? 1u : 0u);
+
+    char* p = out;
+    if (std::signbit(value)) *p++ = '-';
+    p = std::to_chars(p, p + 24, units / 1000000u).ptr;
+    *p++ = '.';
+    auto micro = static_cast<std::uint32_t>(units % 1000000u);
+    for (int digit = 5; digit >= 0; --digit) {
+        p[digit] = static_cast<char>('0' + micro % 10u);
+        micro /= 10u;
+    }
+    return static_cast<std::size_t>(p + 6 - out);
+}
+
+}  // namespace
+
 std::size_t FormatDxfReal(double value, char* out) {
-    constexpr std::size_t kCapacity = kDxfRealCapacity;
     if (!std::isfinite(value)) throw std::domain_error("DXF real is not finite");
-    const auto result = std::to_chars(out, out + kCapacity, value, std::chars_format::fixed, 6);
+    if (const std::size_t length = FormatFastDxfReal(value, out)) return length;
+    const auto result = std::to_chars(out, out + kDxfRealCapacity, value, std::chars_format::fixed, 6);
     if (result.ec != std::errc{}) throw std::range_error("DXF real too large to write");
     return static_cast<std::size_t>(result.ptr - out);
 }
@@ -79,9 +123,23 @@ void DxfRecordWriter::BeginPolyline() {
 
 void DxfRecordWriter::Vertex(double x, double y) {
     dxf_.Add(vertexHead_, layer_);
-    AddReal(" 10\r\n", x);
-    AddReal(" 20\r\n", y);
-    dxf_.Add(" 30\r\n0.0");
+    // V2..V4 in one go: " 10", X, " 20", Y, " 30", "0.0".
+    char block[2 * kDxfRealCapacity + 32];
+    char* p = block;
+    const auto put = [&p](std::string_view text) {
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+    };
+    std::size_t lengths[3];
+    put(" 10\r\n");
+    lengths[0] = 5 + FormatDxfReal(x, p);
+    p += lengths[0] - 5;
+    put("\r\n 20\r\n");
+    lengths[1] = 5 + FormatDxfReal(y, p);
+    p += lengths[1] - 5;
+    put("\r\n 30\r\n0.0\r\n");
+    lengths[2] = 8;
+    dxf_.AddItems(std::string_view(block, static_cast<std::size_t>(p - block)), lengths);
 }
 
 void DxfRecordWriter::EndPolyline() { dxf_.Add("  0\r\nSEQEND"); }

@@ -5,6 +5,7 @@
 // a vertex costs no allocation of its own.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,13 +19,20 @@ public:
     // Appends one item made of a fixed text and its variable tail.
     void Add(std::string_view fixed, std::string_view tail);
 
+    // Appends several items at once: `block` holds each of them followed by
+    // CR LF, and `lengths` gives each item's length without its CR LF.
+    void AddItems(std::string_view block, std::span<const std::size_t> lengths);
+
     std::size_t Count() const { return ends_.size(); }
     std::string_view Item(std::size_t index) const;
 
     // The file's bytes: every item followed by CR LF.
     const std::string& Text() const { return text_; }
 
-    void Reserve(std::size_t bytes) { text_.reserve(bytes); }
+    void Reserve(std::size_t bytes, std::size_t items) {
+        text_.reserve(bytes);
+        ends_.reserve(items);
+    }
 
 private:
     std::string text_;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -99,6 +103,33 @@ TEST(FormatDxfReal, HugeValuesStillFit) {
     const std::string text = FormatDxfReal(1e300);
     EXPECT_EQ(text.size(), 301u + 7u);
     EXPECT_EQ(text.substr(text.size() - 7), ".000000");
+}
+
+}  // namespace
+}  // namespace rimtext
+
+namespace rimtext {
+namespace {
+
+// The quick path must agree with the exact "%.6f" everywhere, ties and
+// near-ties included.
+TEST(FormatDxfReal, AgreesWithExactFormattingOnManyValues) {
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> wide(-2e6, 2e6);
+    std::uniform_int_distribution<std::int64_t> fixed(-(std::int64_t{1} << 40), std::int64_t{1} << 40);
+    const auto exact = [](double value) {
+        char buffer[kDxfRealCapacity];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+        return std::string(buffer, result.ptr);
+    };
+    std::vector<double> values = {0.0, -0.0, 1e-7, -1e-7, 0.0000005, 0.0078125, -0.0078125, 999999.9999995,
+                                  1e6, -1e6, 0.5e-6, 1.5e-6, 2.5e-6};
+    for (int i = 0; i < 200000; ++i) {
+        values.push_back(wide(random));
+        values.push_back(static_cast<double>(fixed(random)) / 65536.0 / 128.0);  // exact ties
+        values.push_back(static_cast<double>(fixed(random)) / 131072.0 * (200.0 / 151.0));
+    }
+    for (double value : values) ASSERT_EQ(FormatDxfReal(value), exact(value)) << value;
 }
 
 }  // namespace
