@@ -20,12 +20,12 @@ struct HatchSpec {
     std::int32_t count = 175;
 };
 
-// Validates height and pitch and computes N; throws UserError naming the
-// field for a pitch of 0 or below, a value that is not finite, or a count
-// outside the 32-bit range.
+// Checks the two fields and derives N. Throws UserError naming the field
+// (文字高さ or ﾋﾟｯﾁ) for a non-finite value, a pitch of 0 or below, and a
+// count outside the 32-bit signed range.
 HatchSpec MakeHatchSpec(double height, double pitch);
 
-// Hatch lines computed per glyph: |N| + 1.
+// |N| + 1: the number of hatch lines of every glyph.
 std::int64_t HatchLineCount(const HatchSpec& spec);
 
 // Placement of the glyph being hatched: scale, width factor, oblique factor
@@ -38,13 +38,40 @@ struct GlyphPlacement {
     double originY = 0.0;
 };
 
-// The crossings of one glyph; lives for one glyph.
+namespace hatch_detail {
+
+// An outline edge lengthened by 0.00001 beyond both ends.
+struct EdgeSegment {
+    TAcadPoint a;
+    TAcadPoint b;
+    long double fromY = 0.0L;  // the edge's own ends, before lengthening
+    long double toY = 0.0L;
+};
+
+// The hatch lines first..last that one edge may meet (none when last < first).
+struct LineRange {
+    std::int64_t first = 0;
+    std::int64_t last = -1;
+};
+
+// A crossing of one hatch line with one edge, before the vertex rule.
+struct EdgeCrossing {
+    std::int32_t no = 0;
+    std::int32_t edge = 0;
+    TAcadPoint pt;
+};
+
+}  // namespace hatch_detail
+
+// The crossings of one glyph, in recording order (contour, line, edge);
+// lives for one glyph.
 class HatchHits {
 public:
     void Clear();
     bool Empty() const;
-    // Every entry in recording order (contour, line, edge).
-    std::vector<TKpPos> Entries() const;
+    const std::vector<TKpPos>& Entries() const { return entries_; }
+    // Records one crossing as it stands (hand-built cases, reference runs).
+    void Append(const TKpPos& entry) { entries_.push_back(entry); }
 
 private:
     friend void CollectHatchHits(HatchHits&, const HatchSpec&, const ContourPoints&,
@@ -52,10 +79,25 @@ private:
     friend void EmitHatchLines(const HatchHits&, const HatchSpec&, const GlyphPlacement&,
                                DxfRecordWriter&);
     std::vector<TKpPos> entries_;
+    // Working space of CollectHatchHits, kept from contour to contour.
+    std::vector<hatch_detail::EdgeSegment> segments_;
+    std::vector<hatch_detail::LineRange> ranges_;
+    std::vector<hatch_detail::EdgeCrossing> crossings_;
+    std::vector<std::uint32_t> order_;
+    std::vector<std::uint32_t> counts_;
+    std::vector<int> recorded_;  // edges that recorded an entry on the current line
 };
 
+// Finds where the glyph's hatch lines cross one contour and records the
+// crossings; a line through a vertex where the outline only touches it
+// counts the vertex twice, one where the outline crosses counts it once.
+// Edges that lie along a line count like one stretched vertex: twice where
+// the outline only touches the line there, once where it steps across.
 void CollectHatchHits(HatchHits& hits, const HatchSpec& spec, const ContourPoints& contour,
                       const GlyphPlacement& placement);
+
+// Orders each line's crossings along the line, pairs them by the even-odd
+// rule and appends a LINE record for every pair longer than 0.001.
 void EmitHatchLines(const HatchHits& hits, const HatchSpec& spec, const GlyphPlacement& placement,
                     DxfRecordWriter& writer);
 

@@ -1,0 +1,160 @@
+// One line of Japanese text laid out glyph by glyph as the Create command
+// does (H = 200, scale from the top of "A"), without hatching, with the
+// production hatching, and with the long-way reference hatching.
+//
+//   Text:   0 = "袋文字", 1 = a 255-character line of kana and kanji
+//   Pitch:  0 = 2.0, 1 = 0.05
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "glyph/OutlineGlyph.h"
+#include "glyph/OutlineReader.h"
+#include "hatch/Hatch.h"
+#include "output/DxfLines.h"
+#include "platform/FreeTypeGlyphSource.h"
+#ifdef RIMTEXT_HATCH_REFERENCE
+#include "tests/hatch/HatchReference.h"
+#endif
+
+namespace rimtext {
+namespace {
+
+constexpr double kHeight = 200.0;
+constexpr int kSubdivisions = 5;
+constexpr double kPitches[] = {2.0, 0.05};
+
+std::u32string LongLine() {
+    const std::u32string pool =
+        U"いろはにほへとちりぬるをわかよたれそつねならむうゐのおくやまけふこえてあさきゆめみしゑひもせす"
+        U"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲン"
+        U"東京都千代田区丸の内袋文字輪郭線図面作成漢字鬱龍機械設計製図寸法公差記号表題欄尺度材料仕上";
+    std::u32string text;
+    while (text.size() < 255) text += pool;
+    text.resize(255);
+    return text;
+}
+
+const std::u32string& Text(int index) {
+    static const std::u32string shortText = U"袋文字";
+    static const std::u32string longText = LongLine();
+    return index == 0 ? shortText : longText;
+}
+
+FreeTypeGlyphSource& Source() {
+    static FreeTypeGlyphSource source(GlyphFontSpec{"IPAPMincho"});
+    return source;
+}
+
+double Scale(GlyphSource& source) {
+    double top = 0.0;
+    WalkOutline(source.GetGlyphOutline(U'A'), kSubdivisions, [&](const ContourPoints& contour) {
+        for (int i = 0; i < contour.count; ++i)
+            if (contour.points[static_cast<std::size_t>(i)].y > top)
+                top = contour.points[static_cast<std::size_t>(i)].y;
+    });
+    return kHeight / top;
+}
+
+enum class Mode { NoHatch, Hatch, Reference };
+
+// The glyph routine with the reference hatching in place of the production
+// one; otherwise the same steps.
+#ifdef RIMTEXT_HATCH_REFERENCE
+void ReferenceGlyph(GlyphSource& source, DxfRecordWriter& writer, const HatchSpec& spec,
+                    char32_t c, const GlyphPlacement& g) {
+    HatchHits hits;
+    WalkOutline(source.GetGlyphOutline(c), kSubdivisions, [&](const ContourPoints& contour) {
+        writer.BeginPolyline();
+        for (int i = 0; i < contour.count; ++i) {
+            const TGlyphPoint& p = contour.points[static_cast<std::size_t>(i)];
+            const long double s = g.scale;
+            writer.Vertex(static_cast<double>(p.x * (s * g.widthFactor) + p.y * (s * g.oblique) + g.originX),
+                          static_cast<double>(p.y * s + g.originY));
+        }
+        writer.EndPolyline();
+        reference::CollectHatchHitsLiteral(hits, spec, contour, g);
+    });
+    reference::EmitHatchLinesLiteral(hits, spec, g, writer);
+}
+#endif
+
+void RunText(benchmark::State& state, Mode mode) {
+    const std::u32string& text = Text(static_cast<int>(state.range(0)));
+    const double pitch = kPitches[state.range(1)];
+    GlyphSource& source = Source();
+    const double scale = Scale(source);
+    const HatchSpec spec = MakeHatchSpec(kHeight, pitch);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        DxfLines dxf;
+        DxfRecordWriter writer(dxf, "0");
+        GlyphRunContext context{source, writer, true, false, nullptr, mode == Mode::Hatch, false, spec};
+        double penX = 0.0;
+        int advance = 0;
+        for (const char32_t c : text) {
+            penX = static_cast<double>(penX + static_cast<long double>(advance) * scale);
+            advance = source.GetCharWidth(c);
+            if (mode == Mode::Reference) {
+#ifdef RIMTEXT_HATCH_REFERENCE
+                ReferenceGlyph(source, writer, spec, c, GlyphPlacement{scale, 1.0, 0.0, penX, 0.0});
+#endif
+            } else {
+                OutlineGlyph(context, c, GlyphOrigin{penX, 0.0}, kSubdivisions, scale, 1.0, 0.0);
+            }
+        }
+        bytes = dxf.Text().size();
+        benchmark::DoNotOptimize(dxf.Text().data());
+    }
+    state.counters["dxf_bytes"] = static_cast<double>(bytes);
+    state.counters["lines"] = static_cast<double>(HatchLineCount(spec));
+}
+
+// The crossings alone: outline walk and CollectHatchHits, no records.
+void BM_CollectOnly(benchmark::State& state) {
+    const std::u32string& text = Text(static_cast<int>(state.range(0)));
+    GlyphSource& source = Source();
+    const double scale = Scale(source);
+    const HatchSpec spec = MakeHatchSpec(kHeight, kPitches[state.range(1)]);
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        entries = 0;
+        double penX = 0.0;
+        int advance = 0;
+        for (const char32_t c : text) {
+            penX = static_cast<double>(penX + static_cast<long double>(advance) * scale);
+            advance = source.GetCharWidth(c);
+            HatchHits hits;
+            const GlyphPlacement g{scale, 1.0, 0.0, penX, 0.0};
+            WalkOutline(source.GetGlyphOutline(c), kSubdivisions,
+                        [&](const ContourPoints& contour) { CollectHatchHits(hits, spec, contour, g); });
+            entries += hits.Entries().size();
+        }
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+
+BENCHMARK(BM_CollectOnly)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_NoHatch(benchmark::State& state) { RunText(state, Mode::NoHatch); }
+void BM_Hatch(benchmark::State& state) { RunText(state, Mode::Hatch); }
+
+BENCHMARK(BM_NoHatch)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hatch)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+#ifdef RIMTEXT_HATCH_REFERENCE
+void BM_HatchReference(benchmark::State& state) { RunText(state, Mode::Reference); }
+// The long way over the 255-character line at the fine pitch takes minutes
+// per run; it is measured on "袋文字" and scales with the glyph count.
+BENCHMARK(BM_HatchReference)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+#endif
+
+}  // namespace
+}  // namespace rimtext

@@ -1,0 +1,432 @@
+#include "hatch/Hatch.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "output/DxfLines.h"
+#include "output/UserError.h"
+
+namespace rimtext {
+
+namespace {
+
+using hatch_detail::EdgeCrossing;
+using hatch_detail::EdgeSegment;
+using hatch_detail::LineRange;
+
+constexpr double kEdgeExtension = 0.00001;  // each edge, beyond both ends
+constexpr double kLineShift = 0.0001;       // the shifted line of the vertex test
+constexpr long double kCoincidence = 0.00001L;
+constexpr long double kShortestLine = 0.001L;
+
+// The glyph's hatch lines: line `no` runs at y = Oy + P k - P N / 5 from
+// x = Ox - 200 S W to Ox + 400 S W. Every value is built in extended
+// precision in one fixed order; the crossings depend on it to the last bit.
+class HatchLineSet {
+public:
+    HatchLineSet(const HatchSpec& spec, const GlyphPlacement& placement)
+        : count_(spec.count),
+          // Line indices are 32-bit: a count of -2^31 (never made by
+          // MakeHatchSpec) keeps its first 2^31 lines.
+          last_(std::min<std::int64_t>(count_ < 0 ? -static_cast<std::int64_t>(count_) : count_,
+                                       std::numeric_limits<std::int32_t>::max())),
+          originY_(placement.originY),
+          pitch_(spec.pitch),
+          countPart_(static_cast<long double>(spec.pitch) * count_ / 5) {
+        const long double s = placement.scale;
+        start_.x = placement.originX - 200.0L * s * placement.widthFactor;
+        end_.x = placement.originX + 400.0L * s * placement.widthFactor;
+        shiftAngle_ = static_cast<double>(DirectionAngle(start_, end_) + kHalfPiExtended);
+        const long double first = Y(0);
+        const long double last = Y(last_);
+        // With a positive finite pitch y is monotone in the step number, so
+        // the lines an edge can meet are found by bisection.
+        ordered_ = pitch_ > 0 && std::isfinite(pitch_) && std::isfinite(first) &&
+                   std::isfinite(last);
+    }
+
+    std::int64_t Last() const { return last_; }
+
+    long double Y(std::int64_t no) const {
+        const std::int64_t k = count_ > 0 ? no + 1 : -(no + 1);
+        return originY_ + pitch_ * static_cast<long double>(k) - countPart_;
+    }
+    TAcadPoint Start(std::int64_t no) const { return TAcadPoint{start_.x, Y(no), 0.0L}; }
+    TAcadPoint End(std::int64_t no) const { return TAcadPoint{end_.x, Y(no), 0.0L}; }
+    void Shifted(std::int64_t no, TAcadPoint& j1, TAcadPoint& j2) const {
+        j1 = PolarPoint(Start(no), shiftAngle_, kLineShift);
+        j2 = PolarPoint(End(no), shiftAngle_, kLineShift);
+    }
+
+    // The lines whose y may lie on a segment spanning [low, high] in y: a
+    // superset of those IntersectLines accepts. Its segment parameter along
+    // the edge is (y - a.y) / (b.y - a.y) up to a few units in the last
+    // place, so a line more than that beyond the span is always rejected;
+    // the margin here is a million times wider.
+    void Candidates(long double low, long double high, std::int64_t& firstNo,
+                    std::int64_t& lastNo) const {
+        firstNo = 0;
+        lastNo = last_;
+        if (!ordered_ || !std::isfinite(low) || !std::isfinite(high)) return;
+        const long double margin = 1e-12L * (1 + std::fabs(low) + std::fabs(high));
+        const long double from = low - margin;
+        const long double to = high + margin;
+        // j numbers the lines by increasing y.
+        auto yAt = [&](std::int64_t j) { return Y(count_ > 0 ? j : last_ - j); };
+        std::int64_t lo = 0, hi = last_ + 1;  // first j with y >= from
+        while (lo < hi) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            if (yAt(mid) < from) lo = mid + 1; else hi = mid;
+        }
+        const std::int64_t jFirst = lo;
+        hi = last_ + 1;  // first j with y > to
+        while (lo < hi) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            if (yAt(mid) <= to) lo = mid + 1; else hi = mid;
+        }
+        const std::int64_t jLast = lo - 1;
+        if (jLast < jFirst) {
+            firstNo = 1;
+            lastNo = 0;
+        } else if (count_ > 0) {
+            firstNo = jFirst;
+            lastNo = jLast;
+        } else {
+            firstNo = last_ - jLast;
+            lastNo = last_ - jFirst;
+        }
+    }
+
+private:
+    std::int32_t count_;
+    std::int64_t last_;
+    long double originY_;
+    long double pitch_;
+    long double countPart_;
+    TAcadPoint start_;
+    TAcadPoint end_;
+    double shiftAngle_ = 0.0;
+    bool ordered_ = false;
+};
+
+// The same transformation as the POLYLINE vertices.
+TAcadPoint DrawingPosition(const TGlyphPoint& p, const GlyphPlacement& placement) {
+    const long double s = placement.scale;
+    const long double sw = s * placement.widthFactor;
+    const long double so = s * placement.oblique;
+    return TAcadPoint{p.x * sw + p.y * so + placement.originX, p.y * s + placement.originY, 0.0L};
+}
+
+// PolarPoint from both ends along the edge's direction. Off the axes the
+// cosine and sine are taken once for both ends, in the same precision and
+// order as PolarPoint, so the ends come out the same to the last bit.
+EdgeSegment LengthenedEdge(const TAcadPoint& a, const TAcadPoint& b) {
+    const double angle = static_cast<double>(DirectionAngle(a, b));
+    if (angle == 0.0 || angle == static_cast<double>(kHalfPiExtended) ||
+        angle == static_cast<double>(kPiExtended) ||
+        angle == static_cast<double>(kThreeHalfPiExtended))
+        return EdgeSegment{PolarPoint(a, angle, -kEdgeExtension), PolarPoint(b, angle, kEdgeExtension),
+                           a.y, b.y};
+    const long double cosine = std::cos(static_cast<long double>(angle));
+    const long double sine = std::sin(static_cast<long double>(angle));
+    const long double back = -kEdgeExtension;
+    const long double ahead = kEdgeExtension;
+    return EdgeSegment{TAcadPoint{a.x + back * cosine, a.y + back * sine, a.z},
+                       TAcadPoint{b.x + ahead * cosine, b.y + ahead * sine, b.z}, a.y, b.y};
+}
+
+bool Coincide(const TAcadPoint& a, const TAcadPoint& b) {
+    return std::fabs(a.x - b.x) < kCoincidence && std::fabs(a.y - b.y) < kCoincidence;
+}
+
+bool Meets(const TAcadPoint& j1, const TAcadPoint& j2, const EdgeSegment& segment) {
+    TAcadPoint unused;
+    return IntersectLines(j1, j2, segment.a, segment.b, true, unused);
+}
+
+// The outline crosses the hatch line at the vertex between two segments
+// when the shifted line meets exactly one of them; otherwise it only
+// touches the line there.
+bool CrossesAtVertex(const TAcadPoint& j1, const TAcadPoint& j2, const EdgeSegment& one,
+                     const EdgeSegment& other) {
+    return Meets(j1, j2, one) != Meets(j1, j2, other);
+}
+
+std::string FieldValue(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+long double SortableDistance(long double d) {
+    return std::isnan(d) ? std::numeric_limits<long double>::infinity() : d;
+}
+
+// Indices 0..size-1 ordered by line number, keeping their order within a
+// line: a counting sort over the lines present when they are few, an
+// ordinary sort otherwise.
+template <typename LineOf>
+void OrderByLine(std::size_t size, LineOf lineOf, std::vector<std::uint32_t>& order,
+                 std::vector<std::uint32_t>& counts) {
+    order.resize(size);
+    if (size == 0) return;
+    std::int64_t low = lineOf(0), high = low;
+    for (std::size_t i = 1; i < size; ++i) {
+        const std::int64_t no = lineOf(i);
+        low = std::min(low, no);
+        high = std::max(high, no);
+    }
+    const std::uint64_t range = static_cast<std::uint64_t>(high - low) + 1;
+    if (range > 4 * static_cast<std::uint64_t>(size) + 4096) {
+        for (std::size_t i = 0; i < size; ++i) order[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t l, std::uint32_t r) { return lineOf(l) < lineOf(r); });
+        return;
+    }
+    counts.assign(static_cast<std::size_t>(range) + 1, 0);
+    for (std::size_t i = 0; i < size; ++i) ++counts[static_cast<std::size_t>(lineOf(i) - low) + 1];
+    for (std::size_t k = 1; k < counts.size(); ++k) counts[k] += counts[k - 1];
+    for (std::size_t i = 0; i < size; ++i)
+        order[counts[static_cast<std::size_t>(lineOf(i) - low)]++] = static_cast<std::uint32_t>(i);
+}
+
+}  // namespace
+
+HatchSpec MakeHatchSpec(double height, double pitch) {
+    if (!std::isfinite(height))
+        throw UserError("文字高さ: " + FieldValue(height) + " は有限の数ではありません");
+    if (!std::isfinite(pitch))
+        throw UserError("ﾋﾟｯﾁ: " + FieldValue(pitch) + " は有限の数ではありません");
+    if (pitch == 0.0) throw UserError("ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）");
+    if (pitch < 0.0)
+        throw UserError("ﾋﾟｯﾁ: " + FieldValue(pitch) +
+                        " は使えません（0 より大きい数を入れてください）");
+    // In double, like the fields: 200 / 0.05 gives 7000 lines, not the
+    // 6999 that the parsing error of 0.05 leaves in extended precision.
+    const double n = std::trunc(height / pitch * 1.75);
+    if (!(n >= -std::numeric_limits<std::int32_t>::max() &&
+          n <= std::numeric_limits<std::int32_t>::max()))
+        throw UserError("ﾋﾟｯﾁ: " + FieldValue(pitch) + " は文字高さ " + FieldValue(height) +
+                        " に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）");
+    return HatchSpec{height, pitch, static_cast<std::int32_t>(n)};
+}
+
+std::int64_t HatchLineCount(const HatchSpec& spec) {
+    const std::int64_t n = spec.count;
+    return (n < 0 ? -n : n) + 1;
+}
+
+void HatchHits::Clear() {
+    entries_.clear();
+    segments_.clear();
+    ranges_.clear();
+    crossings_.clear();
+    order_.clear();
+    counts_.clear();
+    recorded_.clear();
+}
+
+bool HatchHits::Empty() const { return entries_.empty(); }
+
+// Each edge meets only the lines whose y it spans, so the cost grows with
+// edges plus crossings. The vertex rule then runs over the crossings in the
+// order line by line, edge by edge, exactly as if every line had been tried
+// against every edge: its "last entry" may come from an earlier line or an
+// earlier contour, and that order keeps it the same entry.
+void CollectHatchHits(HatchHits& hits, const HatchSpec& spec, const ContourPoints& contour,
+                      const GlyphPlacement& placement) {
+    const int count = std::min(contour.count, kContourCapacity);
+    if (count <= 0) return;
+    const HatchLineSet lines(spec, placement);
+
+    std::vector<EdgeSegment>& segments = hits.segments_;
+    segments.resize(static_cast<std::size_t>(count));
+    for (int h = 0; h < count; ++h) {
+        const TAcadPoint a = DrawingPosition(contour.points[static_cast<std::size_t>(h)], placement);
+        const TAcadPoint b =
+            DrawingPosition(contour.points[static_cast<std::size_t>(h + 1 < count ? h + 1 : 0)], placement);
+        segments[static_cast<std::size_t>(h)] = LengthenedEdge(a, b);
+    }
+
+    // The lines each edge may meet, then the crossings themselves.
+    std::vector<LineRange>& ranges = hits.ranges_;
+    ranges.resize(static_cast<std::size_t>(count));
+    std::size_t candidates = 0;
+    for (int h = 0; h < count; ++h) {
+        const EdgeSegment& segment = segments[static_cast<std::size_t>(h)];
+        LineRange& range = ranges[static_cast<std::size_t>(h)];
+        lines.Candidates(std::min(segment.a.y, segment.b.y), std::max(segment.a.y, segment.b.y),
+                         range.first, range.last);
+        if (range.last >= range.first) candidates += static_cast<std::size_t>(range.last - range.first + 1);
+    }
+    std::vector<EdgeCrossing>& crossings = hits.crossings_;
+    crossings.clear();
+    crossings.reserve(candidates);
+    for (int h = 0; h < count; ++h) {
+        const EdgeSegment& segment = segments[static_cast<std::size_t>(h)];
+        const LineRange& range = ranges[static_cast<std::size_t>(h)];
+        for (std::int64_t no = range.first; no <= range.last; ++no) {
+            TAcadPoint x;
+            if (IntersectLines(lines.Start(no), lines.End(no), segment.a, segment.b, true, x))
+                crossings.push_back(EdgeCrossing{static_cast<std::int32_t>(no), h, x});
+        }
+    }
+    // Found edge by edge; taken line by line, edges in order on each line.
+    std::vector<std::uint32_t>& order = hits.order_;
+    OrderByLine(crossings.size(), [&](std::size_t k) { return crossings[k].no; }, order, hits.counts_);
+
+    std::vector<TKpPos>& entries = hits.entries_;
+    entries.reserve(entries.size() + crossings.size());
+    const int closingEdge = count - 1;
+    std::size_t i = 0;
+    while (i < order.size()) {
+        const std::int32_t no = crossings[order[i]].no;
+        TAcadPoint j1, j2;
+        lines.Shifted(no, j1, j2);
+        std::ptrdiff_t firstEntry = -1;  // this contour's first entry on the line
+        std::size_t end = i;
+        while (end < order.size() && crossings[order[end]].no == no) ++end;
+        const std::size_t lineBegin = i;
+        const long double y = lines.Y(no);
+        auto crossesHere = [&](int edge) {
+            for (std::size_t k = lineBegin; k < end; ++k)
+                if (crossings[order[k]].edge == edge) return true;
+            return false;
+        };
+        // An edge along the line: both ends within the tolerance of it and
+        // no crossing of its own.
+        auto alongLine = [&](int edge) {
+            const EdgeSegment& s = segments[static_cast<std::size_t>(edge)];
+            return std::fabs(s.fromY - y) < kCoincidence && std::fabs(s.toY - y) < kCoincidence &&
+                   !crossesHere(edge);
+        };
+        std::vector<int>& recorded = hits.recorded_;
+        recorded.clear();  // edges of this contour that recorded on the line
+        auto recordedBy = [&](int edge) {
+            return std::find(recorded.begin(), recorded.end(), edge) != recorded.end();
+        };
+        for (; i < end; ++i) {
+            const EdgeCrossing& c = crossings[order[i]];
+            const int h = c.edge;
+            bool record = true;
+            bool compared = false;
+            if (h >= 1) {
+                const EdgeSegment& here = segments[static_cast<std::size_t>(h)];
+                const EdgeSegment& previous = segments[static_cast<std::size_t>(h - 1)];
+                const EdgeSegment& first = segments[0];
+                const bool atLast = !entries.empty() && Coincide(c.pt, entries.back().pt);
+                const bool atFirst = h == closingEdge && count >= 2 && firstEntry >= 0 &&
+                                     Coincide(c.pt, entries[static_cast<std::size_t>(firstEntry)].pt);
+                if (atLast && atFirst) {
+                    const bool crossesAtLast = CrossesAtVertex(j1, j2, here, previous);
+                    const bool crossesAtFirst = CrossesAtVertex(j1, j2, here, first);
+                    if (crossesAtLast == crossesAtFirst) {
+                        record = !crossesAtLast;
+                    } else {
+                        // The closing edge lies within the tolerance at both
+                        // ends: vertex count-1, the closing edge and point 0
+                        // are one place where the outline meets the line. It
+                        // crosses there when the shifted line meets an odd
+                        // number of the three segments; the crossing is
+                        // recorded when that makes the entries there odd for
+                        // a crossing and even for a touch.
+                        const int met = Meets(j1, j2, previous) + Meets(j1, j2, here) +
+                                        Meets(j1, j2, first);
+                        const bool crosses = met % 2 == 1;
+                        const bool oneEntryThere =
+                            static_cast<std::size_t>(firstEntry) + 1 == entries.size();
+                        const int already = oneEntryThere ? 1 : 2;
+                        record = ((already + 1) % 2 == 1) == crosses;
+                    }
+                } else if (atLast) {
+                    record = !CrossesAtVertex(j1, j2, here, previous);
+                } else if (atFirst) {
+                    record = !CrossesAtVertex(j1, j2, here, first);
+                }
+                compared = atLast || atFirst;
+            }
+            if (record && !compared && count >= 3) {
+                // A run of edges along the line is a vertex stretched along
+                // it: the edges on either side record its two ends. Where
+                // the outline steps across the line there (the shifted line
+                // meets exactly one of those two edges), the second end is
+                // not recorded, so that the run counts once; where it only
+                // touches, both ends stay.
+                int before = (h + count - 1) % count;
+                int steps = 0;
+                while (steps < count && alongLine(before)) {
+                    before = (before + count - 1) % count;
+                    ++steps;
+                }
+                if (steps > 0 && steps < count && before < h) {
+                    if (recordedBy(before))
+                        record = !CrossesAtVertex(j1, j2, segments[static_cast<std::size_t>(h)],
+                                                  segments[static_cast<std::size_t>(before)]);
+                } else {
+                    int after = (h + 1) % count;
+                    steps = 0;
+                    while (steps < count && alongLine(after)) {
+                        after = (after + 1) % count;
+                        ++steps;
+                    }
+                    if (steps > 0 && steps < count && after < h && recordedBy(after))
+                        record = !CrossesAtVertex(j1, j2, segments[static_cast<std::size_t>(h)],
+                                                  segments[static_cast<std::size_t>(after)]);
+                }
+            }
+            if (record) {
+                entries.push_back(TKpPos{no, c.pt});
+                recorded.push_back(h);
+                if (firstEntry < 0) firstEntry = static_cast<std::ptrdiff_t>(entries.size()) - 1;
+            }
+        }
+    }
+}
+
+// Lines in increasing index; on each, the crossings by distance from the
+// line's start, equal distances in recording order.
+void EmitHatchLines(const HatchHits& hits, const HatchSpec& spec, const GlyphPlacement& placement,
+                    DxfRecordWriter& writer) {
+    const std::vector<TKpPos>& entries = hits.entries_;
+    if (entries.empty()) return;
+    const HatchLineSet lines(spec, placement);
+
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> counts;
+    OrderByLine(entries.size(), [&](std::size_t k) { return entries[k].no; }, order, counts);
+
+    struct Placed {
+        long double distance;
+        std::uint32_t index;
+    };
+    std::vector<Placed> line;
+    std::size_t i = 0;
+    while (i < order.size()) {
+        const std::int32_t no = entries[order[i]].no;
+        std::size_t end = i;
+        while (end < order.size() && entries[order[end]].no == no) ++end;
+        const std::size_t n = end - i;
+        const std::size_t first = i;
+        i = end;
+        if (no < 0 || no > lines.Last() || n % 2 != 0) continue;  // no such line, or odd
+        const TAcadPoint start = lines.Start(no);
+        line.clear();
+        for (std::size_t k = first; k < end; ++k)
+            line.push_back(Placed{SortableDistance(Distance2D(start, entries[order[k]].pt)), order[k]});
+        std::sort(line.begin(), line.end(), [](const Placed& l, const Placed& r) {
+            return l.distance != r.distance ? l.distance < r.distance : l.index < r.index;
+        });
+        for (std::size_t k = 0; k < n; k += 2) {
+            const TAcadPoint& from = entries[line[k].index].pt;
+            const TAcadPoint& to = entries[line[k + 1].index].pt;
+            if (Distance2D(from, to) > kShortestLine)
+                writer.Line(static_cast<double>(from.x), static_cast<double>(from.y),
+                            static_cast<double>(to.x), static_cast<double>(to.y));
+        }
+    }
+}
+
+}  // namespace rimtext

@@ -1,0 +1,16 @@
+#pragma once
+// The hatching written the long way, line by line and edge by edge, every
+// line's crossings gathered by scanning all of them. Compiled into the
+// tests and benchmarks only: the production path must match it byte for
+// byte.
+
+#include "hatch/Hatch.h"
+
+namespace rimtext::reference {
+
+void CollectHatchHitsLiteral(HatchHits& hits, const HatchSpec& spec, const ContourPoints& contour,
+                             const GlyphPlacement& placement);
+void EmitHatchLinesLiteral(const HatchHits& hits, const HatchSpec& spec,
+                           const GlyphPlacement& placement, DxfRecordWriter& writer);
+
+}  // namespace rimtext::reference

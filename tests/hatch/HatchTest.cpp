@@ -1,0 +1,464 @@
+// Hatching on small hand-built contours. Every case also runs the long-way
+// reference and expects the same entries and the same bytes.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "output/DxfLines.h"
+#include "output/UserError.h"
+#include "tests/hatch/HatchTestSupport.h"
+
+namespace rimtext {
+namespace {
+
+using test::DxfLine;
+using test::MakeContour;
+using test::Polygon;
+using test::ReadLines;
+
+// H = 8.6, P = 1: N = 15, sixteen lines at the whole numbers y = -2 ... 13
+// (P N / 5 = 3 exactly), so outline vertices can sit exactly on them.
+HatchSpec WholeLines() { return MakeHatchSpec(8.6, 1.0); }
+
+test::HatchRun Hatch(const std::vector<ContourPoints>& contours, const HatchSpec& spec,
+                     const GlyphPlacement& placement = {}) {
+    test::HatchRun fast = test::HatchFast(contours, spec, placement);
+    const test::HatchRun reference = test::HatchReference(contours, spec, placement);
+    EXPECT_EQ(test::CompareEntries(fast.entries, reference.entries), "");
+    EXPECT_EQ(fast.text, reference.text);
+    return fast;
+}
+
+std::vector<TKpPos> EntriesOnLine(const std::vector<TKpPos>& entries, std::int32_t no) {
+    std::vector<TKpPos> result;
+    for (const TKpPos& e : entries)
+        if (e.no == no) result.push_back(e);
+    return result;
+}
+
+std::vector<DxfLine> LinesAt(const std::vector<DxfLine>& lines, double y) {
+    std::vector<DxfLine> result;
+    for (const DxfLine& l : lines)
+        if (l.y1 == y) result.push_back(l);
+    return result;
+}
+
+// Line index of the whole-number line y under WholeLines() and Oy = 0.
+std::int32_t LineAt(int y) { return y + 2; }
+
+// --- Line positions ---------------------------------------------------------
+
+struct LinePositionCase {
+    const char* name;
+    double height;
+    double pitch;
+    double originY;
+    int lineCount;
+    double firstY;
+    double lastY;
+};
+
+class HatchLinePositions : public ::testing::TestWithParam<LinePositionCase> {};
+
+// A tall bar covers every line: one LINE per line, in line order.
+TEST_P(HatchLinePositions, OneLinePerHatchLine) {
+    const LinePositionCase& c = GetParam();
+    const HatchSpec spec = MakeHatchSpec(c.height, c.pitch);
+    EXPECT_EQ(HatchLineCount(spec), c.lineCount);
+    GlyphPlacement placement;
+    placement.originX = 1000;
+    placement.originY = c.originY;
+    const auto run = Hatch({MakeContour({{-10, -1000}, {10, -1000}, {10, 1000}, {-10, 1000}})}, spec,
+                           placement);
+    const std::vector<DxfLine> lines = ReadLines(run.text);
+    ASSERT_EQ(static_cast<int>(lines.size()), c.lineCount);
+    EXPECT_DOUBLE_EQ(lines.front().y1, c.firstY);
+    EXPECT_DOUBLE_EQ(lines.back().y1, c.lastY);
+    const double step = c.lineCount > 1 ? (c.lastY - c.firstY) / (c.lineCount - 1) : 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_NEAR(lines[i].y1, c.firstY + step * static_cast<double>(i), 1e-9);
+        EXPECT_EQ(lines[i].y1, lines[i].y2);
+        EXPECT_EQ(lines[i].x1, 990.0);
+        EXPECT_EQ(lines[i].x2, 1010.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HatchLinePositions,
+    ::testing::Values(LinePositionCase{"Defaults", 200, 2, 0, 176, -68, 282},
+                      LinePositionCase{"DefaultsRaised", 200, 2, 50, 176, -18, 332},
+                      LinePositionCase{"UpsideDown", -200, 2, 0, 176, 68, -282},
+                      LinePositionCase{"PitchAboveHeight", 1, 2, 7, 1, 5, 5},
+                      LinePositionCase{"ZeroHeight", 0, 2, 0, 1, -2, -2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HatchLines, SpanFromTwoHundredLeftToFourHundredRight) {
+    // A bar wider than the line's reach leaves each line one crossing short:
+    // an odd count, nothing drawn. Inside the reach it draws.
+    GlyphPlacement placement;
+    placement.scale = 0.5;
+    placement.originX = 10;
+    placement.originY = 0.25;
+    // Reach: glyph x = -200 to 400, drawing x = -90 to 210; lines at
+    // drawing y = 0.25 + whole numbers, glyph y 0.5 to 4.5 on a 0..5 bar.
+    const auto inside = Hatch({MakeContour({{-199, 0}, {399, 0}, {399, 5}, {-199, 5}})}, WholeLines(),
+                              placement);
+    const auto drawn = ReadLines(inside.text);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].x1, -89.5);
+    EXPECT_EQ(drawn[0].x2, 209.5);
+    const auto left = Hatch({MakeContour({{-201, 0}, {399, 0}, {399, 5}, {-201, 5}})},
+                            WholeLines(), placement);
+    EXPECT_TRUE(ReadLines(left.text).empty());
+    const auto right = Hatch({MakeContour({{0, 0}, {401, 0}, {401, 5}, {0, 5}})}, WholeLines(),
+                             placement);
+    EXPECT_TRUE(ReadLines(right.text).empty());
+}
+
+// --- Shapes -----------------------------------------------------------------
+
+TEST(HatchShapes, SquareFillsEveryLineAcrossIt) {
+    const auto run = Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}, WholeLines());
+    const std::vector<DxfLine> lines = ReadLines(run.text);
+    // y = 0 and y = 10 run along the bottom and top edges: the side edges
+    // record their ends and the edge itself is drawn once.
+    ASSERT_EQ(lines.size(), 11u);
+    for (int i = 0; i <= 10; ++i) {
+        const DxfLine& l = lines[static_cast<std::size_t>(i)];
+        EXPECT_EQ(l.y1, i);
+        EXPECT_EQ(l.x1, 0.0);
+        EXPECT_EQ(l.x2, 10.0);
+    }
+    // The crossing is computed along the hatch line from x = -200: the left
+    // end comes out a hair below 0.
+    EXPECT_EQ(run.text.substr(0, 50),
+              "  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n-0.000000\r\n 20\r\n0.000000\r\n");
+}
+
+TEST(HatchShapes, RingDrawsOuterToInnerOnBothSides) {
+    GlyphPlacement placement;
+    placement.originY = 0.5;  // lines at y = k - 2.5: between the vertices
+    const auto run = Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}),
+                            MakeContour({{3, 3}, {3, 7}, {7, 7}, {7, 3}})},
+                           WholeLines(), placement);
+    const std::vector<DxfLine> lines = ReadLines(run.text);
+    const auto through = LinesAt(lines, 5.5);
+    ASSERT_EQ(through.size(), 2u);
+    EXPECT_EQ(through[0].x1, 0.0);
+    EXPECT_EQ(through[0].x2, 3.0);
+    EXPECT_EQ(through[1].x1, 7.0);
+    EXPECT_EQ(through[1].x2, 10.0);
+    ASSERT_EQ(LinesAt(lines, 1.5).size(), 1u);
+    EXPECT_EQ(LinesAt(lines, 1.5)[0].x2, 10.0);
+}
+
+TEST(HatchShapes, NotchTouchingALineSplitsItAtTheVertex) {
+    // The top edge dips to (5, 5) and rises again: the line y = 5 only
+    // touches the outline there.
+    const auto run = Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {5, 5}, {0, 10}})}, WholeLines());
+    const auto onLine = EntriesOnLine(run.entries, LineAt(5));
+    ASSERT_EQ(onLine.size(), 4u);
+    const auto lines = LinesAt(ReadLines(run.text), 5);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].x1, 0.0);
+    EXPECT_EQ(lines[0].x2, 5.0);
+    EXPECT_EQ(lines[1].x1, 5.0);
+    EXPECT_EQ(lines[1].x2, 10.0);
+}
+
+// Rotates the point list so that `first` becomes point 0.
+Polygon Rotated(const Polygon& p, std::size_t first) {
+    Polygon result;
+    for (std::size_t i = 0; i < p.size(); ++i) result.push_back(p[(first + i) % p.size()]);
+    return result;
+}
+
+constexpr std::size_t kLastPoint = 1000;
+
+struct VertexCase {
+    const char* name;
+    std::size_t vertexIndex;  // where the vertex on the line stands in the list
+    bool laterContour;        // another contour is hatched first
+};
+
+class HatchVertexOnLine : public ::testing::TestWithParam<VertexCase> {
+protected:
+    // `shape` has the vertex on the line at point 1.
+    std::vector<ContourPoints> Glyph(const Polygon& shape) const {
+        std::vector<ContourPoints> contours;
+        // An earlier contour on the same lines, left of the shape, whose last
+        // entries end each line's list before the shape starts.
+        if (GetParam().laterContour)
+            contours.push_back(MakeContour({{-50, -1}, {-40, -1}, {-40, 11}, {-50, 11}}));
+        const std::size_t n = shape.size();
+        const std::size_t at = GetParam().vertexIndex == kLastPoint ? n - 1 : GetParam().vertexIndex;
+        contours.push_back(MakeContour(Rotated(shape, (n + 1 - at) % n)));
+        EXPECT_EQ(Rotated(shape, (n + 1 - at) % n)[at], shape[1]);
+        return contours;
+    }
+};
+
+// The outline passes through the line at (12, 5): one entry there.
+TEST_P(HatchVertexOnLine, CrossingVertexCountsOnce) {
+    const Polygon shape{{10, 0}, {12, 5}, {10, 10}, {0, 10}, {0, 0}};
+    const auto run = Hatch(Glyph(shape), WholeLines());
+    int atVertex = 0;
+    for (const TKpPos& e : EntriesOnLine(run.entries, LineAt(5)))
+        if (std::fabs(e.pt.x - 12) < 0.00001L) ++atVertex;
+    EXPECT_EQ(atVertex, 1);
+    const auto lines = LinesAt(ReadLines(run.text), 5);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().x1, 0.0);
+    EXPECT_EQ(lines.back().x2, 12.0);
+}
+
+// The apex of a triangle only touches the line y = 10: two entries, a pair
+// of no length, no LINE.
+TEST_P(HatchVertexOnLine, TouchingVertexCountsTwiceAndDrawsNothing) {
+    const Polygon shape{{0, 0}, {5, 10}, {10, 0}};
+    const auto run = Hatch(Glyph(shape), WholeLines());
+    int atApex = 0;
+    for (const TKpPos& e : EntriesOnLine(run.entries, LineAt(10)))
+        if (std::fabs(e.pt.x - 5) < 0.00001L) ++atApex;
+    EXPECT_EQ(atApex, 2);
+    for (const DxfLine& l : LinesAt(ReadLines(run.text), 10)) EXPECT_LT(l.x2, -39.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, HatchVertexOnLine,
+    ::testing::Values(VertexCase{"AtPointZero", 0, false}, VertexCase{"InTheMiddle", 1, false},
+                      VertexCase{"AtTheLastPoint", kLastPoint, false},
+                      VertexCase{"AtPointZeroLaterContour", 0, true},
+                      VertexCase{"InTheMiddleLaterContour", 1, true},
+                      VertexCase{"AtTheLastPointLaterContour", kLastPoint, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An L: the top of its foot runs along the line y = 2 from (10, 2) to
+// (2, 2), where the outline steps up into the stem. The run is one place
+// where the outline crosses the line: one entry, and the line is drawn.
+struct StepCase {
+    const char* name;
+    std::size_t firstPoint;  // rotation of the point list
+};
+
+class HatchStepAlongLine : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(HatchStepAlongLine, CountsOnceAndKeepsTheLine) {
+    // Points 2, 3 and 4 lie on the line: the run is two edges long.
+    const Polygon shape{{0, 0}, {10, 0}, {10, 2}, {6, 2}, {2, 2}, {2, 10}, {0, 10}};
+    const auto run = Hatch({MakeContour(Rotated(shape, GetParam().firstPoint))}, WholeLines());
+    EXPECT_EQ(EntriesOnLine(run.entries, LineAt(2)).size(), 2u);
+    const auto lines = LinesAt(ReadLines(run.text), 2);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].x1, 0.0);
+    EXPECT_TRUE(lines[0].x2 == 2.0 || lines[0].x2 == 10.0) << lines[0].x2;
+    EXPECT_EQ(LinesAt(ReadLines(run.text), 1).size(), 1u);
+    EXPECT_EQ(LinesAt(ReadLines(run.text), 3).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rotations, HatchStepAlongLine,
+    ::testing::Values(StepCase{"RunInTheMiddle", 0}, StepCase{"EnteredByEdgeZero", 1},
+                      StepCase{"EnteredByTheClosingEdge", 2}, StepCase{"RunThroughPointZero", 3},
+                      StepCase{"LeftByEdgeZero", 4}, StepCase{"LeftByTheClosingEdge", 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HatchShapes, FlatTopAndBottomAreDrawnAlongTheEdge) {
+    // The outline only touches the lines y = 0 and y = 4 along its flat
+    // bottom and top: both ends count and the edge itself is drawn.
+    const auto run = Hatch({MakeContour({{0, 0}, {6, 0}, {6, 4}, {3, 4}, {0, 4}})}, WholeLines());
+    for (const int y : {0, 4}) {
+        const auto lines = LinesAt(ReadLines(run.text), y);
+        ASSERT_EQ(lines.size(), 1u) << y;
+        EXPECT_EQ(lines[0].x1, 0.0);
+        EXPECT_EQ(lines[0].x2, 6.0);
+    }
+}
+
+TEST(HatchShapes, OddCrossingsDrawNothing) {
+    // The outline reaches beyond the line's left end: one crossing is lost.
+    const auto run = Hatch({MakeContour({{-300, 0}, {10, 0}, {10, 10}, {-300, 10}})}, WholeLines());
+    EXPECT_FALSE(run.entries.empty());
+    EXPECT_TRUE(ReadLines(run.text).empty());
+}
+
+// The closing edge lies within the coincidence tolerance at both ends, so
+// its crossing coincides with the contour's first entry (point 0) and with
+// the last entry (the previous edge's crossing). The outline crosses the
+// line there; the line must still be drawn once, from the crossing to the
+// far side.
+TEST(HatchShapes, ClosingEdgeWithinToleranceAtBothEndsKeepsTheLine) {
+    for (const bool upFirst : {false, true}) {
+        SCOPED_TRACE(upFirst ? "point 1 above the line" : "point 1 below the line");
+        Polygon shape = upFirst
+            ? Polygon{{0, 5}, {0, 10}, {10, 10}, {10, 0}, {0, 0}, {0.000003, 4.999998}}
+            : Polygon{{0, 5}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.000003, 5.000002}};
+        const auto run = Hatch({MakeContour(shape)}, WholeLines());
+        const auto onLine = EntriesOnLine(run.entries, LineAt(5));
+        EXPECT_EQ(onLine.size() % 2, 0u);
+        const auto lines = LinesAt(ReadLines(run.text), 5);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NEAR(lines[0].x1, 0.0, 0.00001);
+        EXPECT_EQ(lines[0].x2, 10.0);
+    }
+}
+
+TEST(HatchShapes, ContoursOfOneAndTwoPointsDoNotBreakTheLine) {
+    const auto run = Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), MakeContour({{5, 5}}),
+                            MakeContour({{3, 6}, {3, 6}})},
+                           WholeLines());
+    EXPECT_FALSE(ReadLines(run.text).empty());
+}
+
+// --- Pair length ------------------------------------------------------------
+
+TEST(HatchPairs, LengthMustExceedOneThousandth) {
+    const HatchSpec spec = MakeHatchSpec(1, 2);  // one line, y = -2
+    for (const auto& [length, drawn] : {std::pair{0.001L, false}, std::pair{0.0011L, true}}) {
+        HatchHits hits;
+        hits.Append(TKpPos{0, TAcadPoint{length, -2.0L, 0.0L}});
+        hits.Append(TKpPos{0, TAcadPoint{0.0L, -2.0L, 0.0L}});
+        DxfLines dxf;
+        DxfRecordWriter writer(dxf, "0");
+        EmitHatchLines(hits, spec, GlyphPlacement{}, writer);
+        EXPECT_EQ(ReadLines(dxf.Text()).size(), drawn ? 1u : 0u) << static_cast<double>(length);
+    }
+}
+
+TEST(HatchPairs, ThinSlotsAroundTheLimit) {
+    GlyphPlacement placement;
+    placement.originY = 0.5;
+    const auto thin = Hatch({MakeContour({{1, 0.2}, {1.0009, 0.2}, {1.0009, 2.8}, {1, 2.8}})},
+                            WholeLines(), placement);
+    EXPECT_TRUE(ReadLines(thin.text).empty());
+    EXPECT_FALSE(thin.entries.empty());
+    const auto wide = Hatch({MakeContour({{1, 0.2}, {1.0011, 0.2}, {1.0011, 2.8}, {1, 2.8}})},
+                            WholeLines(), placement);
+    EXPECT_EQ(ReadLines(wide.text).size(), 2u);
+}
+
+// --- Placement --------------------------------------------------------------
+
+TEST(HatchPlacement, NegativeWidthFactorStartsEveryLineAtItsRightEnd) {
+    GlyphPlacement placement;
+    placement.widthFactor = -1;
+    placement.originY = 0.5;
+    const auto run = Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}),
+                            MakeContour({{3, 3}, {3, 7}, {7, 7}, {7, 3}})},
+                           WholeLines(), placement);
+    const auto lines = ReadLines(run.text);
+    ASSERT_FALSE(lines.empty());
+    for (const DxfLine& l : lines) EXPECT_GT(l.x1, l.x2);
+    EXPECT_EQ(lines.front().x1, 0.0);
+    EXPECT_EQ(lines.front().x2, -10.0);
+}
+
+TEST(HatchPlacement, ZeroWidthFactorWritesNothing) {
+    GlyphPlacement placement;
+    placement.widthFactor = 0;
+    const auto run = Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}, WholeLines(), placement);
+    EXPECT_TRUE(run.entries.empty());
+    EXPECT_TRUE(run.text.empty());
+}
+
+TEST(HatchPlacement, ObliqueShearsTheCrossings) {
+    GlyphPlacement placement;
+    placement.oblique = 0.5;
+    placement.originY = 0.5;
+    const auto run = Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}})}, WholeLines(), placement);
+    const auto lines = LinesAt(ReadLines(run.text), 4.5);
+    ASSERT_EQ(lines.size(), 1u);
+    // Drawing y 4.5 is glyph y 4: sheared by 2.
+    EXPECT_DOUBLE_EQ(lines[0].x1, 2.0);
+    EXPECT_DOUBLE_EQ(lines[0].x2, 12.0);
+}
+
+TEST(HatchHitsLife, ClearEmptiesTheGlyph) {
+    HatchHits hits;
+    CollectHatchHits(hits, WholeLines(), MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), {});
+    EXPECT_FALSE(hits.Empty());
+    hits.Clear();
+    EXPECT_TRUE(hits.Empty());
+    DxfLines dxf;
+    DxfRecordWriter writer(dxf, "0");
+    EmitHatchLines(hits, WholeLines(), {}, writer);
+    EXPECT_EQ(dxf.Count(), 0u);
+}
+
+// --- Field checks -----------------------------------------------------------
+
+struct SpecCase {
+    const char* name;
+    double height;
+    double pitch;
+    std::int32_t count;
+};
+
+class MakeHatchSpecValid : public ::testing::TestWithParam<SpecCase> {};
+
+TEST_P(MakeHatchSpecValid, DerivesTheCount) {
+    const SpecCase& c = GetParam();
+    const HatchSpec spec = MakeHatchSpec(c.height, c.pitch);
+    EXPECT_EQ(spec.count, c.count);
+    EXPECT_EQ(spec.height, c.height);
+    EXPECT_EQ(spec.pitch, c.pitch);
+    EXPECT_EQ(HatchLineCount(spec), std::abs(static_cast<std::int64_t>(c.count)) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MakeHatchSpecValid,
+    ::testing::Values(SpecCase{"Defaults", 200, 2, 175}, SpecCase{"UpsideDown", -200, 2, -175},
+                      SpecCase{"FinePitch", 200, 0.05, 7000}, SpecCase{"Coarse", 1, 2, 0},
+                      SpecCase{"ZeroHeight", 0, 2, 0},
+                      SpecCase{"NearTheLargestCount", 1227133512, 1, 2147483646},
+                      SpecCase{"NearTheLargestNegativeCount", -1227133512, 1, -2147483646}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SpecErrorCase {
+    const char* name;
+    double height;
+    double pitch;
+    const char* message;
+};
+
+class MakeHatchSpecRefused : public ::testing::TestWithParam<SpecErrorCase> {};
+
+TEST_P(MakeHatchSpecRefused, NamesTheField) {
+    const SpecErrorCase& c = GetParam();
+    try {
+        MakeHatchSpec(c.height, c.pitch);
+        FAIL() << "accepted";
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+    }
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MakeHatchSpecRefused,
+    ::testing::Values(
+        SpecErrorCase{"ZeroPitch", 200, 0, "ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）"},
+        SpecErrorCase{"NegativeZeroPitch", 200, -0.0,
+                      "ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）"},
+        SpecErrorCase{"ZeroOverZero", 0, 0, "ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）"},
+        SpecErrorCase{"NegativePitch", 200, -2,
+                      "ﾋﾟｯﾁ: -2 は使えません（0 より大きい数を入れてください）"},
+        SpecErrorCase{"NaNPitch", 200, kNaN, "ﾋﾟｯﾁ: nan は有限の数ではありません"},
+        SpecErrorCase{"InfinitePitch", 200, kInf, "ﾋﾟｯﾁ: inf は有限の数ではありません"},
+        SpecErrorCase{"NaNHeight", kNaN, 2, "文字高さ: nan は有限の数ではありません"},
+        SpecErrorCase{"InfiniteHeight", -kInf, 2, "文字高さ: -inf は有限の数ではありません"},
+        SpecErrorCase{"TooManyLines", 200, 1e-7,
+                      "ﾋﾟｯﾁ: 1e-07 は文字高さ 200 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"},
+        SpecErrorCase{"TooManyLinesUpsideDown", -200, 1e-7,
+                      "ﾋﾟｯﾁ: 1e-07 は文字高さ -200 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"},
+        SpecErrorCase{"JustBeyondTheRange", 1227133516, 1,
+                      "ﾋﾟｯﾁ: 1 は文字高さ 1227133516 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace rimtext

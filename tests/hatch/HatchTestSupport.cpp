@@ -1,0 +1,80 @@
+#include "tests/hatch/HatchTestSupport.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "output/DxfLines.h"
+#include "tests/hatch/HatchReference.h"
+
+namespace rimtext::test {
+
+ContourPoints MakeContour(const Polygon& points) {
+    ContourPoints contour;
+    for (const auto& [x, y] : points) contour.points[static_cast<std::size_t>(contour.count++)] = {x, y};
+    return contour;
+}
+
+std::vector<DxfLine> ReadLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    std::vector<DxfLine> result;
+    for (std::size_t i = 0; i + 11 < lines.size(); ++i) {
+        if (lines[i] != "  0" || lines[i + 1] != "LINE") continue;
+        result.push_back(DxfLine{std::stod(lines[i + 5]), std::stod(lines[i + 7]),
+                                 std::stod(lines[i + 9]), std::stod(lines[i + 11])});
+    }
+    return result;
+}
+
+namespace {
+
+template <typename Collect, typename Emit>
+HatchRun Run(const std::vector<ContourPoints>& contours, const HatchSpec& spec,
+             const GlyphPlacement& placement, Collect collect, Emit emit) {
+    HatchHits hits;
+    for (const ContourPoints& contour : contours) collect(hits, spec, contour, placement);
+    DxfLines dxf;
+    DxfRecordWriter writer(dxf, "0");
+    emit(hits, spec, placement, writer);
+    return HatchRun{hits.Entries(), dxf.Text()};
+}
+
+}  // namespace
+
+HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchSpec& spec,
+                   const GlyphPlacement& placement) {
+    return Run(contours, spec, placement, CollectHatchHits, EmitHatchLines);
+}
+
+HatchRun HatchReference(const std::vector<ContourPoints>& contours, const HatchSpec& spec,
+                        const GlyphPlacement& placement) {
+    return Run(contours, spec, placement, reference::CollectHatchHitsLiteral,
+               reference::EmitHatchLinesLiteral);
+}
+
+std::string CompareEntries(const std::vector<TKpPos>& fast, const std::vector<TKpPos>& reference) {
+    auto same = [](long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; };
+    const std::size_t n = std::min(fast.size(), reference.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const TKpPos& f = fast[i];
+        const TKpPos& r = reference[i];
+        if (f.no != r.no || !same(f.pt.x, r.pt.x) || !same(f.pt.y, r.pt.y)) {
+            std::ostringstream out;
+            out.precision(21);
+            out << "entry " << i << ": fast line " << f.no << " (" << f.pt.x << ", " << f.pt.y
+                << "), reference line " << r.no << " (" << r.pt.x << ", " << r.pt.y << ")";
+            return out.str();
+        }
+    }
+    if (fast.size() != reference.size())
+        return "fast has " + std::to_string(fast.size()) + " entries, reference " +
+               std::to_string(reference.size());
+    return "";
+}
+
+}  // namespace rimtext::test

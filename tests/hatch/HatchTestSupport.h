@@ -1,0 +1,39 @@
+#pragma once
+// Small helpers of the hatch tests: contours from literal points, a glyph
+// hatched by the production path and by the long-way reference, and the
+// LINE records read back from the document text.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "hatch/Hatch.h"
+
+namespace rimtext::test {
+
+using Polygon = std::vector<std::pair<double, double>>;
+
+ContourPoints MakeContour(const Polygon& points);
+
+struct DxfLine {
+    double x1, y1, x2, y2;
+};
+
+// The LINE records of a document text, in order.
+std::vector<DxfLine> ReadLines(const std::string& dxfText);
+
+struct HatchRun {
+    std::vector<TKpPos> entries;
+    std::string text;  // the LINE records as the document holds them
+};
+
+// Hatches the contours as one glyph (layer "0").
+HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchSpec& spec,
+                   const GlyphPlacement& placement);
+HatchRun HatchReference(const std::vector<ContourPoints>& contours, const HatchSpec& spec,
+                        const GlyphPlacement& placement);
+
+// Both entry lists equal bit for bit ("" when equal, else where they part).
+std::string CompareEntries(const std::vector<TKpPos>& fast, const std::vector<TKpPos>& reference);
+
+}  // namespace rimtext::test
