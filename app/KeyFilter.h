@@ -1,0 +1,25 @@
+#pragma once
+// Edit1KeyPress: the numeric key filter of the height, width, oblique,
+// pitch and hatch-angle boxes. Only typed characters are filtered: command
+// keys (arrows, Delete, Tab, Enter, shortcuts) keep working as in any edit
+// box, and text that arrives by other means (paste, a program step) is not
+// checked.
+
+#include <QObject>
+
+namespace rimtext {
+
+// The characters that may be typed: digits, full stop, hyphen-minus and
+// Backspace (8).
+bool IsNumericFieldCharacter(char16_t character);
+
+class NumericKeyFilter final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+}  // namespace rimtext

@@ -1,0 +1,215 @@
+#include "app/SettingsFile.h"
+
+// Bytes pass through as they are; values are checked for UTF-8 here.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+#include <charconv>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "platform/AtomicFile.h"
+#include "platform/ExecutablePath.h"
+
+namespace rimtext {
+
+std::filesystem::path DefaultSettingsPath() { return WithExtension(ExecutablePath(), ".ini"); }
+
+namespace {
+
+// A settings file is a few hundred bytes; anything past this is not one
+// and is not read into memory.
+constexpr std::uintmax_t kMaxSettingsFileBytes = 16u * 1024u * 1024u;
+
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsHexDigit(char c) {
+    return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Length of the UTF-8 sequence at `at`, or 0 when it is not a valid one
+// (overlong forms, surrogates and code points past U+10FFFF included).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at, char32_t& codePoint) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        codePoint = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
+    }
+    if (codePoint < minimum || codePoint > 0x10FFFF) return 0;
+    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return 0;
+    return length;
+}
+
+// The text as it reaches a control: nullopt when it is not UTF-8, else cut
+// to the profile buffer's 2047 UTF-16 code units (never inside a pair).
+std::optional<std::string> ControlText(std::string_view text) {
+    std::size_t units = 0;
+    std::size_t at = 0;
+    std::size_t cut = std::string_view::npos;
+    while (at < text.size()) {
+        char32_t codePoint = 0;
+        const std::size_t length = Utf8SequenceLength(text, at, codePoint);
+        if (length == 0) return std::nullopt;
+        const std::size_t width = codePoint > 0xFFFF ? 2 : 1;
+        if (cut == std::string_view::npos && units + width > kMaxSettingsTextUnits) cut = at;
+        units += width;
+        at += length;
+    }
+    return std::string(text.substr(0, cut));
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// Like the Windows profile functions, a value enclosed in a pair of quotes
+// loses them; that is how blanks at either end survive a round trip.
+std::string_view Unquoted(std::string_view value) {
+    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Stored(const std::string& value) {
+    // One line per key: a line break inside a value would start a new key.
+    std::string line = value;
+    for (char& c : line)
+        if (c == '\r' || c == '\n' || c == '\0') c = ' ';
+    const bool needsQuotes =
+        !line.empty() && (IsBlank(line.front()) || IsBlank(line.back()) ||
+                          (line.size() >= 2 && IsQuote(line.front()) && line.back() == line.front()));
+    return needsQuotes ? '"' + line + '"' : line;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> ParseSettingsInteger(std::string_view text) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        const std::string_view digits = text.substr(2);
+        for (char c : digits)
+            if (!IsHexDigit(c)) return std::nullopt;
+        std::uint32_t value = 0;
+        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+        if (result.ec != std::errc{}) return std::nullopt;
+        // Eight hex digits cover the whole 32-bit pattern, as a Windows
+        // integer would hold it.
+        return static_cast<std::int32_t>(value);
+    }
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+        negative = digits[0] == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits)
+        if (!IsDecimalDigit(c)) return std::nullopt;
+    std::int64_t magnitude = 0;
+    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    if (result.ec != std::errc{}) return std::nullopt;
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+struct SettingsFile::Document {
+    // Case-insensitive section and key names, as the Windows profile calls
+    // treat them; bytes pass through unconverted, so lines this program
+    // does not read are written back exactly as they were.
+    CSimpleIniA ini{/*isUtf8=*/true, /*multiKey=*/false, /*multiLine=*/false};
+    bool byteOrderMark = false;
+    Document() {
+        ini.SetSpaces(false);
+        ini.SetQuotes(false);
+    }
+};
+
+SettingsFile::SettingsFile(std::filesystem::path path)
+    : path_(std::move(path)), document_(std::make_unique<Document>()) {}
+
+SettingsFile::~SettingsFile() = default;
+
+void SettingsFile::Load() {
+    document_ = std::make_unique<Document>();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path_, error)) return;
+    const std::uintmax_t size = std::filesystem::file_size(path_, error);
+    if (error || size > kMaxSettingsFileBytes) return;
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return;
+    std::vector<char> bytes(static_cast<std::size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    document_->byteOrderMark = bytes.size() >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF';
+    if (document_->ini.LoadData(bytes.data(), bytes.size()) < 0) document_ = std::make_unique<Document>();
+}
+
+std::string SettingsFile::ReadString(const char* section, const char* key,
+                                     const std::string& fallback) const {
+    const char* value = document_->ini.GetValue(section, key, nullptr);
+    if (value == nullptr) return fallback;
+    const std::optional<std::string> text = ControlText(Unquoted(value));
+    return text ? *text : fallback;
+}
+
+std::int32_t SettingsFile::ReadInteger(const char* section, const char* key,
+                                       std::int32_t fallback) const {
+    const std::string text = ReadString(section, key, "");
+    return ParseSettingsInteger(text).value_or(fallback);
+}
+
+bool SettingsFile::ReadBool(const char* section, const char* key, bool fallback) const {
+    return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+void SettingsFile::WriteString(const char* section, const char* key, const std::string& value) {
+    if (document_->ini.SetValue(section, key, Stored(value).c_str()) < 0) throw std::bad_alloc();
+}
+
+void SettingsFile::WriteInteger(const char* section, const char* key, std::int32_t value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void SettingsFile::WriteBool(const char* section, const char* key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void SettingsFile::Save() const {
+    std::string content;
+    if (document_->ini.Save(content, document_->byteOrderMark) < 0) throw std::bad_alloc();
+    // A settings file that is a link (into a folder of dotfiles, say) stays
+    // one: the file it points at is replaced, not the link.
+    std::error_code error;
+    std::filesystem::path target = path_;
+    if (std::filesystem::is_symlink(path_, error)) {
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path_, error);
+        if (!error) target = resolved;
+    }
+    WriteFileAtomically(target, content);
+}
+
+}  // namespace rimtext

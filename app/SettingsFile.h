@@ -1,0 +1,60 @@
+#pragma once
+// The settings file beside the executable: a Windows-style INI file, UTF-8,
+// read once when the window opens and written once when it closes. Other
+// sections, keys and comments of the file are kept as they were.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace rimtext {
+
+// The settings file's name: the executable's path with ".ini".
+std::filesystem::path DefaultSettingsPath();
+
+// A stored integer: "0x"/"0X" followed by hexadecimal digits when the text
+// is longer than two characters, else a decimal integer with an optional
+// sign; 32 bits. Anything else is no integer.
+std::optional<std::int32_t> ParseSettingsInteger(std::string_view text);
+
+// At most this many UTF-16 code units of a stored text reach a control.
+inline constexpr std::size_t kMaxSettingsTextUnits = 2047;
+
+class SettingsFile {
+public:
+    explicit SettingsFile(std::filesystem::path path);
+    ~SettingsFile();
+    SettingsFile(const SettingsFile&) = delete;
+    SettingsFile& operator=(const SettingsFile&) = delete;
+
+    // Reads the file. Never fails: a missing, unreadable, oversized or
+    // malformed file simply has no keys, and a value that is not valid
+    // UTF-8 reads as missing.
+    void Load();
+
+    // A key that is present with an empty value yields "", not the default.
+    std::string ReadString(const char* section, const char* key, const std::string& fallback) const;
+    std::int32_t ReadInteger(const char* section, const char* key, std::int32_t fallback) const;
+    bool ReadBool(const char* section, const char* key, bool fallback) const;
+
+    void WriteString(const char* section, const char* key, const std::string& value);
+    void WriteInteger(const char* section, const char* key, std::int32_t value);
+    void WriteBool(const char* section, const char* key, bool value);
+
+    // Replaces the file as a whole (temporary file, then rename). Throws
+    // UserError "<path> に書き込めません (...)" and leaves the old file as
+    // it was when it cannot be written.
+    void Save() const;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    struct Document;
+    std::filesystem::path path_;
+    std::unique_ptr<Document> document_;
+};
+
+}  // namespace rimtext
