@@ -5,6 +5,7 @@
 
 #include "output/CreateCommand.h"
 #include "output/UserError.h"
+#include "platform/TextEncoding.h"
 
 namespace rimtext {
 
@@ -24,27 +25,6 @@ std::string Quoted(const char* label, const std::string& text, const char* what)
     return std::string(label) + ": '" + text + "' " + what;
 }
 
-// UTF-8 bytes of a code point (the decimal separator may be any character).
-std::string Utf8Of(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-    return out;
-}
-
 }  // namespace
 
 double ParseFieldReal(const std::string& text, const char* fieldLabel, const NumberFormat& format) {
@@ -52,7 +32,8 @@ double ParseFieldReal(const std::string& text, const char* fieldLabel, const Num
     // The locale's separator and the full stop are both taken: the key
     // filter of the boxes lets only the full stop through, whatever the
     // locale says.
-    const std::string separator = Utf8Of(format.decimalSeparator);
+    std::string separator;
+    AppendUtf8(separator, format.decimalSeparator);
     std::string plain;
     plain.reserve(body.size());
     std::size_t i = 0;

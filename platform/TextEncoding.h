@@ -9,6 +9,9 @@ namespace rimtext {
 // CP932 (Shift_JIS) bytes; a character it cannot hold becomes '?'.
 std::string ToShiftJis(std::u16string_view text);
 
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // Invalid sequences become U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "glyph/OutlineReader.h"
-#include "tests/glyph/OutlineBuilder.h"
+#include "tests/support/OutlineBuilder.h"
 
 namespace rimtext {
 namespace {

@@ -22,7 +22,8 @@ class FakeGlyphs final : public GlyphSource {
 public:
     FakeGlyphs() {
         outlines_[U'A'] = OutlineBuilder().Contour({0, 0}).Line({{50, 150}, {100, 0}}).Bytes();
-        const auto square = OutlineBuilder().Contour({0, 0}).Line({{0, 100}, {80, 100}, {80, 0}}).Bytes();
+        const auto square =
+            OutlineBuilder().Contour({0, 0}).Line({{0, 100}, {80, 100}, {80, 0}}).Bytes();
         for (char32_t c : {U'B', U'Z', char32_t{0x8140}, char32_t{0x1F600}}) outlines_[c] = square;
         widths_[U'A'] = 100;
         widths_[U'B'] = 90;

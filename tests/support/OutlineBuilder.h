@@ -1,63 +1,114 @@
 #pragma once
-// Builds outline buffers in the native layout by hand: contour headers with
-// their start point, line and spline records, FIXED 16.16 little-endian.
+// Builds native outline buffers by hand (TTPOLYGONHEADER / TTPOLYCURVE,
+// FIXED 16.16, little-endian) so the reader can be tested without a font.
 
 #include <cmath>
 #include <cstdint>
-#include <utility>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
 #include <vector>
+
+#include "glyph/OutlineReader.h"
+
+namespace rimtext {
+
+// Readable failures for point lists.
+inline void PrintTo(const TGlyphPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
+
+}  // namespace rimtext
 
 namespace rimtext::test {
 
+using Points = std::vector<TGlyphPoint>;
+
 class OutlineBuilder {
 public:
-    using Point = std::pair<double, double>;
-
-    OutlineBuilder& Contour(Point start) {
-        contourStart_ = bytes_.size();
-        Put32(0);  // cb, patched when the contour ends
-        Put32(24);
+    // Starts a contour. Its cb is the contour's real size unless given.
+    OutlineBuilder& Contour(TGlyphPoint start, std::optional<std::uint32_t> cb = std::nullopt,
+                            std::uint32_t type = kTtPolygonType) {
+        contours_.push_back({bytes_.size(), cb});
+        PutU32(0);  // cb, filled in by Bytes()
+        PutU32(type);
         PutPoint(start);
-        Patch();
         return *this;
     }
-    OutlineBuilder& Line(const std::vector<Point>& points) { return Record(1, points); }
-    OutlineBuilder& Spline(const std::vector<Point>& points) { return Record(2, points); }
-    OutlineBuilder& Record(std::uint16_t type, const std::vector<Point>& points) {
-        Put16(type);
-        Put16(static_cast<std::uint16_t>(points.size()));
-        for (const Point& p : points) PutPoint(p);
-        Patch();
+
+    OutlineBuilder& Line(const Points& points) { return Record(kTtPrimLine, points); }
+    OutlineBuilder& QSpline(const Points& points) { return Record(kTtPrimQSpline, points); }
+
+    OutlineBuilder& Record(std::uint16_t type, const Points& points) {
+        return RecordHeader(type, static_cast<std::uint16_t>(points.size())).PointsOnly(points);
+    }
+
+    // A record header whose point count need not match what follows.
+    OutlineBuilder& RecordHeader(std::uint16_t type, std::uint16_t cpfx) {
+        PutU16(type);
+        PutU16(cpfx);
         return *this;
     }
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+    OutlineBuilder& PointsOnly(const Points& points) {
+        for (const TGlyphPoint& p : points) PutPoint(p);
+        return *this;
+    }
+
+    OutlineBuilder& Raw(const std::vector<std::uint8_t>& bytes) {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+
+    std::vector<std::uint8_t> Bytes() const {
+        std::vector<std::uint8_t> out = bytes_;
+        for (std::size_t c = 0; c < contours_.size(); ++c) {
+            const std::size_t begin = contours_[c].offset;
+            const std::size_t end = c + 1 < contours_.size() ? contours_[c + 1].offset : out.size();
+            const std::uint32_t cb = contours_[c].cb.value_or(static_cast<std::uint32_t>(end - begin));
+            for (int k = 0; k < 4; ++k) out[begin + k] = static_cast<std::uint8_t>(cb >> (8 * k));
+        }
+        return out;
+    }
+
+    // The 32-bit FIXED pattern of a coordinate; it must be a multiple of
+    // 1/65536 within the FIXED range.
+    static std::uint32_t FixedBits(double d) {
+        const double scaled = d * 65536.0;
+        if (scaled != std::floor(scaled) || scaled < -2147483648.0 || scaled > 2147483647.0)
+            throw std::invalid_argument("coordinate is not a FIXED value");
+        return static_cast<std::uint32_t>(static_cast<std::int64_t>(scaled));
+    }
 
 private:
-    void Put16(std::uint16_t v) {
-        bytes_.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    struct ContourMark {
+        std::size_t offset;
+        std::optional<std::uint32_t> cb;
+    };
+
+    void PutU16(std::uint16_t v) {
+        bytes_.push_back(static_cast<std::uint8_t>(v));
         bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
     }
-    void Put32(std::uint32_t v) {
-        Put16(static_cast<std::uint16_t>(v & 0xFFFF));
-        Put16(static_cast<std::uint16_t>(v >> 16));
+    void PutU32(std::uint32_t v) {
+        PutU16(static_cast<std::uint16_t>(v));
+        PutU16(static_cast<std::uint16_t>(v >> 16));
     }
-    void PutFixed(double d) {
-        const auto raw = static_cast<std::int32_t>(std::floor(d * 65536.0));
-        Put32(static_cast<std::uint32_t>(raw));
-    }
-    void PutPoint(Point p) {
-        PutFixed(p.first);
-        PutFixed(p.second);
-    }
-    void Patch() {
-        const auto cb = static_cast<std::uint32_t>(bytes_.size() - contourStart_);
-        for (int i = 0; i < 4; ++i)
-            bytes_[contourStart_ + static_cast<std::size_t>(i)] =
-                static_cast<std::uint8_t>((cb >> (8 * i)) & 0xFF);
+    // FIXED: fract (low half) first, then value.
+    void PutPoint(TGlyphPoint p) {
+        PutU32(FixedBits(p.x));
+        PutU32(FixedBits(p.y));
     }
 
     std::vector<std::uint8_t> bytes_;
-    std::size_t contourStart_ = 0;
+    std::vector<ContourMark> contours_;
 };
+
+// Every contour the walk hands on, as plain point lists.
+inline std::vector<Points> WalkAll(const std::vector<std::uint8_t>& buffer, int subdivisions) {
+    std::vector<Points> contours;
+    WalkOutline(buffer, subdivisions, [&](const ContourPoints& contour) {
+        contours.emplace_back(contour.points.begin(), contour.points.begin() + contour.count);
+    });
+    return contours;
+}
 
 }  // namespace rimtext::test
