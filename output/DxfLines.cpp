@@ -108,12 +108,6 @@ DxfRecordWriter::DxfRecordWriter(DxfLines& dxf, std::string layer)
       vertexHead_("  0\r\nVERTEX\r\n  8\r\n"),
       lineHead_("  0\r\nLINE\r\n  8\r\n") {}
 
-void DxfRecordWriter::AddReal(std::string_view code, double value) {
-    char buffer[kDxfRealCapacity];
-    const std::size_t length = FormatDxfReal(value, buffer);
-    dxf_.Add(code, std::string_view(buffer, length));
-}
-
 void DxfRecordWriter::BeginPolyline() {
     dxf_.Add(polylineHead_, layer_);
     dxf_.Add(" 66\r\n     1\r\n 10\r\n0.0");
@@ -121,35 +115,61 @@ void DxfRecordWriter::BeginPolyline() {
     dxf_.Add(" 70\r\n     1");
 }
 
+namespace {
+
+// Builds consecutive "code, number" items into one block for AddItems.
+class NumberItems {
+public:
+    void Add(std::string_view code, double value) {
+        std::memcpy(p_, code.data(), code.size());
+        p_ += code.size();
+        const std::size_t digits = FormatDxfReal(value, p_);
+        p_ += digits;
+        std::memcpy(p_, "\r\n", 2);
+        p_ += 2;
+        lengths_[count_++] = code.size() + digits;
+    }
+    void AddFixed(std::string_view item) {
+        std::memcpy(p_, item.data(), item.size());
+        p_ += item.size();
+        std::memcpy(p_, "\r\n", 2);
+        p_ += 2;
+        lengths_[count_++] = item.size();
+    }
+    void AppendTo(DxfLines& dxf) const {
+        dxf.AddItems(std::string_view(block_, static_cast<std::size_t>(p_ - block_)),
+                     std::span<const std::size_t>(lengths_, count_));
+    }
+
+private:
+    static constexpr std::size_t kMaxItems = 4;
+    char block_[kMaxItems * (kDxfRealCapacity + 16)];
+    char* p_ = block_;
+    std::size_t lengths_[kMaxItems];
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
 void DxfRecordWriter::Vertex(double x, double y) {
     dxf_.Add(vertexHead_, layer_);
-    // V2..V4 in one go: " 10", X, " 20", Y, " 30", "0.0".
-    char block[2 * kDxfRealCapacity + 32];
-    char* p = block;
-    const auto put = [&p](std::string_view text) {
-        std::memcpy(p, text.data(), text.size());
-        p += text.size();
-    };
-    std::size_t lengths[3];
-    put(" 10\r\n");
-    lengths[0] = 5 + FormatDxfReal(x, p);
-    p += lengths[0] - 5;
-    put("\r\n 20\r\n");
-    lengths[1] = 5 + FormatDxfReal(y, p);
-    p += lengths[1] - 5;
-    put("\r\n 30\r\n0.0\r\n");
-    lengths[2] = 8;
-    dxf_.AddItems(std::string_view(block, static_cast<std::size_t>(p - block)), lengths);
+    NumberItems items;
+    items.Add(" 10\r\n", x);
+    items.Add(" 20\r\n", y);
+    items.AddFixed(" 30\r\n0.0");
+    items.AppendTo(dxf_);
 }
 
 void DxfRecordWriter::EndPolyline() { dxf_.Add("  0\r\nSEQEND"); }
 
 void DxfRecordWriter::Line(double x1, double y1, double x2, double y2) {
     dxf_.Add(lineHead_, layer_);
-    AddReal(" 10\r\n", x1);
-    AddReal(" 20\r\n", y1);
-    AddReal(" 11\r\n", x2);
-    AddReal(" 21\r\n", y2);
+    NumberItems items;
+    items.Add(" 10\r\n", x1);
+    items.Add(" 20\r\n", y1);
+    items.Add(" 11\r\n", x2);
+    items.Add(" 21\r\n", y2);
+    items.AppendTo(dxf_);
 }
 
 }  // namespace rimtext

@@ -64,7 +64,6 @@ public:
     DxfLines& Lines() { return dxf_; }
 
 private:
-    void AddReal(std::string_view code, double value);
     DxfLines& dxf_;
     std::string layer_;
     std::string polylineHead_;
