@@ -1,6 +1,7 @@
 #include "glyph/OutlineReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -38,13 +39,9 @@ bool PastReadingLimit(const ContourPoints& contour) {
 
 // The reading limit keeps the count at 1109 at most; the capacity check only
 // guards the array should that reasoning ever be broken.
-void Append(ContourPoints& contour, TGlyphPoint point) {
-    if (contour.count < kContourCapacity) contour.points[static_cast<std::size_t>(contour.count++)] = point;
-}
+void Append(ContourPoints& contour, TGlyphPoint point) { AppendContourPoint(contour, point); }
 
-bool InContour(const ContourPoints& contour, TGlyphPoint point) {
-    return PointInList(contour.points.data(), contour.count, point);
-}
+bool InContour(const ContourPoints& contour, TGlyphPoint point) { return ContourHasPoint(contour, point); }
 
 // Closes the contour: the start point, then the current point, each only if
 // the current point is not yet in the list. Both tests look at the current
@@ -64,6 +61,50 @@ bool PointInList(const TGlyphPoint* list, int count, TGlyphPoint point) {
     return false;
 }
 
+std::size_t ContourPointIndex::SlotOf(TGlyphPoint point) {
+    // +0.0 and -0.0 are equal points: hash them alike.
+    const double x = point.x == 0.0 ? 0.0 : point.x;
+    const double y = point.y == 0.0 ? 0.0 : point.y;
+    const std::uint64_t hash = std::bit_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+                               std::bit_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>((hash ^ (hash >> 29)) & (kSlots - 1));
+}
+
+void ContourPointIndex::Reset() {
+    if (++stamp_ == 0) {
+        stamps_.fill(0);
+        stamp_ = 1;
+    }
+}
+
+bool ContourPointIndex::Contains(const ContourPoints& contour, TGlyphPoint point) const {
+    for (std::size_t slot = SlotOf(point);; slot = (slot + 1) & (kSlots - 1)) {
+        if (stamps_[slot] != stamp_) return false;
+        const TGlyphPoint& entry = contour.points[entries_[slot] - 1u];
+        if (entry.x == point.x && entry.y == point.y) return true;
+    }
+}
+
+void ContourPointIndex::Insert(const ContourPoints& contour, int entry) {
+    std::size_t slot = SlotOf(contour.points[static_cast<std::size_t>(entry)]);
+    while (stamps_[slot] == stamp_) slot = (slot + 1) & (kSlots - 1);
+    stamps_[slot] = stamp_;
+    entries_[slot] = static_cast<std::uint16_t>(entry + 1);
+}
+
+bool ContourHasPoint(const ContourPoints& contour, TGlyphPoint point) {
+    if (contour.index != nullptr) return contour.index->Contains(contour, point);
+    return PointInList(contour.points.data(), contour.count, point);
+}
+
+bool AppendContourPoint(ContourPoints& contour, TGlyphPoint point) {
+    if (contour.count >= kContourCapacity) return false;
+    contour.points[static_cast<std::size_t>(contour.count)] = point;
+    if (contour.index != nullptr) contour.index->Insert(contour, contour.count);
+    ++contour.count;
+    return true;
+}
+
 TGlyphPoint PointFxToXY(POINTFX point) {
     // value + fract / 65536 is exact in a double.
     return TGlyphPoint{static_cast<double>(point.x.value) + static_cast<double>(point.x.fract) / 65536.0,
@@ -81,7 +122,9 @@ FIXED DoubleToFixed(double d) {
 }
 
 void WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const ContourSink& sink) {
+    ContourPointIndex index;
     ContourPoints contour;
+    contour.index = &index;
     SplinePoints spline;
     const std::size_t size = buffer.size();
     std::size_t pos = 0;
@@ -92,8 +135,9 @@ void WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const C
         const TGlyphPoint start = PointFxToXY(ReadPointFx(buffer, pos + 8));
         pos += kPolygonHeaderSize;
 
-        contour.points[0] = start;
-        contour.count = 1;
+        index.Reset();
+        contour.count = 0;
+        AppendContourPoint(contour, start);
         TGlyphPoint current = start;
         bool cutShort = false;
 

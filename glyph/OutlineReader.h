@@ -21,10 +21,42 @@ inline constexpr int kContourCapacity = 1201;
 inline constexpr int kContourReadingLimit = 1100;
 inline constexpr int kSplineCapacity = 20;
 
+struct ContourPoints;
+
+// Exact-equality membership of a contour's entries, kept beside the list so
+// that a contour of n points costs n lookups instead of n*n/2 comparisons.
+// Answers exactly as PointInList over entries 0..count-1 (both zeros of a
+// coordinate compare equal, as they do there).
+class ContourPointIndex {
+public:
+    // Forgets every entry: the next contour starts.
+    void Reset();
+    bool Contains(const ContourPoints& contour, TGlyphPoint point) const;
+    // Records the entry just appended at `entry`.
+    void Insert(const ContourPoints& contour, int entry);
+
+private:
+    static constexpr std::size_t kSlots = 4096;  // over three times the capacity: short probes
+    static std::size_t SlotOf(TGlyphPoint point);
+    std::array<std::uint16_t, kSlots> entries_{};  // entry + 1 where the stamp is current
+    std::array<std::uint32_t, kSlots> stamps_{};
+    std::uint32_t stamp_ = 1;
+};
+
 struct ContourPoints {
     std::array<TGlyphPoint, kContourCapacity> points{};
     int count = 0;
+    // When set, membership tests use it and appends keep it up to date.
+    ContourPointIndex* index = nullptr;
 };
+
+// The duplicate test of the reader and the flattening: PointInList over the
+// contour's entries, through its index when it has one.
+bool ContourHasPoint(const ContourPoints& contour, TGlyphPoint point);
+
+// Appends one entry (and records it in the index); false when the fixed
+// capacity is full.
+bool AppendContourPoint(ContourPoints& contour, TGlyphPoint point);
 
 struct SplinePoints {
     std::array<TGlyphPoint, kSplineCapacity> points{};

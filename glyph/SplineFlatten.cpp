@@ -113,9 +113,8 @@ void SubdivideQuadBezier(TGlyphPoint p0, TGlyphPoint p1, TGlyphPoint p2, int sub
         if (havePrevious && sample.x == previous.x && sample.y == previous.y) continue;
         previous = sample;
         havePrevious = true;
-        if (PointInList(contour.points.data(), contour.count, sample)) continue;
-        if (contour.count >= kContourCapacity) return;
-        contour.points[static_cast<std::size_t>(contour.count++)] = sample;
+        if (ContourHasPoint(contour, sample)) continue;
+        if (!AppendContourPoint(contour, sample)) return;
         if (contour.count > kContourReadingLimit) return;
     }
 }

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "glyph/OutlineReader.h"
 #include "tests/support/OutlineBuilder.h"
 
@@ -397,6 +399,37 @@ TEST(OutlineBounds, EmptyRecordsAreReadAndSkipped) {
                             .Line({{1, 0}})
                             .Bytes();
     EXPECT_THAT(WalkAll(buffer, 5), ElementsAre(Points{{0, 0}, {1, 0}}));
+}
+
+}  // namespace
+}  // namespace rimtext
+
+namespace rimtext {
+namespace {
+
+// The index that speeds up the walk's duplicate test must answer exactly as
+// the linear scan, signed zeros and colliding slots included.
+TEST(ContourPointIndex, AnswersAsPointInList) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> coordinate(-40, 40);
+    ContourPointIndex index;
+    ContourPoints contour;
+    contour.index = &index;
+    for (int round = 0; round < 50; ++round) {
+        index.Reset();
+        contour.count = 0;
+        const int points = 1 + round * 20;
+        for (int i = 0; i < points && contour.count < kContourCapacity; ++i) {
+            TGlyphPoint p{coordinate(random) / 4.0, coordinate(random) / 4.0};
+            if (p.x == 0.0 && random() % 2) p.x = -0.0;
+            ASSERT_EQ(ContourHasPoint(contour, p), PointInList(contour.points.data(), contour.count, p));
+            if (!ContourHasPoint(contour, p) || random() % 8 == 0) AppendContourPoint(contour, p);
+        }
+        for (int q = 0; q < 500; ++q) {
+            const TGlyphPoint p{coordinate(random) / 4.0, coordinate(random) / 4.0};
+            ASSERT_EQ(ContourHasPoint(contour, p), PointInList(contour.points.data(), contour.count, p));
+        }
+    }
 }
 
 }  // namespace
