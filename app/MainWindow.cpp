@@ -26,6 +26,7 @@
 #include "app/FontDialog.h"
 #include "app/KeyFilter.h"
 #include "app/UpDown.h"
+#include "convert/TextConversion.h"
 #include "platform/ExecutablePath.h"
 
 namespace rimtext {
@@ -395,8 +396,51 @@ void TForm1::Button3Click() {
         services_.convertText(*this);
         return;
     }
-    HostConnector& host = services_.host ? *services_.host : notRunningHost_;
-    host.GetApplication();
+    // The window's side of the TEXT conversion: its boxes, the glyph font
+    // and Edit4's font, the label, the question and the window state.
+    class FormSide final : public ConversionWindow {
+    public:
+        explicit FormSide(TForm1& form) : form_(form) {}
+        void SetHeightText(const std::string& text) override { form_.Edit1->setText(QString::fromStdString(text)); }
+        void SetWidthFactorText(const std::string& text) override {
+            form_.Edit2->setText(QString::fromStdString(text));
+        }
+        void SetObliqueText(const std::string& text) override { form_.Edit3->setText(QString::fromStdString(text)); }
+        void SetText(const std::u16string& text) override { form_.Edit4->setText(QString::fromStdU16String(text)); }
+        void SetFontLabel(const std::u16string& text) override {
+            form_.Label4->setText(QString::fromStdU16String(text));
+            form_.Label4->resize(62, form_.Label4->height());
+            FitWidth(form_.Label4);
+        }
+        void SetFontStyle(bool bold, bool italic) override {
+            QFont font = form_.Edit4->font();
+            font.setBold(bold);
+            font.setItalic(italic);
+            form_.Edit4->setFont(font);
+            form_.canvasFont_.bold = bold;
+            form_.canvasFont_.italic = italic;
+        }
+        void SetFontFace(const std::u16string& face) override {
+            QFont font = form_.Edit4->font();
+            font.setFamily(QString::fromStdU16String(face));
+            form_.Edit4->setFont(font);
+            form_.canvasFont_.face = QString::fromStdU16String(face).toStdString();
+        }
+        bool AskYesNo(const std::string& message) override {
+            QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Rimtext"), QString::fromUtf8(message),
+                            QMessageBox::Yes | QMessageBox::No, &form_);
+            return box.exec() == QMessageBox::Yes;
+        }
+        void MinimizeMainWindow() override { form_.MinimizeMainWindow(); }
+        void RestoreMainWindow() override { form_.RestoreMainWindow(); }
+        void BringWindowToForeground(std::int32_t handle) override { form_.BringWindowToForeground(handle); }
+        void RunCreateCommand() override { form_.Button2Click(); }
+
+    private:
+        TForm1& form_;
+    };
+    FormSide side(*this);
+    RunTextConversion(state_, services_.host ? *services_.host : notRunningHost_, side, DecimalSeparator());
 }
 
 void TForm1::Button4Click() { RunCreate(Command::HiddenCreate); }

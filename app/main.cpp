@@ -13,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "app/ProgramPicture.h"
 #include "platform/FontResolver.h"
+#include "platform/HostTransport.h"
 
 namespace {
 
@@ -52,7 +53,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Rimtext Ver.1.21b"));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(rimtext::ProgramIcon(64))));
 
+    // CAD mode attaches to the host CAD registered in the user's host folder.
+    rimtext::SocketHostConnector host;
     rimtext::FormServices services;
+    services.host = &host;
     QTemporaryDir screenshotSettings;
     if (screenshot) services.settingsPath = (screenshotSettings.path() + "/rimtext.ini").toStdString();
 

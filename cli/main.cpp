@@ -1,5 +1,7 @@
 // rimtext-cli: the Create command of the window in DXF mode, from the
-// command line. Numbers always use a full stop.
+// command line. Numbers always use a full stop. With --cad it works in CAD
+// mode against the running host CAD, and --convert runs the TEXT
+// conversion, so CAD mode can be scripted without the window.
 
 #include <CLI/CLI.hpp>
 
@@ -7,12 +9,14 @@
 #include <iostream>
 #include <string>
 
+#include "convert/TextConversion.h"
 #include "output/CreateCommand.h"
 #include "output/HostCad.h"
 #include "output/UserError.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FontResolver.h"
 #include "platform/FreeTypeGlyphSource.h"
+#include "platform/HostTransport.h"
 #include "platform/IcadProbe.h"
 #include "platform/TextEncoding.h"
 
@@ -27,11 +31,84 @@ public:
     std::optional<std::filesystem::path> ChooseDxfFile(const std::u16string&) override {
         return output_;
     }
-    void ShowMessage(const std::string&) override {}
+    // DXF mode's "created" note is implied by the exit code; CAD mode's
+    // failure note is the user's only word of a missing file.
+    void ShowMessage(const std::string& message) override {
+        if (message != rimtext::kDxfCreatedMessage) std::cerr << "rimtext-cli: " << message << "\n";
+    }
 
 private:
     std::filesystem::path output_;
 };
+
+// The window's side of the TEXT conversion: the boxes are the command
+// line's fields, the question is answered by --answer or on the terminal.
+class CommandLineConversion final : public rimtext::ConversionWindow {
+public:
+    CommandLineConversion(rimtext::RimtextState& state, rimtext::CreateFields& fields,
+                          rimtext::GlyphFontSpec& font, rimtext::HostConnector& host,
+                          CommandLineUi& ui, std::string answer, std::u16string dxfLayer)
+        : state_(state), fields_(fields), font_(font), host_(host), ui_(ui),
+          answer_(std::move(answer)), dxfLayer_(std::move(dxfLayer)) {}
+
+    void SetHeightText(const std::string& text) override { fields_.height = text; }
+    void SetWidthFactorText(const std::string& text) override { fields_.widthFactor = text; }
+    void SetObliqueText(const std::string& text) override { fields_.oblique = text; }
+    void SetText(const std::u16string& text) override { fields_.text = text; }
+    void SetFontLabel(const std::u16string&) override {}
+    void SetFontStyle(bool bold, bool italic) override {
+        font_.bold = bold;
+        font_.italic = italic;
+    }
+    void SetFontFace(const std::u16string& face) override { font_.face = rimtext::Utf16ToUtf8(face); }
+    bool AskYesNo(const std::string& message) override {
+        std::string reply = answer_;
+        if (reply.empty()) {
+            std::cerr << message << " [y/N] " << std::flush;
+            std::getline(std::cin, reply);
+        }
+        return reply == "y" || reply == "Y" || reply == "yes" || reply == "Yes";
+    }
+    void MinimizeMainWindow() override {}
+    void RestoreMainWindow() override {}
+    void BringWindowToForeground(std::int32_t) override {}
+    void RunCreateCommand() override {
+        created_ = true;
+        rimtext::FreeTypeGlyphSource glyphs(font_);
+        rimtext::DesktopIcadProbe probe;
+        rimtext::CreateEnvironment environment(glyphs, host_, ui_);
+        environment.icadProbe = &probe;
+        environment.executablePath = rimtext::ExecutablePath();
+        environment.faceName = font_.face;
+        environment.dxfModeLayer = dxfLayer_;
+        rimtext::RunCreateCommand(state_, fields_, rimtext::NumberFormat{U'.'}, environment);
+    }
+    bool Created() const { return created_; }
+
+private:
+    rimtext::RimtextState& state_;
+    rimtext::CreateFields& fields_;
+    rimtext::GlyphFontSpec& font_;
+    rimtext::HostConnector& host_;
+    CommandLineUi& ui_;
+    std::string answer_;
+    std::u16string dxfLayer_;
+    bool created_ = false;
+};
+
+// What the conversion put into the boxes, for scripts.
+void PrintConversion(const rimtext::RimtextState& state, const rimtext::CreateFields& fields,
+                     const rimtext::GlyphFontSpec& font, bool created) {
+    std::cout << "converted=" << (created ? "yes" : "no") << "\n"
+              << "height=" << fields.height << "\n"
+              << "width=" << fields.widthFactor << "\n"
+              << "oblique=" << fields.oblique << "\n"
+              << "text=" << rimtext::Utf16ToUtf8(fields.text) << "\n"
+              << "font=" << font.face << "\n"
+              << "bold=" << (font.bold ? 1 : 0) << "\n"
+              << "italic=" << (font.italic ? 1 : 0) << "\n"
+              << "layer=" << rimtext::Utf16ToUtf8(state.LayerName) << "\n";
+}
 
 int ListFonts() {
     rimtext::LoadRimtextFontAliases();
@@ -39,6 +116,55 @@ int ListFonts() {
         std::cout << face.family << "\t" << face.style << "\t" << face.file.string();
         if (face.faceIndex != 0) std::cout << " (" << face.faceIndex << ")";
         std::cout << "\n";
+    }
+    return 0;
+}
+
+int RunCadMode(rimtext::CreateFields fields, const std::string& text, rimtext::GlyphFontSpec font) {
+    if (fields.noOutline) fields.hatch = true;
+    fields.text = rimtext::Utf8ToUtf16(text);
+    try {
+        rimtext::LoadRimtextFontAliases();
+        rimtext::FreeTypeGlyphSource glyphs(font);
+        rimtext::SocketHostConnector host;
+        CommandLineUi ui({});
+        rimtext::DesktopIcadProbe probe;
+        rimtext::CreateEnvironment environment(glyphs, host, ui);
+        environment.icadProbe = &probe;
+        environment.executablePath = rimtext::ExecutablePath();
+        environment.faceName = font.face;
+        rimtext::RimtextState state;
+        state.DxfMode = false;
+        state.CadMode = true;
+        rimtext::RunCreateCommand(state, fields, rimtext::NumberFormat{U'.'}, environment);
+        if (!state.Building) {
+            std::cerr << "rimtext-cli: the text is blank; nothing written\n";
+            return kExitBadInput;
+        }
+        std::cout << state.DxfFileName.string() << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << "rimtext-cli: " << error.what() << "\n";
+        return kExitBadInput;
+    }
+    return 0;
+}
+
+int RunConversion(rimtext::CreateFields fields, rimtext::GlyphFontSpec font, const std::string& output,
+                  const std::string& answer, std::u16string dxfLayer) {
+    if (fields.noOutline) fields.hatch = true;
+    rimtext::RimtextState state;
+    state.DxfMode = !output.empty();
+    state.CadMode = !state.DxfMode;
+    try {
+        rimtext::LoadRimtextFontAliases();
+        rimtext::SocketHostConnector host;
+        CommandLineUi ui(output);
+        CommandLineConversion window(state, fields, font, host, ui, answer, std::move(dxfLayer));
+        rimtext::RunTextConversion(state, host, window);
+        PrintConversion(state, fields, font, window.Created());
+    } catch (const std::exception& error) {
+        std::cerr << "rimtext-cli: " << error.what() << "\n";
+        return kExitBadInput;
     }
     return 0;
 }
@@ -57,6 +183,9 @@ int main(int argc, char** argv) {
     bool italic = false;
     std::string layer = "0";
     bool listFonts = false;
+    bool cad = false;
+    bool convert = false;
+    std::string answer;
 
     app.add_option("TEXT", text, "the text to turn into outline lettering");
     app.add_option("-o,--output", output, "the DXF file to write; - writes to standard output");
@@ -75,6 +204,13 @@ int main(int argc, char** argv) {
     app.add_flag("--no-outline", fields.noOutline, "leave the outline polylines out (implies --hatch)");
     app.add_option("--layer", layer, "layer of every entity")->capture_default_str();
     app.add_flag("--list-fonts", listFonts, "list the faces that --font accepts, with their files");
+    app.add_flag("--cad", cad,
+                 "CAD mode: write the file beside this program and have the running host CAD "
+                 "insert it on its current layer");
+    app.add_flag("--convert", convert,
+                 "convert a TEXT that the host CAD asks you to pick (CAD mode, or DXF mode with -o)");
+    app.add_option("--answer", answer, "answer to the shape-font question of --convert")
+        ->check(CLI::IsMember({"yes", "no"}));
 
     try {
         app.parse(argc, argv);
@@ -83,6 +219,9 @@ int main(int argc, char** argv) {
     }
 
     if (listFonts) return ListFonts();
+    if (convert) return RunConversion(fields, rimtext::GlyphFontSpec{face, bold, italic}, output,
+                                      answer, rimtext::Utf8ToUtf16(layer));
+    if (cad) return RunCadMode(fields, text, rimtext::GlyphFontSpec{face, bold, italic});
     if (text.empty() && output.empty()) {
         std::cerr << app.help();
         return 2;

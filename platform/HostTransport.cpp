@@ -1,6 +1,5 @@
 #include "platform/HostTransport.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -58,6 +57,11 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int Get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -92,8 +96,8 @@ public:
             if (reply.contains("pending")) continue;  // the host waits for its user
             if (reply.contains("error")) {
                 const Json& error = reply["error"];
-                throw HostError(error.is_string() ? error.get<std::string>()
-                                                  : std::string("ホスト CAD のエラー"));
+                throw HostError("ホスト CAD: " + (error.is_string() ? error.get<std::string>()
+                                                                 : std::string("不明なエラー")));
             }
             if (!reply.contains("result")) {
                 broken_ = true;
@@ -161,6 +165,10 @@ private:
         const Clock::time_point deadline = Clock::now() + timeout_;
         for (;;) {
             const std::size_t end = buffer_.find('\n');
+            if (end != std::string::npos && end > kHostMessageLimit) {
+                broken_ = true;
+                throw Lost("ホスト CAD の返事が 1 MiB を超えました");
+            }
             if (end != std::string::npos) {
                 const std::string line = buffer_.substr(0, end);
                 buffer_.erase(0, end + 1);
@@ -416,26 +424,17 @@ int Connect(const Endpoint& endpoint, const HostTransportOptions& options) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) throw HostError("ソケットを作れません: " + ErrnoText(errno));
     FileDescriptor guard(fd);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    // A host whose queue of callers is full refuses for the moment; it is
+    // running, so keep trying until the call timeout.
+    const Clock::time_point deadline = Clock::now() + options.callTimeout;
+    while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
+        if (error == EINTR) continue;
         if (error == ECONNREFUSED || error == ENOENT) return -1;  // nobody listening
-        if (error == EAGAIN || error == EINPROGRESS) {
-            // The host's queue is full: it is running but not accepting.
-            pollfd entry{fd, POLLOUT, 0};
-            int ready;
-            do {
-                ready = ::poll(&entry, 1, static_cast<int>(options.callTimeout.count()));
-            } while (ready < 0 && errno == EINTR);
-            int soError = 0;
-            socklen_t length = sizeof soError;
-            if (ready <= 0 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length) != 0 ||
-                soError != 0) {
-                if (soError == ECONNREFUSED) return -1;
-                throw HostConnectionLost("ホスト CAD (" + options.progId + ") が接続を受け付けません");
-            }
-        } else {
-            throw HostError("ホスト CAD に接続できません: " + ErrnoText(error));
-        }
+        if (error != EAGAIN) throw HostError("ホスト CAD に接続できません: " + ErrnoText(error));
+        if (Clock::now() >= deadline)
+            throw HostConnectionLost("ホスト CAD (" + options.progId + ") が接続を受け付けません");
+        ::poll(nullptr, 0, 20);
     }
     ucred peer{};
     socklen_t length = sizeof peer;
@@ -445,10 +444,7 @@ int Connect(const Endpoint& endpoint, const HostTransportOptions& options) {
         throw HostError("ホスト CAD の接続を拒否しました: 相手はユーザー id " + std::to_string(peer.uid) +
                         " で, 自分 (" + std::to_string(::getuid()) + ") ではありません");
     }
-    const int kept = ::dup(fd);  // the guard closes the original
-    if (kept < 0) throw HostError("ソケットを複製できません: " + ErrnoText(errno));
-    ::fcntl(kept, F_SETFD, FD_CLOEXEC);
-    return kept;
+    return guard.Release();
 }
 
 }  // namespace

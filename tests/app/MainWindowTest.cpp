@@ -679,11 +679,11 @@ TEST_F(WindowTest, CloseDuringARunWaitsForItsEnd) {
     EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(WindowTest, ConvertWithoutAHostIsReported) {
+TEST_F(WindowTest, ConvertWithoutAHostDoesNothingVisible) {
     auto form = Open();
     form->Button3->click();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].contains(Q("not running"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+#include "convert/TextConversion.h"
+
+#include <cstdio>
+
+#include "platform/TextEncoding.h"
+
+namespace rimtext {
+
+namespace {
+
+// Restores the main window when the conversion ends, however it ends: the
+// user must never be left without the window after a failing host call
+// or Create run.
+class RestoreWindowOnExit {
+public:
+    explicit RestoreWindowOnExit(ConversionWindow& window) : window_(window) {}
+    ~RestoreWindowOnExit() { window_.RestoreMainWindow(); }
+    RestoreWindowOnExit(const RestoreWindowOnExit&) = delete;
+    RestoreWindowOnExit& operator=(const RestoreWindowOnExit&) = delete;
+
+private:
+    ConversionWindow& window_;
+};
+
+// The Create command clears FromConversion itself; this covers a window
+// that fails before the command starts.
+class ClearConversionFlagOnExit {
+public:
+    explicit ClearConversionFlagOnExit(RimtextState& state) : state_(state) {}
+    ~ClearConversionFlagOnExit() { state_.FromConversion = false; }
+    ClearConversionFlagOnExit(const ClearConversionFlagOnExit&) = delete;
+    ClearConversionFlagOnExit& operator=(const ClearConversionFlagOnExit&) = delete;
+
+private:
+    RimtextState& state_;
+};
+
+std::u16string ToUtf16(char32_t code) {
+    if (code < 0x10000) return std::u16string(1, static_cast<char16_t>(code));
+    code -= 0x10000;
+    return {static_cast<char16_t>(0xD800 + (code >> 10)), static_cast<char16_t>(0xDC00 + (code & 0x3FF))};
+}
+
+// What the conversion reads from the picked TEXT besides the state's values.
+struct PickedText {
+    std::u16string styleName;
+    double height = 0.0;
+    double widthFactor = 0.0;
+    double obliqueDegrees = 0.0;
+    std::u16string text;
+    std::int32_t flags = 0;
+};
+
+// The pick swallows the host's refusals (cancel, empty pick, an error of
+// the host) but not a host that is gone: that the user must hear about.
+std::unique_ptr<HostEntity> PickEntity(HostDocument& document) {
+    try {
+        std::unique_ptr<HostUtility> utility = document.Utility();
+        return utility->PickEntity(kPickTextPrompt);
+    } catch (const HostConnectionLost&) {
+        throw;
+    } catch (const HostError&) {
+        return nullptr;
+    }
+}
+
+PickedText ReadText(HostTextEntity& text, RimtextState& state) {
+    PickedText picked;
+    state.SourceObjectId = text.ObjectId();
+    picked.styleName = text.TextStyleName();
+    state.LayerName = text.Layer();
+    const std::array<double, 3> insertion = text.InsertionPoint();
+    state.SourceRotation = RadiansToDegrees(text.Rotation());
+    picked.height = text.Height();
+    picked.widthFactor = text.WidthFactor();
+    picked.obliqueDegrees = RadiansToDegrees(text.ObliqueAngle());
+    picked.text = text.TextString();
+    picked.flags = text.TextGenerationFlags();
+    state.SourceInsertX = insertion[0];
+    state.SourceInsertY = insertion[1];
+    return picked;
+}
+
+// The TrueType face of the named style; empty when the style is not found
+// or uses a shape font.
+HostFontDescription FindStyleFont(HostDocument& document, const std::u16string& styleName) {
+    std::unique_ptr<HostTextStyles> styles = document.TextStyles();
+    const std::int32_t count = styles->Count();
+    for (std::int32_t index = 0; index < count; ++index) {
+        std::unique_ptr<HostTextStyle> style = styles->Item(index);
+        if (style->Name() == styleName) return style->Font();
+    }
+    return HostFontDescription{};
+}
+
+void FillNumberBoxes(ConversionWindow& window, const PickedText& picked, char32_t separator) {
+    const double height = (picked.flags & kTextUpsideDown) ? -picked.height : picked.height;
+    const double width =
+        (picked.flags & kTextBackwards) ? -picked.widthFactor : picked.widthFactor;
+    window.SetHeightText(FormatBoxNumber(height, 1, separator));
+    window.SetWidthFactorText(FormatBoxNumber(width, 2, separator));
+    window.SetObliqueText(FormatBoxNumber(picked.obliqueDegrees, 1, separator));
+}
+
+}  // namespace
+
+std::string FormatBoxNumber(double value, int decimals, char32_t decimalSeparator) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    const std::string text(buffer);
+    if (decimalSeparator == U'.') return text;
+    const std::string separator = Utf16ToUtf8(ToUtf16(decimalSeparator));
+    std::string out;
+    for (char c : text) {
+        if (c == '.') {
+            out += separator;
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+double RadiansToDegrees(double radians) {
+    constexpr long double kDegreesPerRadian = 57.295779513082320876798154814105L;
+    return static_cast<double>(static_cast<long double>(radians) * kDegreesPerRadian);
+}
+
+void RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindow& window,
+                       char32_t decimalSeparator) {
+    if (!host.IsCadRunning()) {
+        window.RestoreMainWindow();
+        return;
+    }
+    // The host's objects live until the conversion ends, after the Create
+    // run that uses its own.
+    std::unique_ptr<HostApplication> application = host.GetApplication();
+    window.BringWindowToForeground(application->MainWindowHandle());
+    window.MinimizeMainWindow();
+    RestoreWindowOnExit restore(window);
+    window.BringWindowToForeground(application->MainWindowHandle());
+    std::unique_ptr<HostDocument> document = application->ActiveDocument();
+
+    std::unique_ptr<HostEntity> entity = PickEntity(*document);
+    if (!entity) return;
+    if (entity->ClassName() != kTextClassName) return;
+
+    std::unique_ptr<HostTextEntity> text = entity->AsText();
+    const PickedText picked = ReadText(*text, state);
+    const HostFontDescription font = FindStyleFont(*document, picked.styleName);
+
+    if (!font.typeface.empty()) {
+        window.SetFontStyle(font.bold, font.italic);
+        FillNumberBoxes(window, picked, decimalSeparator);
+        window.SetText(picked.text);
+        window.SetFontLabel(kFontLabelPrefix + font.typeface);
+        window.SetFontFace(font.typeface);
+    } else {
+        if (!window.AskYesNo(kShapeFontQuestion)) return;
+        window.SetText(picked.text);
+        FillNumberBoxes(window, picked, decimalSeparator);
+    }
+    state.FromConversion = true;
+    ClearConversionFlagOnExit clearFlag(state);
+    window.RunCreateCommand();
+}
+
+}  // namespace rimtext

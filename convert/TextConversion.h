@@ -1,0 +1,61 @@
+#pragma once
+// The TEXT conversion (the window's convert button): the user picks a TEXT
+// in the running host CAD; its string, height, width factor, oblique angle,
+// mirror flags and style's face go into the window's boxes, its layer,
+// insertion point, rotation and object id into the state, and the Create
+// command runs on them. The window and the command-line tool both drive it
+// through ConversionWindow.
+
+#include <cstdint>
+#include <string>
+
+#include "output/HostCad.h"
+#include "output/RimtextState.h"
+
+namespace rimtext {
+
+// The side of the main window that the conversion touches.
+class ConversionWindow {
+public:
+    virtual ~ConversionWindow() = default;
+    // Edit1, Edit2, Edit3: numbers as texts in the user's number format.
+    virtual void SetHeightText(const std::string& text) = 0;
+    virtual void SetWidthFactorText(const std::string& text) = 0;
+    virtual void SetObliqueText(const std::string& text) = 0;
+    // Edit4.
+    virtual void SetText(const std::u16string& text) = 0;
+    // Label4.
+    virtual void SetFontLabel(const std::u16string& text) = 0;
+    // Style of Edit4's font and of the glyph font.
+    virtual void SetFontStyle(bool bold, bool italic) = 0;
+    // Face of Edit4's font, then of the glyph font.
+    virtual void SetFontFace(const std::u16string& face) = 0;
+    // A Yes/No message box owned by the main window, caption "Rimtext", no
+    // icon (UTF-8); true for Yes.
+    virtual bool AskYesNo(const std::string& message) = 0;
+    virtual void MinimizeMainWindow() = 0;
+    virtual void RestoreMainWindow() = 0;
+    virtual void BringWindowToForeground(std::int32_t windowHandle) = 0;
+    // Button2Click with the boxes as they stand now; FromConversion is set.
+    virtual void RunCreateCommand() = 0;
+};
+
+inline constexpr char16_t kPickTextPrompt[] = u"変換する TEXT を選択 : ";
+inline constexpr char kShapeFontQuestion[] = "SHX ﾌｫﾝﾄです.TTF 袋文字に変換しますか？";
+inline constexpr char16_t kFontLabelPrefix[] = u"FontName : ";
+inline constexpr char16_t kTextClassName[] = u"AcDbText";
+
+// Button3Click. `decimalSeparator` is the one the boxes are parsed with.
+// Host errors (other than during the pick) and errors of the Create command
+// propagate; the main window is restored on every path once it was
+// minimised.
+void RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindow& window,
+                       char32_t decimalSeparator = U'.');
+
+// printf-style "%.1f" / "%.2f" with the caller's decimal separator.
+std::string FormatBoxNumber(double value, int decimals, char32_t decimalSeparator);
+
+// Radians to degrees with the extended 180/pi, stored as a double.
+double RadiansToDegrees(double radians);
+
+}  // namespace rimtext

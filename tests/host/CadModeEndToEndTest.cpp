@@ -1,0 +1,324 @@
+// CAD mode and the TEXT conversion end to end: the command-line tool (or
+// the Create command in-process) against the stand-in host on a drawing
+// made with ezdxf, read back with ezdxf afterwards.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cmath>
+#include <map>
+#include <thread>
+
+#include "convert/TextConversion.h"
+#include "output/CreateCommand.h"
+#include "platform/FreeTypeGlyphSource.h"
+#include "platform/HostTransport.h"
+#include "tests/host/HostFixture.h"
+
+namespace rimtext {
+namespace {
+
+namespace fs = std::filesystem;
+using test::EntitiesOn;
+using test::HostTest;
+using test::InspectDrawing;
+using test::Json;
+using test::RunCommand;
+
+// "key=value" lines of the tool's conversion report.
+std::map<std::string, std::string> Report(const std::string& output) {
+    std::map<std::string, std::string> values;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        const std::string line = output.substr(start, end - start);
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+        start = end + 1;
+    }
+    return values;
+}
+
+struct Point {
+    double x, y;
+};
+
+Point FirstPoint(const Json& entity) { return {entity["points"][0][0], entity["points"][0][1]}; }
+
+// The lettering file's polylines, placed as the host was told to place them.
+void ExpectPlaced(const std::vector<Json>& file, const std::vector<Json>& inserted, Point at,
+                  double degrees) {
+    ASSERT_FALSE(file.empty());
+    ASSERT_EQ(file.size(), inserted.size());
+    const double c = std::cos(degrees * M_PI / 180.0), s = std::sin(degrees * M_PI / 180.0);
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        const Point p = FirstPoint(file[i]);
+        const Point q = FirstPoint(inserted[i]);
+        EXPECT_NEAR(q.x, at.x + p.x * c - p.y * s, 1e-6) << "polyline " << i;
+        EXPECT_NEAR(q.y, at.y + p.x * s + p.y * c, 1e-6) << "polyline " << i;
+        EXPECT_EQ(inserted[i]["points"].size(), file[i]["points"].size());
+    }
+}
+
+bool HasHandle(const Json& drawing, const std::string& handle) {
+    for (const Json& entity : drawing["entities"])
+        if (entity["handle"] == handle) return true;
+    return false;
+}
+
+class CadModeTest : public HostTest {};
+
+TEST_F(CadModeTest, HostInstalledButNotRunningWritesBesideTheExecutableOnLayer0) {
+    test::RunChecked({test::Python3(), test::HostScript().string(), "--register"});
+    const fs::path cli = CopyCli();
+    const test::CommandResult result = RunCommand({cli.string(), "--cad", "--font", "IPAGothic", "AB"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, CliDxf().string() + "\n");  // no message
+    const Json file = InspectDrawing(CliDxf());
+    ASSERT_FALSE(file["entities"].empty());
+    for (const Json& entity : file["entities"]) EXPECT_EQ(entity["layer"], "0");
+}
+
+TEST_F(CadModeTest, HostNeverRegisteredEndsTheRunBeforeAnythingIsWritten) {
+    const fs::path cli = CopyCli();
+    const test::CommandResult result = RunCommand({cli.string(), "--cad", "--font", "IPAGothic", "AB"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("登録されていません"), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(CliDxf()));
+}
+
+struct LayerCase {
+    const char* name;
+    std::string reported;
+    std::string layer;
+};
+
+class CadModeLayers : public CadModeTest, public ::testing::WithParamInterface<LayerCase> {};
+
+TEST_P(CadModeLayers, InsertsOnTheHostsCurrentLayerAtThePointTheUserGives) {
+    MakeDrawing(GetParam().reported);
+    auto host = StartHost({"100,50"});
+    const fs::path cli = CopyCli();
+    const test::CommandResult result = RunCommand({cli.string(), "--cad", "--font", "IPAGothic", "AB"});
+    ASSERT_EQ(result.exitCode, 0) << result.output << host->Log();
+    EXPECT_NE(host->Log().find("-INSERT"), std::string::npos);
+
+    const Json file = InspectDrawing(CliDxf());
+    const Json drawing = InspectDrawing(drawing_);
+    ExpectPlaced(EntitiesOn(file, "POLYLINE", GetParam().layer),
+                 EntitiesOn(drawing, "POLYLINE", GetParam().layer), {100.0, 50.0}, 0.0);
+    EXPECT_EQ(test::EzdxfAuditErrors(drawing_), "");
+    // The drawing before the insertion is kept.
+    const Json backup = InspectDrawing(temp_ / "drawing.bak");
+    EXPECT_TRUE(EntitiesOn(backup, "POLYLINE", GetParam().layer).empty());
+    EXPECT_EQ(backup["entities"].size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, CadModeLayers,
+                         ::testing::Values(LayerCase{"Plain", "作図", "作図"},
+                                           LayerCase{"Quoted", "\"外形\"", "外形"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CadModeTest, ConvertsARotatedUpsideDownBackwardsBoldItalicText) {
+    const Json handles = MakeDrawing();
+    const std::string handle = handles["text"];
+    auto host = StartHost({"#" + handle});
+    const fs::path cli = CopyCli();
+    const test::CommandResult result = RunCommand({cli.string(), "--convert"});
+    ASSERT_EQ(result.exitCode, 0) << result.output << host->Log();
+    auto report = Report(result.output);
+    EXPECT_EQ(report["converted"], "yes");
+    EXPECT_EQ(report["height"], "-10.0");
+    EXPECT_EQ(report["width"], "-0.80");
+    EXPECT_EQ(report["oblique"], "15.0");
+    EXPECT_EQ(report["text"], "AB");
+    EXPECT_EQ(report["font"], "IPAMincho");
+    EXPECT_EQ(report["bold"], "1");
+    EXPECT_EQ(report["italic"], "1");
+    EXPECT_EQ(report["layer"], "文字層");
+    EXPECT_NE(host->Log().find("変換する TEXT を選択 : "), std::string::npos) << host->Log();
+
+    const Json file = InspectDrawing(CliDxf());
+    const Json drawing = InspectDrawing(drawing_);
+    EXPECT_FALSE(HasHandle(drawing, handle));
+    ExpectPlaced(EntitiesOn(file, "POLYLINE", "文字層"), EntitiesOn(drawing, "POLYLINE", "文字層"),
+                 {100.0, 50.0}, 45.0);
+    EXPECT_EQ(test::EzdxfAuditErrors(drawing_), "");
+}
+
+TEST_F(CadModeTest, ShapeFontTextAnsweredYesIsConvertedInTheChosenFace) {
+    const Json handles = MakeDrawing();
+    const std::string handle = handles["shx"];
+    auto host = StartHost({"#" + handle});
+    const fs::path cli = CopyCli();
+    const test::CommandResult result =
+        RunCommand({cli.string(), "--convert", "--answer", "yes", "--font", "IPAGothic"});
+    ASSERT_EQ(result.exitCode, 0) << result.output << host->Log();
+    auto report = Report(result.output);
+    EXPECT_EQ(report["converted"], "yes");
+    EXPECT_EQ(report["text"], "SHX");
+    EXPECT_EQ(report["height"], "2.5");
+    EXPECT_EQ(report["font"], "IPAGothic");
+    const Json drawing = InspectDrawing(drawing_);
+    EXPECT_FALSE(HasHandle(drawing, handle));
+    ExpectPlaced(EntitiesOn(InspectDrawing(CliDxf()), "POLYLINE", "0"),
+                 EntitiesOn(drawing, "POLYLINE", "0"), {-3.0, 7.5}, 0.0);
+}
+
+TEST_F(CadModeTest, ShapeFontTextAnsweredNoChangesNothing) {
+    const Json handles = MakeDrawing();
+    const std::string before = test::ReadFileBytes(drawing_);
+    auto host = StartHost({"#" + handles["shx"].get<std::string>()});
+    const fs::path cli = CopyCli();
+    const test::CommandResult result = RunCommand({cli.string(), "--convert", "--answer", "no"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    auto report = Report(result.output);
+    EXPECT_EQ(report["converted"], "no");
+    EXPECT_EQ(report["height"], "200.0");
+    EXPECT_EQ(report["text"], "");
+    EXPECT_EQ(report["layer"], "0");  // the TEXT's layer is taken all the same
+    EXPECT_EQ(test::ReadFileBytes(drawing_), before);
+    EXPECT_FALSE(fs::exists(CliDxf()));
+}
+
+TEST_F(CadModeTest, ConversionInDxfModeWritesTheChosenFileAndLeavesTheDrawing) {
+    const Json handles = MakeDrawing();
+    const std::string before = test::ReadFileBytes(drawing_);
+    auto host = StartHost({"#" + handles["text"].get<std::string>()});
+    const fs::path cli = CopyCli();
+    const fs::path out = temp_ / "chosen.dxf";
+    const test::CommandResult result = RunCommand({cli.string(), "--convert", "-o", out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    auto report = Report(result.output);
+    EXPECT_EQ(report["converted"], "yes");
+    EXPECT_EQ(report["height"], "-10.0");
+    const Json file = InspectDrawing(out);
+    ASSERT_FALSE(file["entities"].empty());
+    for (const Json& entity : file["entities"]) EXPECT_EQ(entity["layer"], "0");
+    EXPECT_EQ(test::ReadFileBytes(drawing_), before);
+    EXPECT_FALSE(fs::exists(CliDxf()));
+}
+
+struct PickCase {
+    const char* name;
+    std::string role;    // entity picked by handle, or "" for the answer below
+    std::string answer;
+};
+
+class NonTextPicks : public CadModeTest, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(NonTextPicks, EndQuietlyAndChangeNothing) {
+    const Json handles = MakeDrawing();
+    const std::string before = test::ReadFileBytes(drawing_);
+    const std::string answer =
+        GetParam().role.empty() ? GetParam().answer : "#" + handles[GetParam().role].get<std::string>();
+    auto host = StartHost({answer});
+    const fs::path cli = CopyCli();
+    const test::CommandResult result = RunCommand({cli.string(), "--convert"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.find("rimtext-cli:"), std::string::npos) << result.output;
+    EXPECT_EQ(Report(result.output)["converted"], "no");
+    EXPECT_EQ(test::ReadFileBytes(drawing_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Picks, NonTextPicks,
+                         ::testing::Values(PickCase{"Line", "line", ""}, PickCase{"MText", "mtext", ""},
+                                           PickCase{"Circle", "circle", ""},
+                                           PickCase{"Nothing", "", ""},
+                                           PickCase{"NoSuchHandle", "", "#FFFF"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Kills the host while the Create command waits for it to be idle.
+class KillingUi final : public CreateUi {
+public:
+    explicit KillingUi(test::HostProcess& host) : host_(host) {}
+    std::optional<fs::path> ChooseDxfFile(const std::u16string&) override { return std::nullopt; }
+    void ShowMessage(const std::string& message) override { messages.push_back(message); }
+    void MinimizeMainWindow() override { minimized = true, restored = false; }
+    void RestoreMainWindow() override { restored = true; }
+    void Sleep(int milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        if (++sleeps == 3) {
+            sawPrompt = host_.WaitForLog("挿入位置", std::chrono::seconds(5));
+            host_.StopWith(SIGKILL);
+        }
+    }
+    bool minimized = false, restored = false, sawPrompt = false;
+    int sleeps = 0;
+    std::vector<std::string> messages;
+
+private:
+    test::HostProcess& host_;
+};
+
+TEST_F(CadModeTest, HostKilledDuringTheIdlePollEndsTheRunClearly) {
+    MakeDrawing();
+    const std::string before = test::ReadFileBytes(drawing_);
+    auto host = StartHost();  // nobody answers the insertion point
+    FreeTypeGlyphSource glyphs(GlyphFontSpec{"IPAGothic", false, false});
+    SocketHostConnector connector(HostTransportOptions{hostDir_, kHostProgId, std::chrono::seconds(5)});
+    KillingUi ui(*host);
+    CreateEnvironment environment(glyphs, connector, ui);
+    environment.executablePath = temp_ / "rimtext";
+    environment.faceName = "IPAGothic";
+    RimtextState state;
+    state.CadMode = true;
+    CreateFields fields;
+    fields.text = u"AB";
+    try {
+        RunCreateCommand(state, fields, NumberFormat{}, environment);
+        FAIL() << "a host that dies during the insertion must end the run with an error";
+    } catch (const HostConnectionLost& error) {
+        EXPECT_NE(std::string(error.what()).find("終了しました"), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(ui.sawPrompt) << host->Log();
+    EXPECT_TRUE(ui.minimized);
+    EXPECT_TRUE(ui.restored);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(test::ReadFileBytes(drawing_), before);
+    EXPECT_EQ(test::EzdxfAuditErrors(drawing_), "");
+    EXPECT_TRUE(fs::exists(temp_ / "rimtext.dxf"));
+    EXPECT_EQ(state.LayerName, u"作図");
+}
+
+// The window's side for a conversion whose host dies during the pick.
+class PlainWindow final : public ConversionWindow {
+public:
+    void SetHeightText(const std::string&) override { ++boxes; }
+    void SetWidthFactorText(const std::string&) override { ++boxes; }
+    void SetObliqueText(const std::string&) override { ++boxes; }
+    void SetText(const std::u16string&) override { ++boxes; }
+    void SetFontLabel(const std::u16string&) override {}
+    void SetFontStyle(bool, bool) override {}
+    void SetFontFace(const std::u16string&) override {}
+    bool AskYesNo(const std::string&) override { return false; }
+    void MinimizeMainWindow() override { minimized = true, restored = false; }
+    void RestoreMainWindow() override { restored = true; }
+    void BringWindowToForeground(std::int32_t) override {}
+    void RunCreateCommand() override { ++creates; }
+    int boxes = 0, creates = 0;
+    bool minimized = false, restored = false;
+};
+
+TEST_F(CadModeTest, HostKilledDuringThePickIsReportedAndTheWindowRestored) {
+    MakeDrawing();
+    const std::string before = test::ReadFileBytes(drawing_);
+    auto host = StartHost();  // nobody answers the pick
+    std::thread killer([&] {
+        if (host->WaitForLog("変換する TEXT を選択 : ", std::chrono::seconds(10))) host->StopWith(SIGKILL);
+    });
+    SocketHostConnector connector(HostTransportOptions{hostDir_, kHostProgId, std::chrono::seconds(5)});
+    PlainWindow window;
+    RimtextState state;
+    EXPECT_THROW(RunTextConversion(state, connector, window), HostConnectionLost);
+    killer.join();
+    EXPECT_TRUE(window.minimized);
+    EXPECT_TRUE(window.restored);
+    EXPECT_EQ(window.boxes, 0);
+    EXPECT_EQ(window.creates, 0);
+    EXPECT_EQ(test::ReadFileBytes(drawing_), before);
+}
+
+}  // namespace
+}  // namespace rimtext

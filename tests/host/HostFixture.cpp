@@ -1,0 +1,157 @@
+#include "tests/host/HostFixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace rimtext::test {
+
+namespace fs = std::filesystem;
+
+fs::path HostScript() { return BinaryDir() / "bin" / "rimtext-host"; }
+
+HostProcess::HostProcess(const fs::path& directory, const fs::path& drawing,
+                         const std::vector<std::string>& scriptLines, const fs::path& workDir) {
+    static int counter = 0;
+    log_ = workDir / ("host-" + std::to_string(++counter) + ".log");
+    std::vector<std::string> argv = {Python3(), HostScript().string(), drawing.string()};
+    if (!scriptLines.empty()) {
+        const fs::path script = workDir / ("script-" + std::to_string(counter) + ".txt");
+        std::string text;
+        for (const std::string& line : scriptLines) text += line + "\n";
+        WriteFileBytes(script, text);
+        argv.push_back("--script");
+        argv.push_back(script.string());
+    }
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    const std::string dir = directory.string();
+    const int logFd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (logFd < 0) throw std::runtime_error("cannot open host log");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        ::dup2(pipeFds[0], STDIN_FILENO);
+        ::dup2(logFd, STDOUT_FILENO);
+        ::dup2(logFd, STDERR_FILENO);
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        ::setenv("RIMTEXT_HOST_DIR", dir.c_str(), 1);
+        std::vector<char*> args;
+        for (std::string& arg : argv) args.push_back(arg.data());
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(logFd);
+    ::close(pipeFds[0]);
+    stdinWrite_ = pipeFds[1];
+}
+
+HostProcess::~HostProcess() {
+    if (pid_ > 0) StopWith(SIGKILL);
+    if (stdinWrite_ >= 0) ::close(stdinWrite_);
+}
+
+std::string HostProcess::Log() const {
+    try {
+        return ReadFileBytes(log_);
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
+bool HostProcess::WaitForLog(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Log().find(text) != std::string::npos) return true;
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return Log().find(text) != std::string::npos;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void HostProcess::WriteConsole(const std::string& line) const {
+    const std::string text = line + "\n";
+    if (::write(stdinWrite_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        throw std::runtime_error("cannot write to the host's console");
+}
+
+void HostProcess::Signal(int signal) const {
+    if (pid_ > 0) ::kill(pid_, signal);
+}
+
+int HostProcess::StopWith(int signal) {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+}
+
+std::string RunChecked(const std::vector<std::string>& argv) {
+    const CommandResult result = RunCommand(argv);
+    EXPECT_EQ(result.exitCode, 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << ": "
+                                  << result.output;
+    return result.output;
+}
+
+Json InspectDrawing(const fs::path& drawing) {
+    const std::string output =
+        RunChecked({Python3(), (SourceDir() / "tests/host/inspect_drawing.py").string(), drawing.string()});
+    return Json::parse(output);
+}
+
+std::vector<Json> EntitiesOn(const Json& drawing, const std::string& type, const std::string& layer) {
+    std::vector<Json> found;
+    for (const Json& entity : drawing["entities"])
+        if (entity["type"] == type && entity["layer"] == layer) found.push_back(entity);
+    return found;
+}
+
+void HostTest::SetUp() {
+    hostDir_ = temp_ / "hosts";
+    drawing_ = temp_ / "drawing.dxf";
+    if (const char* old = std::getenv("RIMTEXT_HOST_DIR")) savedHostDir_ = old;
+    ::setenv("RIMTEXT_HOST_DIR", hostDir_.c_str(), 1);
+}
+
+void HostTest::TearDown() {
+    if (savedHostDir_) {
+        ::setenv("RIMTEXT_HOST_DIR", savedHostDir_->c_str(), 1);
+    } else {
+        ::unsetenv("RIMTEXT_HOST_DIR");
+    }
+}
+
+Json HostTest::MakeDrawing(const std::string& currentLayer) {
+    const std::string output = RunChecked({Python3(), (SourceDir() / "tests/host/make_drawing.py").string(),
+                                           drawing_.string(), currentLayer});
+    handles_ = Json::parse(output);
+    return handles_;
+}
+
+std::unique_ptr<HostProcess> HostTest::StartHost(const std::vector<std::string>& scriptLines) {
+    auto host = std::make_unique<HostProcess>(hostDir_, drawing_, scriptLines, temp_.Path());
+    EXPECT_TRUE(host->WaitForLog("待っています")) << host->Log();
+    return host;
+}
+
+fs::path HostTest::CopyCli() {
+    const fs::path cli = temp_ / "rimtext-cli";
+    fs::copy_file(BinaryDir() / "bin" / "rimtext-cli", cli, fs::copy_options::overwrite_existing);
+    fs::copy_file(BinaryDir() / "bin" / "rimtext-fonts.conf", temp_ / "rimtext-fonts.conf",
+                  fs::copy_options::overwrite_existing);
+    return cli;
+}
+
+}  // namespace rimtext::test

@@ -1,0 +1,359 @@
+// The socket transport against the stand-in host and against impostors:
+// the meanings of "not registered", "not running" and "failing call", the
+// private folder, the peer's user id, size limits and timeouts.
+
+#include "platform/HostTransport.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "tests/host/HostFixture.h"
+
+namespace rimtext {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HostTest;
+using test::Python3;
+using test::RunCommand;
+
+constexpr char kSocketName[] = "BricscadApp.AcadApplication.sock";
+
+class HostTransportTest : public HostTest {
+protected:
+    SocketHostConnector Connector(std::chrono::milliseconds timeout = kHostCallTimeout) {
+        return SocketHostConnector(HostTransportOptions{hostDir_, kHostProgId, timeout});
+    }
+    void Register() {
+        test::RunChecked({Python3(), test::HostScript().string(), "--register"});
+    }
+    // Starts `code` in Python as a server on a socket in `folder`; the code
+    // finds the bound, listening socket as `server`.
+    std::string ServerScript(const fs::path& socket, const std::string& code) {
+        return "import socket,os,sys,time\n"
+               "server=socket.socket(socket.AF_UNIX)\n"
+               "server.bind(" + Json(socket.string()).dump() + ")\n"
+               "server.listen(4)\n"
+               "print('listening',flush=True)\n" + code;
+    }
+    using Json = nlohmann::json;
+};
+
+TEST_F(HostTransportTest, ClassNeverRegisteredRaisesItsError) {
+    SocketHostConnector host = Connector();
+    EXPECT_THROW(host.IsCadRunning(), HostError);  // no folder at all
+    fs::create_directory(hostDir_);
+    fs::permissions(hostDir_, fs::perms::owner_all);
+    try {
+        host.IsCadRunning();
+        FAIL() << "a class that is not registered must raise";
+    } catch (const HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("登録されていません"), std::string::npos) << error.what();
+    }
+    EXPECT_THROW(host.GetApplication(), HostError);
+}
+
+TEST_F(HostTransportTest, RegisteredButNotRunningIsNotRunning) {
+    Register();
+    SocketHostConnector host = Connector();
+    EXPECT_FALSE(host.IsCadRunning());
+    try {
+        host.GetApplication();
+        FAIL() << "obtaining a host that is not running must raise";
+    } catch (const HostConnectionLost&) {
+        FAIL() << "not running is the host's refusal, not a lost connection";
+    } catch (const HostError&) {
+    }
+}
+
+TEST_F(HostTransportTest, SocketLeftByAKilledHostIsNotRunning) {
+    MakeDrawing();
+    auto process = StartHost();
+    process->StopWith(SIGKILL);
+    ASSERT_TRUE(fs::exists(hostDir_ / kSocketName));
+    EXPECT_FALSE(Connector().IsCadRunning());
+}
+
+TEST_F(HostTransportTest, RunningHostAnswersTheCadModeCalls) {
+    MakeDrawing("外形");
+    auto process = StartHost();
+    SocketHostConnector host = Connector();
+    ASSERT_TRUE(host.IsCadRunning());
+    auto application = host.GetApplication();
+    auto document = application->ActiveDocument();
+    EXPECT_EQ(document->GetVariable(u"CLAYER"), u"外形");
+    EXPECT_NE(application->MainWindowHandle(), 0);
+    EXPECT_TRUE(application->GetState()->IsQuiescent());
+    auto styles = document->TextStyles();
+    ASSERT_GE(styles->Count(), 3);
+    bool found = false;
+    for (std::int32_t i = 0; i < styles->Count(); ++i) {
+        auto style = styles->Item(i);
+        if (style->Name() != u"明朝太斜") continue;
+        const HostFontDescription font = style->Font();
+        EXPECT_EQ(font.typeface, u"IPAMincho");
+        EXPECT_TRUE(font.bold);
+        EXPECT_TRUE(font.italic);
+        found = true;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_THROW(styles->Item(styles->Count()), HostError);
+    EXPECT_THROW(document->GetVariable(u"NOSUCHVAR"), HostError);
+}
+
+TEST_F(HostTransportTest, EntitiesGiveClassNamesAndOnlyATextTheTextInterface) {
+    const Json handles = MakeDrawing();
+    auto process = StartHost();
+    auto application = Connector().GetApplication();
+    auto document = application->ActiveDocument();
+    auto id = [&](const char* role) { return std::stoll(handles[role].get<std::string>(), nullptr, 16); };
+    EXPECT_EQ(document->ObjectForId(id("text"))->ClassName(), u"AcDbText");
+    EXPECT_EQ(document->ObjectForId(id("mtext"))->ClassName(), u"AcDbMText");
+    EXPECT_EQ(document->ObjectForId(id("line"))->ClassName(), u"AcDbLine");
+    EXPECT_EQ(document->ObjectForId(id("circle"))->ClassName(), u"AcDbCircle");
+    EXPECT_THROW(document->ObjectForId(id("line"))->AsText(), HostError);
+    auto text = document->ObjectForId(id("text"))->AsText();
+    EXPECT_EQ(text->ObjectId(), id("text"));
+    EXPECT_EQ(text->Layer(), u"文字層");
+    EXPECT_EQ(text->TextGenerationFlags(), 6);
+    EXPECT_DOUBLE_EQ(text->Rotation(), 0.7853981633974483);
+    EXPECT_THROW(document->ObjectForId(0x7FFFFFFF), HostError);
+}
+
+TEST_F(HostTransportTest, UnknownCommandTextChangesNothing) {
+    MakeDrawing();
+    const std::string before = test::ReadFileBytes(drawing_);
+    auto process = StartHost();
+    auto application = Connector().GetApplication();
+    application->SendCommand(u"CIRCLE 0,0 5\r");
+    for (int i = 0; i < 100 && !application->GetState()->IsQuiescent(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(application->GetState()->IsQuiescent());
+    EXPECT_TRUE(process->WaitForLog("未知のコマンド")) << process->Log();
+    EXPECT_EQ(test::ReadFileBytes(drawing_), before);
+    EXPECT_FALSE(fs::exists(temp_ / "drawing.bak"));
+}
+
+TEST_F(HostTransportTest, FolderOthersMayWriteIsRefused) {
+    MakeDrawing();
+    auto process = StartHost();
+    fs::permissions(hostDir_, fs::perms::all);
+    try {
+        Connector().IsCadRunning();
+        FAIL() << "a folder that others may write to must be refused";
+    } catch (const HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("他のユーザーも書き込めます"), std::string::npos);
+    }
+    fs::permissions(hostDir_, fs::perms::owner_all);
+}
+
+TEST_F(HostTransportTest, FolderThatIsASymlinkIsRefused) {
+    MakeDrawing();
+    auto process = StartHost();
+    const fs::path link = temp_ / "link";
+    fs::create_directory_symlink(hostDir_, link);
+    EXPECT_THROW(SocketHostConnector(HostTransportOptions{link, kHostProgId}).IsCadRunning(), HostError);
+}
+
+TEST_F(HostTransportTest, HostRefusesToRegisterInAFolderThatIsNotPrivate) {
+    MakeDrawing();
+    const fs::path real = temp_ / "real";
+    fs::create_directory(real);
+    fs::create_directory_symlink(real, hostDir_);
+    test::CommandResult result = RunCommand({Python3(), test::HostScript().string(), "--register"});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.output.find("is not a folder"), std::string::npos) << result.output;
+    fs::remove(hostDir_);
+    fs::create_directory(hostDir_);
+    fs::permissions(hostDir_, fs::perms::all);
+    result = RunCommand({Python3(), test::HostScript().string(), "--register"});
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.output.find("chmod 700"), std::string::npos) << result.output;
+    EXPECT_FALSE(fs::exists(hostDir_ / "BricscadApp.AcadApplication.registration"));
+}
+
+TEST(HostRegistrationDirectory, FollowsTheOverrideThenTheRuntimeFolderThenAPrivateTmpFolder) {
+    const char* savedOverride = std::getenv("RIMTEXT_HOST_DIR");
+    const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string override = savedOverride ? savedOverride : "";
+    const std::string runtime = savedRuntime ? savedRuntime : "";
+    ::setenv("RIMTEXT_HOST_DIR", "/srv/hosts", 1);
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+    EXPECT_EQ(HostRegistrationDirectory(), fs::path("/srv/hosts"));
+    ::unsetenv("RIMTEXT_HOST_DIR");
+    EXPECT_EQ(HostRegistrationDirectory(), fs::path("/run/user/1000/rimtext-hosts"));
+    ::setenv("XDG_RUNTIME_DIR", "relative/dir", 1);
+    EXPECT_EQ(HostRegistrationDirectory(), fs::path("/tmp/rimtext-hosts-" + std::to_string(::getuid())));
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(HostRegistrationDirectory(), fs::path("/tmp/rimtext-hosts-" + std::to_string(::getuid())));
+    if (savedOverride) ::setenv("RIMTEXT_HOST_DIR", override.c_str(), 1);
+    if (savedRuntime) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+TEST_F(HostTransportTest, HostThatStopsAnsweringTimesOut) {
+    MakeDrawing();
+    auto process = StartHost();
+    SocketHostConnector host = Connector(std::chrono::milliseconds(800));
+    auto application = host.GetApplication();
+    process->Signal(SIGSTOP);
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        application->GetState();
+        FAIL() << "a silent host must not hold the caller";
+    } catch (const HostConnectionLost& error) {
+        EXPECT_NE(std::string(error.what()).find("応答がありません"), std::string::npos) << error.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    process->Signal(SIGCONT);
+}
+
+TEST_F(HostTransportTest, PickWaitsForTheUserLongerThanTheCallTimeout) {
+    const Json handles = MakeDrawing();
+    auto process = StartHost();
+    SocketHostConnector host = Connector(std::chrono::milliseconds(1500));
+    auto application = host.GetApplication();
+    auto document = application->ActiveDocument();
+    auto utility = document->Utility();
+    std::thread user([&] {
+        process->WaitForLog("変換する TEXT を選択 : ");
+        std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+        process->WriteConsole("#" + handles["text"].get<std::string>());
+    });
+    std::unique_ptr<HostEntity> entity;
+    try {
+        entity = utility->PickEntity(u"変換する TEXT を選択 : ");
+    } catch (const HostError& error) {
+        ADD_FAILURE() << error.what();
+    }
+    user.join();
+    ASSERT_TRUE(entity);
+    EXPECT_EQ(entity->ClassName(), u"AcDbText");
+    EXPECT_TRUE(application->GetState()->IsQuiescent());
+}
+
+TEST_F(HostTransportTest, EmptyAnswerAtThePickIsTheHostsRefusal) {
+    MakeDrawing();
+    auto process = StartHost({""});
+    auto application = Connector().GetApplication();
+    auto utility = application->ActiveDocument()->Utility();
+    try {
+        utility->PickEntity(u"変換する TEXT を選択 : ");
+        FAIL() << "an empty answer picks nothing";
+    } catch (const HostConnectionLost&) {
+        FAIL() << "an empty pick is not a lost host";
+    } catch (const HostError&) {
+    }
+}
+
+TEST_F(HostTransportTest, ReplyOverTheSizeLimitIsRefused) {
+    fs::create_directory(hostDir_);
+    fs::permissions(hostDir_, fs::perms::owner_all);
+    const fs::path socket = hostDir_ / kSocketName;
+    const std::string script = ServerScript(
+        socket, "conn,_=server.accept()\nconn.recv(65536)\n"
+                "conn.sendall(b'{\"id\":1,\"result\":\"' + b'x'*(2<<20) + b'\"}\\n')\ntime.sleep(5)\n");
+    const fs::path file = temp_ / "big.py";
+    test::WriteFileBytes(file, script);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl(Python3().c_str(), Python3().c_str(), file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    for (int i = 0; i < 250 && !fs::exists(socket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    try {
+        Connector().GetApplication();
+        ADD_FAILURE() << "an oversized reply must be refused";
+    } catch (const HostConnectionLost& error) {
+        EXPECT_NE(std::string(error.what()).find("1 MiB"), std::string::npos) << error.what();
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+// Another user's processes: needs root to become someone else.
+class OtherUserTest : public HostTransportTest {
+protected:
+    void SetUp() override {
+        HostTransportTest::SetUp();
+        if (::getuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+        if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv (util-linux)";
+    }
+    static std::vector<std::string> AsNobody(std::vector<std::string> argv) {
+        std::vector<std::string> full = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                         "--clear-groups", "--"};
+        full.insert(full.end(), argv.begin(), argv.end());
+        return full;
+    }
+};
+
+TEST_F(OtherUserTest, HostRefusesAConnectionFromAnotherUser) {
+    MakeDrawing();
+    auto process = StartHost();
+    // Open the way so that only the user-id check stands between them.
+    fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    fs::permissions(hostDir_, fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    fs::permissions(hostDir_ / kSocketName, fs::perms::all);
+    const std::string client =
+        "import socket,sys\n"
+        "s=socket.socket(socket.AF_UNIX)\n"
+        "s.connect(sys.argv[1])\n"
+        "s.settimeout(5)\n"
+        "try:\n"
+        "    s.sendall(b'{\"id\":1,\"obj\":0,\"call\":\"GetActiveObject\",\"args\":[\"BricscadApp.AcadApplication\"]}\\n')\n"
+        "    data=s.recv(100)\n"
+        "except OSError:\n"
+        "    data=b''\n"
+        "print('reply' if data else 'closed')\n";
+    const test::CommandResult result =
+        RunCommand(AsNobody({Python3(), "-c", client, (hostDir_ / kSocketName).string()}));
+    EXPECT_NE(result.output.find("closed"), std::string::npos) << result.output;
+    EXPECT_TRUE(process->WaitForLog("ユーザー id 65534 からの接続を拒否しました")) << process->Log();
+}
+
+TEST_F(OtherUserTest, ProgramRefusesAHostOfAnotherUser) {
+    // The impostor listens as another user; root then puts its socket where
+    // the host's would be and gives the file to itself, so that only the
+    // peer's user id tells them apart.
+    const fs::path open = temp_ / "open";
+    fs::create_directory(open);
+    fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(open, fs::perms::all);
+    const fs::path impostor = open / "impostor.sock";
+    const fs::path file = open / "impostor.py";
+    test::WriteFileBytes(file, ServerScript(impostor, "while True:\n    c,_=server.accept()\n    c.sendall(b'{\"id\":1,\"result\":{\"ref\":1}}\\n')\n"));
+    fs::permissions(file, fs::perms::all);
+    const std::vector<std::string> argv = AsNobody({Python3(), file.string()});
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    for (int i = 0; i < 250 && !fs::exists(impostor); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fs::create_directory(hostDir_);
+    fs::permissions(hostDir_, fs::perms::owner_all);
+    fs::rename(impostor, hostDir_ / kSocketName);
+    ASSERT_EQ(::chown((hostDir_ / kSocketName).c_str(), 0, 0), 0);
+    try {
+        Connector().IsCadRunning();
+        ADD_FAILURE() << "a host of another user must be refused";
+    } catch (const HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("65534"), std::string::npos) << error.what();
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace rimtext

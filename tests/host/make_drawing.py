@@ -1,0 +1,43 @@
+#!/usr/bin/python3
+"""Makes the host's test drawing and prints the handles of its entities as
+JSON: make_drawing.py OUT.dxf [CURRENT_LAYER]"""
+
+import json
+import sys
+
+import ezdxf
+
+
+def main():
+    out = sys.argv[1]
+    current_layer = sys.argv[2] if len(sys.argv) > 2 else "作図"
+    doc = ezdxf.new("R2010")
+    doc.layers.add("作図")
+    doc.layers.add("文字層")
+    doc.header["$CLAYER"] = current_layer
+
+    bold_italic = doc.styles.add("明朝太斜", font="ipam.ttf")
+    bold_italic.set_extended_font_data("IPAMincho", italic=True, bold=True)
+    plain = doc.styles.add("ゴシック", font="ipag.ttf")
+    plain.set_extended_font_data("IPAGothic")
+    doc.styles.add("SHX", font="txt.shx")
+
+    msp = doc.modelspace()
+    handles = {}
+    text = msp.add_text("AB", dxfattribs={
+        "style": "明朝太斜", "layer": "文字層", "height": 10.0, "width": 0.8,
+        "rotation": 45.0, "oblique": 15.0, "text_generation_flag": 6})
+    text.dxf.insert = (100.0, 50.0)
+    handles["text"] = text.dxf.handle
+    shx = msp.add_text("SHX", dxfattribs={"style": "SHX", "layer": "0", "height": 2.5})
+    shx.dxf.insert = (-3.0, 7.5)
+    handles["shx"] = shx.dxf.handle
+    handles["line"] = msp.add_line((0, 0), (10, 0)).dxf.handle
+    handles["mtext"] = msp.add_mtext("multi", dxfattribs={"style": "ゴシック"}).dxf.handle
+    handles["circle"] = msp.add_circle((5, 5), 2).dxf.handle
+    doc.saveas(out)
+    print(json.dumps(handles))
+
+
+if __name__ == "__main__":
+    main()
