@@ -92,12 +92,13 @@ struct LayerCase {
     const char* name;
     std::string reported;
     std::string layer;
+    std::string release = "R2010";
 };
 
 class CadModeLayers : public CadModeTest, public ::testing::WithParamInterface<LayerCase> {};
 
 TEST_P(CadModeLayers, InsertsOnTheHostsCurrentLayerAtThePointTheUserGives) {
-    MakeDrawing(GetParam().reported);
+    MakeDrawing(GetParam().reported, GetParam().release);
     auto host = StartHost({"100,50"});
     const fs::path cli = CopyCli();
     const test::CommandResult result = RunCommand({cli.string(), "--cad", "--font", "IPAGothic", "AB"});
@@ -117,7 +118,10 @@ TEST_P(CadModeLayers, InsertsOnTheHostsCurrentLayerAtThePointTheUserGives) {
 
 INSTANTIATE_TEST_SUITE_P(Layers, CadModeLayers,
                          ::testing::Values(LayerCase{"Plain", "作図", "作図"},
-                                           LayerCase{"Quoted", "\"外形\"", "外形"}),
+                                           LayerCase{"Quoted", "\"外形\"", "外形"},
+                                           // A cp1252 drawing keeps the Japanese layer
+                                           // name as \U+XXXX escapes.
+                                           LayerCase{"EscapedInAnOlderRelease", "作図", "作図", "R2000"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CadModeTest, ConvertsARotatedUpsideDownBackwardsBoldItalicText) {

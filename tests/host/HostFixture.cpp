@@ -133,9 +133,9 @@ void HostTest::TearDown() {
     }
 }
 
-Json HostTest::MakeDrawing(const std::string& currentLayer) {
+Json HostTest::MakeDrawing(const std::string& currentLayer, const std::string& release) {
     const std::string output = RunChecked({Python3(), (SourceDir() / "tests/host/make_drawing.py").string(),
-                                           drawing_.string(), currentLayer});
+                                           drawing_.string(), currentLayer, release});
     handles_ = Json::parse(output);
     return handles_;
 }

@@ -66,7 +66,7 @@ protected:
 
     // Makes the test drawing with the given current layer; returns the
     // entity handles by role ("text", "shx", "line", "mtext", "circle").
-    Json MakeDrawing(const std::string& currentLayer = "作図");
+    Json MakeDrawing(const std::string& currentLayer = "作図", const std::string& release = "R2010");
     std::unique_ptr<HostProcess> StartHost(const std::vector<std::string>& scriptLines = {});
     // A copy of the command-line tool in the temporary folder, so that its
     // CAD-mode file lies there.

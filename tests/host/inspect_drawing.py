@@ -1,19 +1,18 @@
 #!/usr/bin/python3
 """Prints a DXF drawing's modelspace as JSON for the host tests:
-inspect_drawing.py FILE.dxf. A file without a code page is read as CP932,
-as the host reads the lettering files."""
+inspect_drawing.py FILE.dxf, read as a CAD on a Japanese desktop reads it."""
 
 import json
+import os
 import sys
 
-import ezdxf
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from dxfread import read_dxf  # noqa: E402
 
 
 def main():
     path = sys.argv[1]
-    with open(path, "rb") as f:
-        head = f.read(65536)
-    doc = ezdxf.readfile(path) if b"$DWGCODEPAGE" in head else ezdxf.readfile(path, encoding="cp932")
+    doc = read_dxf(path)
     entities = []
     for e in doc.modelspace():
         item = {"type": e.dxftype(), "layer": e.dxf.get("layer", "0"), "handle": e.dxf.handle}

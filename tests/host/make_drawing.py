@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Makes the host's test drawing and prints the handles of its entities as
-JSON: make_drawing.py OUT.dxf [CURRENT_LAYER]"""
+JSON: make_drawing.py OUT.dxf [CURRENT_LAYER [RELEASE]]"""
 
 import json
 import sys
@@ -11,7 +11,7 @@ import ezdxf
 def main():
     out = sys.argv[1]
     current_layer = sys.argv[2] if len(sys.argv) > 2 else "作図"
-    doc = ezdxf.new("R2010")
+    doc = ezdxf.new(sys.argv[3] if len(sys.argv) > 3 else "R2010")
     doc.layers.add("作図")
     doc.layers.add("文字層")
     doc.header["$CLAYER"] = current_layer

@@ -1,22 +1,20 @@
 """Opens a DXF file with ezdxf and runs its audit; exit 0 when both pass.
 
 Usage: check_dxf.py FILE [--summary]
-Our files carry no $DWGCODEPAGE (R12 as a Japanese Windows CAD writes it):
-their non-ASCII layer names are Shift_JIS, so they are read as cp932.
+Files are read as a CAD on a Japanese desktop reads them (dxfread.py).
 With --summary a JSON summary (entity counts by type, layers, extents of
 the vertices and lines) is printed on success.
 """
 import json
 import sys
 
-import ezdxf
-from ezdxf import recover
+from dxfread import read_dxf
 
 
 def main() -> int:
     path = sys.argv[1]
     try:
-        doc = ezdxf.readfile(path, encoding="cp932")
+        doc = read_dxf(path)
     except Exception as error:  # noqa: BLE001 - any refusal is a failure here
         print(f"ezdxf.readfile failed: {error!r}")
         return 1
