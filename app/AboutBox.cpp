@@ -49,8 +49,11 @@ TAboutBox::TAboutBox(QWidget* parent)
     ProgramIcon->setGeometry(8, 8, 34, 30);
     // Stretched proportionally into its 34 x 30 frame.
     const QImage picture = rimtext::ProgramPicture();
+    const QSize frame = ProgramIcon->size();
+    const bool widthBinds = picture.width() * frame.height() > frame.width() * picture.height();
     ProgramIcon->setPixmap(QPixmap::fromImage(
-        picture.scaled(ProgramIcon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        widthBinds ? picture.scaledToWidth(frame.width(), Qt::SmoothTransformation)
+                   : picture.scaledToHeight(frame.height(), Qt::SmoothTransformation)));
     ProgramIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     ProductName = new QLabel(QStringLiteral("Rimtext for BricsCAD V23"), Panel1);

@@ -113,7 +113,7 @@ char32_t DecimalSeparator() {
     return separator.isEmpty() ? U'.' : static_cast<char32_t>(separator.front());
 }
 
-bool SameFont(const GlyphFontSpec& a, const GlyphFontSpec& b) {
+bool SameFont(const GlyphFontChoice& a, const GlyphFontChoice& b) {
     return a.face == b.face && a.bold == b.bold && a.italic == b.italic;
 }
 
@@ -135,7 +135,7 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     if (!services_.showMessage) services_.showMessage = DefaultMessage;
     if (!services_.showError) services_.showError = DefaultError;
     if (!services_.makeGlyphSource) {
-        services_.makeGlyphSource = [](const GlyphFontSpec& font) -> std::unique_ptr<GlyphSource> {
+        services_.makeGlyphSource = [](const GlyphFontChoice& font) -> std::unique_ptr<GlyphSource> {
             return std::make_unique<FreeTypeGlyphSource>(font);
         };
     }
@@ -297,7 +297,7 @@ void TForm1::FormCreate() {
     state_.CadMode = true;
     // The glyph font: 200 units high, default character set and pitch, no
     // face of its own yet; then the face and style of Edit4's font.
-    canvasFont_ = GlyphFontSpec{};
+    canvasFont_ = GlyphFontChoice{};
     canvasFont_.face = Edit4->font().family().toStdString();
     canvasFont_.bold = Edit4->font().bold();
     canvasFont_.italic = Edit4->font().italic();
@@ -475,11 +475,11 @@ CreateFields TForm1::Fields() const {
 }
 
 GlyphSource& TForm1::GlyphSourceForRun() {
-    if (!glyphSource_ || !glyphSourceSpec_ || !SameFont(*glyphSourceSpec_, canvasFont_)) {
+    if (!glyphSource_ || !glyphSourceFont_ || !SameFont(*glyphSourceFont_, canvasFont_)) {
         glyphSource_.reset();
-        glyphSourceSpec_.reset();
+        glyphSourceFont_.reset();
         glyphSource_ = services_.makeGlyphSource(canvasFont_);
-        glyphSourceSpec_ = canvasFont_;
+        glyphSourceFont_ = canvasFont_;
     }
     return *glyphSource_;
 }

@@ -51,7 +51,7 @@ struct FormServices {
     std::function<void(QWidget* parent, const QString& text)> showMessage;
     // The application's standard error box.
     std::function<void(QWidget* parent, const QString& text)> showError;
-    std::function<std::unique_ptr<GlyphSource>(const GlyphFontSpec&)> makeGlyphSource;
+    std::function<std::unique_ptr<GlyphSource>(const GlyphFontChoice&)> makeGlyphSource;
     // Null: a host that is never running.
     HostConnector* host = nullptr;
     // Button3Click's TEXT conversion; empty: the host is asked for and its
@@ -116,7 +116,7 @@ public:
 
     RimtextState& State() { return state_; }
     // The glyph font of the canvas: face and style of Edit4's font.
-    const GlyphFontSpec& GlyphFont() const { return canvasFont_; }
+    const GlyphFontChoice& GlyphFont() const { return canvasFont_; }
     const std::filesystem::path& SettingsPath() const { return services_.settingsPath; }
     // The field texts as the Create command reads them.
     CreateFields Fields() const;
@@ -153,12 +153,12 @@ private:
 
     FormServices services_;
     RimtextState state_;
-    GlyphFontSpec canvasFont_;
+    GlyphFontChoice canvasFont_;
     NotRunningHostConnector notRunningHost_;
     DesktopIcadProbe icadProbe_;
     NumericKeyFilter* keyFilter_;
     std::unique_ptr<GlyphSource> glyphSource_;
-    std::optional<GlyphFontSpec> glyphSourceSpec_;
+    std::optional<GlyphFontChoice> glyphSourceFont_;
     bool busy_ = false;
     bool closeRequested_ = false;
     bool centred_ = false;

@@ -46,7 +46,7 @@ private:
 class CommandLineConversion final : public rimtext::ConversionWindow {
 public:
     CommandLineConversion(rimtext::RimtextState& state, rimtext::CreateFields& fields,
-                          rimtext::GlyphFontSpec& font, rimtext::HostConnector& host,
+                          rimtext::GlyphFontChoice& font, rimtext::HostConnector& host,
                           CommandLineUi& ui, std::string answer, std::u16string dxfLayer)
         : state_(state), fields_(fields), font_(font), host_(host), ui_(ui),
           answer_(std::move(answer)), dxfLayer_(std::move(dxfLayer)) {}
@@ -88,7 +88,7 @@ public:
 private:
     rimtext::RimtextState& state_;
     rimtext::CreateFields& fields_;
-    rimtext::GlyphFontSpec& font_;
+    rimtext::GlyphFontChoice& font_;
     rimtext::HostConnector& host_;
     CommandLineUi& ui_;
     std::string answer_;
@@ -98,7 +98,7 @@ private:
 
 // What the conversion put into the boxes, for scripts.
 void PrintConversion(const rimtext::RimtextState& state, const rimtext::CreateFields& fields,
-                     const rimtext::GlyphFontSpec& font, bool created) {
+                     const rimtext::GlyphFontChoice& font, bool created) {
     std::cout << "converted=" << (created ? "yes" : "no") << "\n"
               << "height=" << fields.height << "\n"
               << "width=" << fields.widthFactor << "\n"
@@ -120,7 +120,7 @@ int ListFonts() {
     return 0;
 }
 
-int RunCadMode(rimtext::CreateFields fields, const std::string& text, rimtext::GlyphFontSpec font) {
+int RunCadMode(rimtext::CreateFields fields, const std::string& text, rimtext::GlyphFontChoice font) {
     if (fields.noOutline) fields.hatch = true;
     fields.text = rimtext::Utf8ToUtf16(text);
     try {
@@ -149,7 +149,7 @@ int RunCadMode(rimtext::CreateFields fields, const std::string& text, rimtext::G
     return 0;
 }
 
-int RunConversion(rimtext::CreateFields fields, rimtext::GlyphFontSpec font, const std::string& output,
+int RunConversion(rimtext::CreateFields fields, rimtext::GlyphFontChoice font, const std::string& output,
                   const std::string& answer, std::u16string dxfLayer) {
     if (fields.noOutline) fields.hatch = true;
     rimtext::RimtextState state;
@@ -219,9 +219,9 @@ int main(int argc, char** argv) {
     }
 
     if (listFonts) return ListFonts();
-    if (convert) return RunConversion(fields, rimtext::GlyphFontSpec{face, bold, italic}, output,
+    if (convert) return RunConversion(fields, rimtext::GlyphFontChoice{face, bold, italic}, output,
                                       answer, rimtext::Utf8ToUtf16(layer));
-    if (cad) return RunCadMode(fields, text, rimtext::GlyphFontSpec{face, bold, italic});
+    if (cad) return RunCadMode(fields, text, rimtext::GlyphFontChoice{face, bold, italic});
     if (text.empty() && output.empty()) {
         std::cerr << app.help();
         return 2;
@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
 
     try {
         rimtext::LoadRimtextFontAliases();
-        rimtext::FreeTypeGlyphSource glyphs(rimtext::GlyphFontSpec{face, bold, italic});
+        rimtext::FreeTypeGlyphSource glyphs(rimtext::GlyphFontChoice{face, bold, italic});
         rimtext::NotRunningHostConnector host;
         CommandLineUi ui(output);
         rimtext::DesktopIcadProbe probe;

@@ -40,9 +40,9 @@ void OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrigin origi
     WalkOutline(outline, subdivisions, [&](const ContourPoints& contour) {
         if (context.building && !context.noOutline) WritePolyline(context.writer, contour, placement);
         if (context.building && context.hatch)
-            CollectHatchHits(hits, context.hatchSpec, contour, placement);
+            CollectHatchHits(hits, context.hatchGrid, contour, placement);
     });
-    if (context.hatch) EmitHatchLines(hits, context.hatchSpec, placement, context.writer);
+    if (context.hatch) EmitHatchLines(hits, context.hatchGrid, placement, context.writer);
 }
 
 double MeasureGlyphTop(GlyphRunContext& context, char32_t charCode, GlyphOrigin /*origin*/,

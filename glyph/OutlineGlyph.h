@@ -25,7 +25,7 @@ struct GlyphRunContext {
     IcadProbe* probe = nullptr;
     bool hatch = false;      // CheckBox2
     bool noOutline = false;  // CheckBox3
-    HatchSpec hatchSpec;     // valid when hatch is on
+    HatchGrid hatchGrid;     // valid when hatch is on
 };
 
 void OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin,

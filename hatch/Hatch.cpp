@@ -27,15 +27,15 @@ constexpr long double kShortestLine = 0.001L;
 // precision in one fixed order; the crossings depend on it to the last bit.
 class HatchLineSet {
 public:
-    HatchLineSet(const HatchSpec& spec, const GlyphPlacement& placement)
-        : count_(spec.count),
+    HatchLineSet(const HatchGrid& grid, const GlyphPlacement& placement)
+        : count_(grid.count),
           // Line indices are 32-bit: a count of -2^31 (never made by
-          // MakeHatchSpec) keeps its first 2^31 lines.
+          // MakeHatchGrid) keeps its first 2^31 lines.
           last_(std::min<std::int64_t>(count_ < 0 ? -static_cast<std::int64_t>(count_) : count_,
                                        std::numeric_limits<std::int32_t>::max())),
           originY_(placement.originY),
-          pitch_(spec.pitch),
-          countPart_(static_cast<long double>(spec.pitch) * count_ / 5) {
+          pitch_(grid.pitch),
+          countPart_(static_cast<long double>(grid.pitch) * count_ / 5) {
         const long double s = placement.scale;
         start_.x = placement.originX - 200.0L * s * placement.widthFactor;
         end_.x = placement.originX + 400.0L * s * placement.widthFactor;
@@ -195,7 +195,7 @@ void OrderByLine(std::size_t size, LineOf lineOf, std::vector<std::uint32_t>& or
 
 }  // namespace
 
-HatchSpec MakeHatchSpec(double height, double pitch) {
+HatchGrid MakeHatchGrid(double height, double pitch) {
     if (!std::isfinite(height))
         throw UserError("文字高さ: " + FieldValue(height) + " は有限の数ではありません");
     if (!std::isfinite(pitch))
@@ -211,11 +211,11 @@ HatchSpec MakeHatchSpec(double height, double pitch) {
           n <= std::numeric_limits<std::int32_t>::max()))
         throw UserError("ﾋﾟｯﾁ: " + FieldValue(pitch) + " は文字高さ " + FieldValue(height) +
                         " に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）");
-    return HatchSpec{height, pitch, static_cast<std::int32_t>(n)};
+    return HatchGrid{height, pitch, static_cast<std::int32_t>(n)};
 }
 
-std::int64_t HatchLineCount(const HatchSpec& spec) {
-    const std::int64_t n = spec.count;
+std::int64_t HatchLineCount(const HatchGrid& grid) {
+    const std::int64_t n = grid.count;
     return (n < 0 ? -n : n) + 1;
 }
 
@@ -236,11 +236,11 @@ bool HatchHits::Empty() const { return entries_.empty(); }
 // order line by line, edge by edge, exactly as if every line had been tried
 // against every edge: its "last entry" may come from an earlier line or an
 // earlier contour, and that order keeps it the same entry.
-void CollectHatchHits(HatchHits& hits, const HatchSpec& spec, const ContourPoints& contour,
+void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, const ContourPoints& contour,
                       const GlyphPlacement& placement) {
     const int count = std::min(contour.count, kContourCapacity);
     if (count <= 0) return;
-    const HatchLineSet lines(spec, placement);
+    const HatchLineSet lines(grid, placement);
 
     std::vector<EdgeSegment>& segments = hits.segments_;
     segments.resize(static_cast<std::size_t>(count));
@@ -388,11 +388,11 @@ void CollectHatchHits(HatchHits& hits, const HatchSpec& spec, const ContourPoint
 
 // Lines in increasing index; on each, the crossings by distance from the
 // line's start, equal distances in recording order.
-void EmitHatchLines(const HatchHits& hits, const HatchSpec& spec, const GlyphPlacement& placement,
+void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& placement,
                     DxfRecordWriter& writer) {
     const std::vector<TKpPos>& entries = hits.entries_;
     if (entries.empty()) return;
-    const HatchLineSet lines(spec, placement);
+    const HatchLineSet lines(grid, placement);
 
     std::vector<std::uint32_t> order;
     std::vector<std::uint32_t> counts;

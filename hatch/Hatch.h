@@ -14,7 +14,7 @@ class DxfRecordWriter;
 
 // Height H and pitch P as parsed from the window's fields, and the hatch
 // count N = trunc(H / P * 1.75).
-struct HatchSpec {
+struct HatchGrid {
     double height = 200.0;
     double pitch = 2.0;
     std::int32_t count = 175;
@@ -23,10 +23,10 @@ struct HatchSpec {
 // Checks the two fields and derives N. Throws UserError naming the field
 // (文字高さ or ﾋﾟｯﾁ) for a non-finite value, a pitch of 0 or below, and a
 // count outside the 32-bit signed range.
-HatchSpec MakeHatchSpec(double height, double pitch);
+HatchGrid MakeHatchGrid(double height, double pitch);
 
 // |N| + 1: the number of hatch lines of every glyph.
-std::int64_t HatchLineCount(const HatchSpec& spec);
+std::int64_t HatchLineCount(const HatchGrid& grid);
 
 // Placement of the glyph being hatched: scale, width factor, oblique factor
 // and origin in drawing units.
@@ -74,9 +74,9 @@ public:
     void Append(const TKpPos& entry) { entries_.push_back(entry); }
 
 private:
-    friend void CollectHatchHits(HatchHits&, const HatchSpec&, const ContourPoints&,
+    friend void CollectHatchHits(HatchHits&, const HatchGrid&, const ContourPoints&,
                                  const GlyphPlacement&);
-    friend void EmitHatchLines(const HatchHits&, const HatchSpec&, const GlyphPlacement&,
+    friend void EmitHatchLines(const HatchHits&, const HatchGrid&, const GlyphPlacement&,
                                DxfRecordWriter&);
     std::vector<TKpPos> entries_;
     // Working space of CollectHatchHits, kept from contour to contour.
@@ -93,12 +93,12 @@ private:
 // counts the vertex twice, one where the outline crosses counts it once.
 // Edges that lie along a line count like one stretched vertex: twice where
 // the outline only touches the line there, once where it steps across.
-void CollectHatchHits(HatchHits& hits, const HatchSpec& spec, const ContourPoints& contour,
+void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, const ContourPoints& contour,
                       const GlyphPlacement& placement);
 
 // Orders each line's crossings along the line, pairs them by the even-odd
 // rule and appends a LINE record for every pair longer than 0.001.
-void EmitHatchLines(const HatchHits& hits, const HatchSpec& spec, const GlyphPlacement& placement,
+void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& placement,
                     DxfRecordWriter& writer);
 
 }  // namespace rimtext

@@ -93,19 +93,19 @@ std::int64_t CountOutlinedCharacters(const std::u16string& text) {
     return count;
 }
 
-HatchSpec ValidatedHatchSpec(const CreateFields& fields, const NumberFormat& format) {
+HatchGrid ValidatedHatchGrid(const CreateFields& fields, const NumberFormat& format) {
     // The hatching reads both boxes as numbers even when the height box is
     // empty; an empty box is an error here, not the start value.
     const double height = ParseFieldReal(fields.height, kHeightLabel, format);
     const double pitch = ParseFieldReal(fields.pitch, kPitchLabel, format);
-    const HatchSpec spec = MakeHatchSpec(height, pitch);
-    const std::int64_t total = HatchLineCount(spec) * CountOutlinedCharacters(fields.text);
+    const HatchGrid grid = MakeHatchGrid(height, pitch);
+    const std::int64_t total = HatchLineCount(grid) * CountOutlinedCharacters(fields.text);
     if (total > kMaxHatchLinesPerText) {
         throw UserError(std::string(kPitchLabel) + ": ハッチング線が " + std::to_string(total) +
                         " 本になります (上限 " + std::to_string(kMaxHatchLinesPerText) +
                         " 本). ﾋﾟｯﾁを大きくしてください");
     }
-    return spec;
+    return grid;
 }
 
 void ReserveForText(DxfLines& dxf, const std::u16string& text) {
@@ -181,7 +181,7 @@ void SaveDocument(CreateEnvironment& environment, const std::filesystem::path& p
 
 GlyphRunContext MakeGlyphContext(const RimtextState& state, const CreateFields& fields,
                                  CreateEnvironment& environment, DxfRecordWriter& writer,
-                                 const HatchSpec& hatchSpec) {
+                                 const HatchGrid& hatchGrid) {
     return GlyphRunContext{.source = environment.glyphs,
                            .writer = writer,
                            .building = state.Building,
@@ -189,7 +189,7 @@ GlyphRunContext MakeGlyphContext(const RimtextState& state, const CreateFields& 
                            .probe = environment.icadProbe,
                            .hatch = fields.hatch,
                            .noOutline = fields.noOutline,
-                           .hatchSpec = hatchSpec};
+                           .hatchGrid = hatchGrid};
 }
 
 // Clears FromConversion however the run ends.
@@ -228,8 +228,8 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
     if (IsBlankText(fields.text)) return;
 
     // Hatch input is checked before the user is asked for a file.
-    HatchSpec hatchSpec;
-    if (fields.hatch) hatchSpec = ValidatedHatchSpec(fields, format);
+    HatchGrid hatchGrid;
+    if (fields.hatch) hatchGrid = ValidatedHatchGrid(fields, format);
 
     // 5. Output file and layer.
     CadSession session;
@@ -250,7 +250,7 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
     ReserveForText(dxf, fields.text);
     AppendDxfStart(dxf);
     DxfRecordWriter writer(dxf, ToShiftJis(state.LayerName));
-    GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchSpec);
+    GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchGrid);
 
     // 8. Height reference: the top of "A" sits H above the baseline.
     const double top = MeasureGlyphTop(context, kCapitalA, GlyphOrigin{}, run.subdivisions,
@@ -290,8 +290,8 @@ void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
     if (!state.DxfMode) return;
     if (fields.text.empty()) return;
 
-    HatchSpec hatchSpec;
-    if (fields.hatch) hatchSpec = ValidatedHatchSpec(fields, format);
+    HatchGrid hatchGrid;
+    if (fields.hatch) hatchGrid = ValidatedHatchGrid(fields, format);
 
     const std::optional<std::filesystem::path> chosen =
         environment.ui.ChooseDxfFile(fields.text + u".DXF");
@@ -304,7 +304,7 @@ void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
     ReserveForText(dxf, fields.text);
     AppendDxfStart(dxf, DxfVersionVariable::IJcadVer);
     DxfRecordWriter writer(dxf, ToShiftJis(state.LayerName));
-    GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchSpec);
+    GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchGrid);
 
     ProgressReset progress(environment.ui);
     LayOutText(context, environment.glyphs, fields.text, run, Variant::Hidden, progress);

@@ -339,9 +339,9 @@ FT_GlyphSlot FreeTypeGlyphSource::Impl::Load(FT_UInt glyph) {
     return slot;
 }
 
-FreeTypeGlyphSource::FreeTypeGlyphSource(const GlyphFontSpec& spec) : impl_(std::make_unique<Impl>()) {
-    impl_->font = ResolveFont(spec.face, spec.bold, spec.italic);
-    impl_->Open(spec.face);
+FreeTypeGlyphSource::FreeTypeGlyphSource(const GlyphFontChoice& choice) : impl_(std::make_unique<Impl>()) {
+    impl_->font = ResolveFont(choice.face, choice.bold, choice.italic);
+    impl_->Open(choice.face);
 }
 
 FreeTypeGlyphSource::FreeTypeGlyphSource(const ResolvedFont& font) : impl_(std::make_unique<Impl>()) {

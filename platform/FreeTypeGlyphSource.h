@@ -12,7 +12,7 @@
 
 namespace rimtext {
 
-struct GlyphFontSpec {
+struct GlyphFontChoice {
     std::string face;  // UTF-8 face name as the user chose it
     bool bold = false;
     bool italic = false;
@@ -22,7 +22,7 @@ class FreeTypeGlyphSource final : public GlyphSource {
 public:
     // Resolves the face through fontconfig (see ResolveFont). Throws
     // UserError naming the face when no usable font can be opened.
-    explicit FreeTypeGlyphSource(const GlyphFontSpec& spec);
+    explicit FreeTypeGlyphSource(const GlyphFontChoice& choice);
     // Realises a font file directly (a face already resolved).
     explicit FreeTypeGlyphSource(const ResolvedFont& font);
     ~FreeTypeGlyphSource() override;

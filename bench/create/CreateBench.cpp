@@ -42,7 +42,7 @@ public:
 FreeTypeGlyphSource& Source() {
     static FreeTypeGlyphSource* source = [] {
         rimtext::LoadRimtextFontAliases();
-        return new FreeTypeGlyphSource(rimtext::GlyphFontSpec{"IPAPMincho", false, false});
+        return new FreeTypeGlyphSource(rimtext::GlyphFontChoice{"IPAPMincho", false, false});
     }();
     return *source;
 }

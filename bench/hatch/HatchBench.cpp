@@ -44,7 +44,7 @@ const std::u32string& Text(int index) {
 }
 
 FreeTypeGlyphSource& Source() {
-    static FreeTypeGlyphSource source(GlyphFontSpec{"IPAPMincho"});
+    static FreeTypeGlyphSource source(GlyphFontChoice{"IPAPMincho"});
     return source;
 }
 
@@ -63,7 +63,7 @@ enum class Mode { NoHatch, Hatch, Reference };
 // The glyph routine with the reference hatching in place of the production
 // one; otherwise the same steps.
 #ifdef RIMTEXT_HATCH_REFERENCE
-void ReferenceGlyph(GlyphSource& source, DxfRecordWriter& writer, const HatchSpec& spec,
+void ReferenceGlyph(GlyphSource& source, DxfRecordWriter& writer, const HatchGrid& grid,
                     char32_t c, const GlyphPlacement& g) {
     HatchHits hits;
     WalkOutline(source.GetGlyphOutline(c), kSubdivisions, [&](const ContourPoints& contour) {
@@ -75,9 +75,9 @@ void ReferenceGlyph(GlyphSource& source, DxfRecordWriter& writer, const HatchSpe
                           static_cast<double>(p.y * s + g.originY));
         }
         writer.EndPolyline();
-        reference::CollectHatchHitsLiteral(hits, spec, contour, g);
+        reference::CollectHatchHitsLiteral(hits, grid, contour, g);
     });
-    reference::EmitHatchLinesLiteral(hits, spec, g, writer);
+    reference::EmitHatchLinesLiteral(hits, grid, g, writer);
 }
 #endif
 
@@ -86,12 +86,12 @@ void RunText(benchmark::State& state, Mode mode) {
     const double pitch = kPitches[state.range(1)];
     GlyphSource& source = Source();
     const double scale = Scale(source);
-    const HatchSpec spec = MakeHatchSpec(kHeight, pitch);
+    const HatchGrid grid = MakeHatchGrid(kHeight, pitch);
     std::size_t bytes = 0;
     for (auto _ : state) {
         DxfLines dxf;
         DxfRecordWriter writer(dxf, "0");
-        GlyphRunContext context{source, writer, true, false, nullptr, mode == Mode::Hatch, false, spec};
+        GlyphRunContext context{source, writer, true, false, nullptr, mode == Mode::Hatch, false, grid};
         double penX = 0.0;
         int advance = 0;
         for (const char32_t c : text) {
@@ -99,7 +99,7 @@ void RunText(benchmark::State& state, Mode mode) {
             advance = source.GetCharWidth(c);
             if (mode == Mode::Reference) {
 #ifdef RIMTEXT_HATCH_REFERENCE
-                ReferenceGlyph(source, writer, spec, c, GlyphPlacement{scale, 1.0, 0.0, penX, 0.0});
+                ReferenceGlyph(source, writer, grid, c, GlyphPlacement{scale, 1.0, 0.0, penX, 0.0});
 #endif
             } else {
                 OutlineGlyph(context, c, GlyphOrigin{penX, 0.0}, kSubdivisions, scale, 1.0, 0.0);
@@ -109,7 +109,7 @@ void RunText(benchmark::State& state, Mode mode) {
         benchmark::DoNotOptimize(dxf.Text().data());
     }
     state.counters["dxf_bytes"] = static_cast<double>(bytes);
-    state.counters["lines"] = static_cast<double>(HatchLineCount(spec));
+    state.counters["lines"] = static_cast<double>(HatchLineCount(grid));
 }
 
 // The crossings alone: outline walk and CollectHatchHits, no records.
@@ -117,7 +117,7 @@ void BM_CollectOnly(benchmark::State& state) {
     const std::u32string& text = Text(static_cast<int>(state.range(0)));
     GlyphSource& source = Source();
     const double scale = Scale(source);
-    const HatchSpec spec = MakeHatchSpec(kHeight, kPitches[state.range(1)]);
+    const HatchGrid grid = MakeHatchGrid(kHeight, kPitches[state.range(1)]);
     std::size_t entries = 0;
     for (auto _ : state) {
         entries = 0;
@@ -129,7 +129,7 @@ void BM_CollectOnly(benchmark::State& state) {
             HatchHits hits;
             const GlyphPlacement g{scale, 1.0, 0.0, penX, 0.0};
             WalkOutline(source.GetGlyphOutline(c), kSubdivisions,
-                        [&](const ContourPoints& contour) { CollectHatchHits(hits, spec, contour, g); });
+                        [&](const ContourPoints& contour) { CollectHatchHits(hits, grid, contour, g); });
             entries += hits.Entries().size();
         }
     }

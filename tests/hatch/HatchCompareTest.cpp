@@ -30,7 +30,7 @@ class HatchMatchesReference : public ::testing::TestWithParam<CompareCase> {};
 
 TEST_P(HatchMatchesReference, OnRandomOutlines) {
     const CompareCase& c = GetParam();
-    const HatchSpec spec = MakeHatchSpec(c.height, c.pitch);
+    const HatchGrid grid = MakeHatchGrid(c.height, c.pitch);
     std::mt19937 random(20261216);
     std::uniform_int_distribution<int> coordinate(0, 60);
     std::uniform_int_distribution<int> pointCount(1, 24);
@@ -69,8 +69,8 @@ TEST_P(HatchMatchesReference, OnRandomOutlines) {
         placement.oblique = c.oblique;
         placement.originX = 13.0 * glyph;
         placement.originY = c.originY;
-        const test::HatchRun fast = test::HatchFast(contours, spec, placement);
-        const test::HatchRun reference = test::HatchReference(contours, spec, placement);
+        const test::HatchRun fast = test::HatchFast(contours, grid, placement);
+        const test::HatchRun reference = test::HatchReference(contours, grid, placement);
         ASSERT_EQ(test::CompareEntries(fast.entries, reference.entries), "") << "glyph " << glyph;
         ASSERT_EQ(fast.text, reference.text) << "glyph " << glyph;
     }

@@ -57,15 +57,15 @@ class HatchRealGlyphs : public ::testing::TestWithParam<GlyphCase> {};
 
 TEST_P(HatchRealGlyphs, MatchReferenceByteForByte) {
     const GlyphCase& c = GetParam();
-    FreeTypeGlyphSource source(GlyphFontSpec{c.face});
-    const HatchSpec spec = MakeHatchSpec(c.height, c.pitch);
+    FreeTypeGlyphSource source(GlyphFontChoice{c.face});
+    const HatchGrid grid = MakeHatchGrid(c.height, c.pitch);
     int index = 0;
     std::size_t lineRecords = 0;
     for (const char32_t* p = c.text; *p != 0; ++p, ++index) {
         const std::vector<ContourPoints> contours = Contours(source, *p);
         const GlyphPlacement placement = PlacementFor(c, index);
-        const test::HatchRun fast = test::HatchFast(contours, spec, placement);
-        const test::HatchRun reference = test::HatchReference(contours, spec, placement);
+        const test::HatchRun fast = test::HatchFast(contours, grid, placement);
+        const test::HatchRun reference = test::HatchReference(contours, grid, placement);
         ASSERT_EQ(test::CompareEntries(fast.entries, reference.entries), "")
             << "character U+" << std::hex << static_cast<std::uint32_t>(*p);
         ASSERT_EQ(fast.text, reference.text)
@@ -78,17 +78,17 @@ TEST_P(HatchRealGlyphs, MatchReferenceByteForByte) {
 // The whole glyph routine writes the same LINE records after the outline.
 TEST_P(HatchRealGlyphs, GlyphRoutineWritesTheSameLines) {
     const GlyphCase& c = GetParam();
-    FreeTypeGlyphSource source(GlyphFontSpec{c.face});
-    const HatchSpec spec = MakeHatchSpec(c.height, c.pitch);
+    FreeTypeGlyphSource source(GlyphFontChoice{c.face});
+    const HatchGrid grid = MakeHatchGrid(c.height, c.pitch);
     const char32_t ch = c.text[0];
     const GlyphPlacement placement = PlacementFor(c, 0);
     DxfLines dxf;
     DxfRecordWriter writer(dxf, "0");
     GlyphRunContext context{source, writer, /*building*/ true, /*cadMode*/ false, /*probe*/ nullptr,
-                            /*hatch*/ true, /*noOutline*/ true, spec};
+                            /*hatch*/ true, /*noOutline*/ true, grid};
     OutlineGlyph(context, ch, GlyphOrigin{placement.originX, placement.originY}, kSubdivisions,
                  placement.scale, placement.widthFactor, placement.oblique);
-    const test::HatchRun reference = test::HatchReference(Contours(source, ch), spec, placement);
+    const test::HatchRun reference = test::HatchReference(Contours(source, ch), grid, placement);
     EXPECT_EQ(dxf.Text(), reference.text);
 }
 
@@ -177,15 +177,15 @@ class HatchInsideOutline : public ::testing::TestWithParam<GlyphCase> {};
 
 TEST_P(HatchInsideOutline, LinesLieInsideAndCrossNoEdge) {
     const GlyphCase& c = GetParam();
-    FreeTypeGlyphSource source(GlyphFontSpec{c.face});
-    const HatchSpec spec = MakeHatchSpec(c.height, c.pitch);
+    FreeTypeGlyphSource source(GlyphFontChoice{c.face});
+    const HatchGrid grid = MakeHatchGrid(c.height, c.pitch);
     int index = 0;
     for (const char32_t* p = c.text; *p != 0; ++p, ++index) {
         SCOPED_TRACE(testing::Message() << "character U+" << std::hex << static_cast<std::uint32_t>(*p));
         const std::vector<ContourPoints> contours = Contours(source, *p);
         const GlyphPlacement placement = PlacementFor(c, index);
         const Outline outline = DrawingOutline(contours, placement);
-        const auto lines = test::ReadLines(test::HatchFast(contours, spec, placement).text);
+        const auto lines = test::ReadLines(test::HatchFast(contours, grid, placement).text);
         int outside = 0, crossed = 0;
         std::ostringstream firstFault;
         firstFault.precision(10);
@@ -222,12 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
 // A whole document of hatched glyphs, mirrored so that every LINE runs
 // right to left, read back by ezdxf.
 TEST(HatchDocument, OpensInARealReader) {
-    FreeTypeGlyphSource source(GlyphFontSpec{"IPAPMincho"});
+    FreeTypeGlyphSource source(GlyphFontChoice{"IPAPMincho"});
     DxfLines dxf;
     AppendDxfStart(dxf);
     DxfRecordWriter writer(dxf, "0");
     GlyphRunContext context{source, writer, /*building*/ true, /*cadMode*/ false, /*probe*/ nullptr,
-                            /*hatch*/ true, /*noOutline*/ false, MakeHatchSpec(200, 2)};
+                            /*hatch*/ true, /*noOutline*/ false, MakeHatchGrid(200, 2)};
     double penX = 0;
     for (const char32_t c : std::u32string(U"袋文字R")) {
         OutlineGlyph(context, c, GlyphOrigin{penX, 10}, kSubdivisions, 1.4, -1.0, 0.1);
@@ -248,18 +248,18 @@ TEST(HatchDocument, OpensInARealReader) {
 // still have an even number of crossings, or it is lost for the glyph.
 TEST(HatchRealGlyphLines, EveryLineCrossesEachGlyphAnEvenNumberOfTimes) {
     for (const char* face : {"IPAGothic", "DejaVu Sans"}) {
-        FreeTypeGlyphSource source(GlyphFontSpec{face});
+        FreeTypeGlyphSource source(GlyphFontChoice{face});
         double top = 0.0;
         for (const ContourPoints& c : Contours(source, U'A'))
             for (int i = 0; i < c.count; ++i) top = std::max(top, c.points[static_cast<std::size_t>(i)].y);
         ASSERT_GT(top, 0.0);
         for (const double pitch : {2.0, 0.5}) {
-            const HatchSpec spec = MakeHatchSpec(200, pitch);
+            const HatchGrid grid = MakeHatchGrid(200, pitch);
             GlyphPlacement placement;
             placement.scale = 200 / top;
             for (const char32_t* p = U"袋文字東京都千代田区丸の内一丁目EFHLT"; *p != 0; ++p) {
                 HatchHits hits;
-                for (const ContourPoints& c : Contours(source, *p)) CollectHatchHits(hits, spec, c, placement);
+                for (const ContourPoints& c : Contours(source, *p)) CollectHatchHits(hits, grid, c, placement);
                 std::map<std::int32_t, int> perLine;
                 for (const TKpPos& e : hits.Entries()) ++perLine[e.no];
                 for (const auto& [no, n] : perLine)

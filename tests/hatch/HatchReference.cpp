@@ -17,18 +17,18 @@ struct Segment {
     TAcadPoint b;
 };
 
-TAcadPoint LineStart(const HatchSpec& spec, const GlyphPlacement& g, std::int64_t no) {
-    const std::int64_t n = spec.count;
+TAcadPoint LineStart(const HatchGrid& grid, const GlyphPlacement& g, std::int64_t no) {
+    const std::int64_t n = grid.count;
     const std::int64_t k = n > 0 ? no + 1 : -(no + 1);
     TAcadPoint p;
     p.x = g.originX - 200.0L * g.scale * g.widthFactor;
-    p.y = g.originY + static_cast<long double>(spec.pitch) * k -
-          static_cast<long double>(spec.pitch) * n / 5;
+    p.y = g.originY + static_cast<long double>(grid.pitch) * k -
+          static_cast<long double>(grid.pitch) * n / 5;
     return p;
 }
 
-TAcadPoint LineEnd(const HatchSpec& spec, const GlyphPlacement& g, std::int64_t no) {
-    TAcadPoint p = LineStart(spec, g, no);
+TAcadPoint LineEnd(const HatchGrid& grid, const GlyphPlacement& g, std::int64_t no) {
+    TAcadPoint p = LineStart(grid, g, no);
     p.x = g.originX + 400.0L * g.scale * g.widthFactor;
     return p;
 }
@@ -49,14 +49,14 @@ bool Hits(const TAcadPoint& j1, const TAcadPoint& j2, const Segment& s) {
     return IntersectLines(j1, j2, s.a, s.b, true, x);
 }
 
-std::int64_t LastLine(const HatchSpec& spec) {
-    const std::int64_t n = spec.count;
+std::int64_t LastLine(const HatchGrid& grid) {
+    const std::int64_t n = grid.count;
     return std::min<std::int64_t>(n < 0 ? -n : n, std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace
 
-void CollectHatchHitsLiteral(HatchHits& hits, const HatchSpec& spec, const ContourPoints& contour,
+void CollectHatchHitsLiteral(HatchHits& hits, const HatchGrid& grid, const ContourPoints& contour,
                              const GlyphPlacement& g) {
     const int count = contour.count;
     auto edgeOf = [&](int h) {
@@ -65,9 +65,9 @@ void CollectHatchHitsLiteral(HatchHits& hits, const HatchSpec& spec, const Conto
         const double angle = static_cast<double>(DirectionAngle(a, bb));
         return Segment{PolarPoint(a, angle, -0.00001), PolarPoint(bb, angle, 0.00001)};
     };
-    for (std::int64_t no = 0; no <= LastLine(spec); ++no) {
-        const TAcadPoint l1 = LineStart(spec, g, no);
-        const TAcadPoint l2 = LineEnd(spec, g, no);
+    for (std::int64_t no = 0; no <= LastLine(grid); ++no) {
+        const TAcadPoint l1 = LineStart(grid, g, no);
+        const TAcadPoint l2 = LineEnd(grid, g, no);
         const double b = static_cast<double>(DirectionAngle(l1, l2) + kHalfPiExtended);
         const TAcadPoint j1 = PolarPoint(l1, b, 0.0001);
         const TAcadPoint j2 = PolarPoint(l2, b, 0.0001);
@@ -151,12 +151,12 @@ void CollectHatchHitsLiteral(HatchHits& hits, const HatchSpec& spec, const Conto
     }
 }
 
-void EmitHatchLinesLiteral(const HatchHits& hits, const HatchSpec& spec, const GlyphPlacement& g,
+void EmitHatchLinesLiteral(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& g,
                            DxfRecordWriter& writer) {
     const std::vector<TKpPos>& entries = hits.Entries();
     if (entries.empty()) return;
-    for (std::int64_t no = 0; no <= LastLine(spec); ++no) {
-        const TAcadPoint l1 = LineStart(spec, g, no);
+    for (std::int64_t no = 0; no <= LastLine(grid); ++no) {
+        const TAcadPoint l1 = LineStart(grid, g, no);
         std::vector<TAcadPoint> points;
         for (const TKpPos& e : entries)
             if (e.no == no) points.push_back(e.pt);

@@ -8,9 +8,9 @@
 
 namespace rimtext::reference {
 
-void CollectHatchHitsLiteral(HatchHits& hits, const HatchSpec& spec, const ContourPoints& contour,
+void CollectHatchHitsLiteral(HatchHits& hits, const HatchGrid& grid, const ContourPoints& contour,
                              const GlyphPlacement& placement);
-void EmitHatchLinesLiteral(const HatchHits& hits, const HatchSpec& spec,
+void EmitHatchLinesLiteral(const HatchHits& hits, const HatchGrid& grid,
                            const GlyphPlacement& placement, DxfRecordWriter& writer);
 
 }  // namespace rimtext::reference

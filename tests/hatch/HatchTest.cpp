@@ -21,12 +21,12 @@ using test::ReadLines;
 
 // H = 8.6, P = 1: N = 15, sixteen lines at the whole numbers y = -2 ... 13
 // (P N / 5 = 3 exactly), so outline vertices can sit exactly on them.
-HatchSpec WholeLines() { return MakeHatchSpec(8.6, 1.0); }
+HatchGrid WholeLines() { return MakeHatchGrid(8.6, 1.0); }
 
-test::HatchRun Hatch(const std::vector<ContourPoints>& contours, const HatchSpec& spec,
+test::HatchRun Hatch(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
                      const GlyphPlacement& placement = {}) {
-    test::HatchRun fast = test::HatchFast(contours, spec, placement);
-    const test::HatchRun reference = test::HatchReference(contours, spec, placement);
+    test::HatchRun fast = test::HatchFast(contours, grid, placement);
+    const test::HatchRun reference = test::HatchReference(contours, grid, placement);
     EXPECT_EQ(test::CompareEntries(fast.entries, reference.entries), "");
     EXPECT_EQ(fast.text, reference.text);
     return fast;
@@ -66,12 +66,12 @@ class HatchLinePositions : public ::testing::TestWithParam<LinePositionCase> {};
 // A tall bar covers every line: one LINE per line, in line order.
 TEST_P(HatchLinePositions, OneLinePerHatchLine) {
     const LinePositionCase& c = GetParam();
-    const HatchSpec spec = MakeHatchSpec(c.height, c.pitch);
-    EXPECT_EQ(HatchLineCount(spec), c.lineCount);
+    const HatchGrid grid = MakeHatchGrid(c.height, c.pitch);
+    EXPECT_EQ(HatchLineCount(grid), c.lineCount);
     GlyphPlacement placement;
     placement.originX = 1000;
     placement.originY = c.originY;
-    const auto run = Hatch({MakeContour({{-10, -1000}, {10, -1000}, {10, 1000}, {-10, 1000}})}, spec,
+    const auto run = Hatch({MakeContour({{-10, -1000}, {10, -1000}, {10, 1000}, {-10, 1000}})}, grid,
                            placement);
     const std::vector<DxfLine> lines = ReadLines(run.text);
     ASSERT_EQ(static_cast<int>(lines.size()), c.lineCount);
@@ -316,14 +316,14 @@ TEST(HatchShapes, ContoursOfOneAndTwoPointsDoNotBreakTheLine) {
 // --- Pair length ------------------------------------------------------------
 
 TEST(HatchPairs, LengthMustExceedOneThousandth) {
-    const HatchSpec spec = MakeHatchSpec(1, 2);  // one line, y = -2
+    const HatchGrid grid = MakeHatchGrid(1, 2);  // one line, y = -2
     for (const auto& [length, drawn] : {std::pair{0.001L, false}, std::pair{0.0011L, true}}) {
         HatchHits hits;
         hits.Append(TKpPos{0, TAcadPoint{length, -2.0L, 0.0L}});
         hits.Append(TKpPos{0, TAcadPoint{0.0L, -2.0L, 0.0L}});
         DxfLines dxf;
         DxfRecordWriter writer(dxf, "0");
-        EmitHatchLines(hits, spec, GlyphPlacement{}, writer);
+        EmitHatchLines(hits, grid, GlyphPlacement{}, writer);
         EXPECT_EQ(ReadLines(dxf.Text()).size(), drawn ? 1u : 0u) << static_cast<double>(length);
     }
 }
@@ -390,46 +390,46 @@ TEST(HatchHitsLife, ClearEmptiesTheGlyph) {
 
 // --- Field checks -----------------------------------------------------------
 
-struct SpecCase {
+struct GridCase {
     const char* name;
     double height;
     double pitch;
     std::int32_t count;
 };
 
-class MakeHatchSpecValid : public ::testing::TestWithParam<SpecCase> {};
+class MakeHatchGridValid : public ::testing::TestWithParam<GridCase> {};
 
-TEST_P(MakeHatchSpecValid, DerivesTheCount) {
-    const SpecCase& c = GetParam();
-    const HatchSpec spec = MakeHatchSpec(c.height, c.pitch);
-    EXPECT_EQ(spec.count, c.count);
-    EXPECT_EQ(spec.height, c.height);
-    EXPECT_EQ(spec.pitch, c.pitch);
-    EXPECT_EQ(HatchLineCount(spec), std::abs(static_cast<std::int64_t>(c.count)) + 1);
+TEST_P(MakeHatchGridValid, DerivesTheCount) {
+    const GridCase& c = GetParam();
+    const HatchGrid grid = MakeHatchGrid(c.height, c.pitch);
+    EXPECT_EQ(grid.count, c.count);
+    EXPECT_EQ(grid.height, c.height);
+    EXPECT_EQ(grid.pitch, c.pitch);
+    EXPECT_EQ(HatchLineCount(grid), std::abs(static_cast<std::int64_t>(c.count)) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, MakeHatchSpecValid,
-    ::testing::Values(SpecCase{"Defaults", 200, 2, 175}, SpecCase{"UpsideDown", -200, 2, -175},
-                      SpecCase{"FinePitch", 200, 0.05, 7000}, SpecCase{"Coarse", 1, 2, 0},
-                      SpecCase{"ZeroHeight", 0, 2, 0},
-                      SpecCase{"NearTheLargestCount", 1227133512, 1, 2147483646},
-                      SpecCase{"NearTheLargestNegativeCount", -1227133512, 1, -2147483646}),
+    Table, MakeHatchGridValid,
+    ::testing::Values(GridCase{"Defaults", 200, 2, 175}, GridCase{"UpsideDown", -200, 2, -175},
+                      GridCase{"FinePitch", 200, 0.05, 7000}, GridCase{"Coarse", 1, 2, 0},
+                      GridCase{"ZeroHeight", 0, 2, 0},
+                      GridCase{"NearTheLargestCount", 1227133512, 1, 2147483646},
+                      GridCase{"NearTheLargestNegativeCount", -1227133512, 1, -2147483646}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct SpecErrorCase {
+struct GridErrorCase {
     const char* name;
     double height;
     double pitch;
     const char* message;
 };
 
-class MakeHatchSpecRefused : public ::testing::TestWithParam<SpecErrorCase> {};
+class MakeHatchGridRefused : public ::testing::TestWithParam<GridErrorCase> {};
 
-TEST_P(MakeHatchSpecRefused, NamesTheField) {
-    const SpecErrorCase& c = GetParam();
+TEST_P(MakeHatchGridRefused, NamesTheField) {
+    const GridErrorCase& c = GetParam();
     try {
-        MakeHatchSpec(c.height, c.pitch);
+        MakeHatchGrid(c.height, c.pitch);
         FAIL() << "accepted";
     } catch (const UserError& e) {
         EXPECT_EQ(std::string(e.what()), c.message);
@@ -440,23 +440,23 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, MakeHatchSpecRefused,
+    Table, MakeHatchGridRefused,
     ::testing::Values(
-        SpecErrorCase{"ZeroPitch", 200, 0, "ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）"},
-        SpecErrorCase{"NegativeZeroPitch", 200, -0.0,
+        GridErrorCase{"ZeroPitch", 200, 0, "ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）"},
+        GridErrorCase{"NegativeZeroPitch", 200, -0.0,
                       "ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）"},
-        SpecErrorCase{"ZeroOverZero", 0, 0, "ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）"},
-        SpecErrorCase{"NegativePitch", 200, -2,
+        GridErrorCase{"ZeroOverZero", 0, 0, "ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）"},
+        GridErrorCase{"NegativePitch", 200, -2,
                       "ﾋﾟｯﾁ: -2 は使えません（0 より大きい数を入れてください）"},
-        SpecErrorCase{"NaNPitch", 200, kNaN, "ﾋﾟｯﾁ: nan は有限の数ではありません"},
-        SpecErrorCase{"InfinitePitch", 200, kInf, "ﾋﾟｯﾁ: inf は有限の数ではありません"},
-        SpecErrorCase{"NaNHeight", kNaN, 2, "文字高さ: nan は有限の数ではありません"},
-        SpecErrorCase{"InfiniteHeight", -kInf, 2, "文字高さ: -inf は有限の数ではありません"},
-        SpecErrorCase{"TooManyLines", 200, 1e-7,
+        GridErrorCase{"NaNPitch", 200, kNaN, "ﾋﾟｯﾁ: nan は有限の数ではありません"},
+        GridErrorCase{"InfinitePitch", 200, kInf, "ﾋﾟｯﾁ: inf は有限の数ではありません"},
+        GridErrorCase{"NaNHeight", kNaN, 2, "文字高さ: nan は有限の数ではありません"},
+        GridErrorCase{"InfiniteHeight", -kInf, 2, "文字高さ: -inf は有限の数ではありません"},
+        GridErrorCase{"TooManyLines", 200, 1e-7,
                       "ﾋﾟｯﾁ: 1e-07 は文字高さ 200 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"},
-        SpecErrorCase{"TooManyLinesUpsideDown", -200, 1e-7,
+        GridErrorCase{"TooManyLinesUpsideDown", -200, 1e-7,
                       "ﾋﾟｯﾁ: 1e-07 は文字高さ -200 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"},
-        SpecErrorCase{"JustBeyondTheRange", 1227133516, 1,
+        GridErrorCase{"JustBeyondTheRange", 1227133516, 1,
                       "ﾋﾟｯﾁ: 1 は文字高さ 1227133516 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -34,26 +34,26 @@ std::vector<DxfLine> ReadLines(const std::string& text) {
 namespace {
 
 template <typename Collect, typename Emit>
-HatchRun Run(const std::vector<ContourPoints>& contours, const HatchSpec& spec,
+HatchRun Run(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
              const GlyphPlacement& placement, Collect collect, Emit emit) {
     HatchHits hits;
-    for (const ContourPoints& contour : contours) collect(hits, spec, contour, placement);
+    for (const ContourPoints& contour : contours) collect(hits, grid, contour, placement);
     DxfLines dxf;
     DxfRecordWriter writer(dxf, "0");
-    emit(hits, spec, placement, writer);
+    emit(hits, grid, placement, writer);
     return HatchRun{hits.Entries(), dxf.Text()};
 }
 
 }  // namespace
 
-HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchSpec& spec,
+HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
                    const GlyphPlacement& placement) {
-    return Run(contours, spec, placement, CollectHatchHits, EmitHatchLines);
+    return Run(contours, grid, placement, CollectHatchHits, EmitHatchLines);
 }
 
-HatchRun HatchReference(const std::vector<ContourPoints>& contours, const HatchSpec& spec,
+HatchRun HatchReference(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
                         const GlyphPlacement& placement) {
-    return Run(contours, spec, placement, reference::CollectHatchHitsLiteral,
+    return Run(contours, grid, placement, reference::CollectHatchHitsLiteral,
                reference::EmitHatchLinesLiteral);
 }
 

@@ -28,9 +28,9 @@ struct HatchRun {
 };
 
 // Hatches the contours as one glyph (layer "0").
-HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchSpec& spec,
+HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
                    const GlyphPlacement& placement);
-HatchRun HatchReference(const std::vector<ContourPoints>& contours, const HatchSpec& spec,
+HatchRun HatchReference(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
                         const GlyphPlacement& placement);
 
 // Both entry lists equal bit for bit ("" when equal, else where they part).

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::EntitiesOn;
 using test::HostTest;
-using test::InspectDrawing;
+using test::DumpDrawing;
 using test::Json;
 using test::RunCommand;
 
@@ -75,7 +75,7 @@ TEST_F(CadModeTest, HostInstalledButNotRunningWritesBesideTheExecutableOnLayer0)
     const test::CommandResult result = RunCommand({cli.string(), "--cad", "--font", "IPAGothic", "AB"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, CliDxf().string() + "\n");  // no message
-    const Json file = InspectDrawing(CliDxf());
+    const Json file = DumpDrawing(CliDxf());
     ASSERT_FALSE(file["entities"].empty());
     for (const Json& entity : file["entities"]) EXPECT_EQ(entity["layer"], "0");
 }
@@ -105,13 +105,13 @@ TEST_P(CadModeLayers, InsertsOnTheHostsCurrentLayerAtThePointTheUserGives) {
     ASSERT_EQ(result.exitCode, 0) << result.output << host->Log();
     EXPECT_NE(host->Log().find("-INSERT"), std::string::npos);
 
-    const Json file = InspectDrawing(CliDxf());
-    const Json drawing = InspectDrawing(drawing_);
+    const Json file = DumpDrawing(CliDxf());
+    const Json drawing = DumpDrawing(drawing_);
     ExpectPlaced(EntitiesOn(file, "POLYLINE", GetParam().layer),
                  EntitiesOn(drawing, "POLYLINE", GetParam().layer), {100.0, 50.0}, 0.0);
     EXPECT_EQ(test::EzdxfAuditErrors(drawing_), "");
     // The drawing before the insertion is kept.
-    const Json backup = InspectDrawing(temp_ / "drawing.bak");
+    const Json backup = DumpDrawing(temp_ / "drawing.bak");
     EXPECT_TRUE(EntitiesOn(backup, "POLYLINE", GetParam().layer).empty());
     EXPECT_EQ(backup["entities"].size(), 5u);
 }
@@ -143,8 +143,8 @@ TEST_F(CadModeTest, ConvertsARotatedUpsideDownBackwardsBoldItalicText) {
     EXPECT_EQ(report["layer"], "文字層");
     EXPECT_NE(host->Log().find("変換する TEXT を選択 : "), std::string::npos) << host->Log();
 
-    const Json file = InspectDrawing(CliDxf());
-    const Json drawing = InspectDrawing(drawing_);
+    const Json file = DumpDrawing(CliDxf());
+    const Json drawing = DumpDrawing(drawing_);
     EXPECT_FALSE(HasHandle(drawing, handle));
     ExpectPlaced(EntitiesOn(file, "POLYLINE", "文字層"), EntitiesOn(drawing, "POLYLINE", "文字層"),
                  {100.0, 50.0}, 45.0);
@@ -164,9 +164,9 @@ TEST_F(CadModeTest, ShapeFontTextAnsweredYesIsConvertedInTheChosenFace) {
     EXPECT_EQ(report["text"], "SHX");
     EXPECT_EQ(report["height"], "2.5");
     EXPECT_EQ(report["font"], "IPAGothic");
-    const Json drawing = InspectDrawing(drawing_);
+    const Json drawing = DumpDrawing(drawing_);
     EXPECT_FALSE(HasHandle(drawing, handle));
-    ExpectPlaced(EntitiesOn(InspectDrawing(CliDxf()), "POLYLINE", "0"),
+    ExpectPlaced(EntitiesOn(DumpDrawing(CliDxf()), "POLYLINE", "0"),
                  EntitiesOn(drawing, "POLYLINE", "0"), {-3.0, 7.5}, 0.0);
 }
 
@@ -197,7 +197,7 @@ TEST_F(CadModeTest, ConversionInDxfModeWritesTheChosenFileAndLeavesTheDrawing) {
     auto report = Report(result.output);
     EXPECT_EQ(report["converted"], "yes");
     EXPECT_EQ(report["height"], "-10.0");
-    const Json file = InspectDrawing(out);
+    const Json file = DumpDrawing(out);
     ASSERT_FALSE(file["entities"].empty());
     for (const Json& entity : file["entities"]) EXPECT_EQ(entity["layer"], "0");
     EXPECT_EQ(test::ReadFileBytes(drawing_), before);
@@ -260,7 +260,7 @@ TEST_F(CadModeTest, HostKilledDuringTheIdlePollEndsTheRunClearly) {
     MakeDrawing();
     const std::string before = test::ReadFileBytes(drawing_);
     auto host = StartHost();  // nobody answers the insertion point
-    FreeTypeGlyphSource glyphs(GlyphFontSpec{"IPAGothic", false, false});
+    FreeTypeGlyphSource glyphs(GlyphFontChoice{"IPAGothic", false, false});
     SocketHostConnector connector(HostTransportOptions{hostDir_, kHostProgId, std::chrono::seconds(5)});
     KillingUi ui(*host);
     CreateEnvironment environment(glyphs, connector, ui);

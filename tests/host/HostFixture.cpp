@@ -105,9 +105,9 @@ std::string RunChecked(const std::vector<std::string>& argv) {
     return result.output;
 }
 
-Json InspectDrawing(const fs::path& drawing) {
+Json DumpDrawing(const fs::path& drawing) {
     const std::string output =
-        RunChecked({Python3(), (SourceDir() / "tests/host/inspect_drawing.py").string(), drawing.string()});
+        RunChecked({Python3(), (SourceDir() / "tests/host/dump_drawing.py").string(), drawing.string()});
     return Json::parse(output);
 }
 

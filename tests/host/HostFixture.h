@@ -51,8 +51,8 @@ private:
 // non-zero.
 std::string RunChecked(const std::vector<std::string>& argv);
 
-// The drawing's modelspace as inspect_drawing.py reports it.
-Json InspectDrawing(const std::filesystem::path& drawing);
+// The drawing's modelspace as dump_drawing.py reports it.
+Json DumpDrawing(const std::filesystem::path& drawing);
 
 // Entities of the given type and layer.
 std::vector<Json> EntitiesOn(const Json& drawing, const std::string& type, const std::string& layer);

@@ -11,7 +11,7 @@ TEST(ToShiftJis, JapaneseBecomesCp932Bytes) {
     EXPECT_EQ(ToShiftJis(u"図面"), "\x90\x7d\x96\xca");
     EXPECT_EQ(ToShiftJis(u"層A"), "\x91\x77" "A");
     EXPECT_EQ(ToShiftJis(u"ﾊｯﾁ"), "\xca\xaf\xc1");  // half-width kana: one byte each
-    EXPECT_EQ(ToShiftJis(u"①"), "\x87\x40");       // NEC special row, CP932 only
+    EXPECT_EQ(ToShiftJis(u"①"), "\x87\x40");       // NEC row 13, CP932 only
 }
 
 TEST(ToShiftJis, CharactersOutsideTheCodePageBecomeQuestionMarks) {

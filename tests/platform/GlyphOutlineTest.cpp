@@ -138,7 +138,7 @@ void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.face << " " << Ch
 class NativeLayout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(NativeLayout, ParsesBackAndEveryContourClosesOnItsStart) {
-    FreeTypeGlyphSource glyphs(GlyphFontSpec{GetParam().face});
+    FreeTypeGlyphSource glyphs(GlyphFontChoice{GetParam().face});
     const std::vector<std::uint8_t> bytes = glyphs.GetGlyphOutline(GetParam().c);
     const ParsedOutline outline = test::ParseNativeOutline(bytes);
     ASSERT_EQ(outline.error, "");
@@ -185,7 +185,7 @@ FontTables ReadTables(const std::filesystem::path& file) {
 }
 
 TEST(CellHeight, CapitalAIsAsHighAsGdiMakesIt) {
-    FreeTypeGlyphSource glyphs(GlyphFontSpec{"ＭＳ Ｐ明朝"});
+    FreeTypeGlyphSource glyphs(GlyphFontChoice{"ＭＳ Ｐ明朝"});
     const FontTables tables = ReadTables(glyphs.FontFile());
     ASSERT_GT(tables.winAscent + tables.winDescent, tables.unitsPerEm);  // the cell is not the em here
     const double scale = 200.0 / (tables.winAscent + tables.winDescent);
@@ -199,8 +199,8 @@ TEST(CellHeight, CapitalAIsAsHighAsGdiMakesIt) {
 // Bold and italic that the face lacks.
 
 TEST(SynthesisedStyle, BoldThickensAndWidens) {
-    FreeTypeGlyphSource regular(GlyphFontSpec{"ＭＳ Ｐ明朝"});
-    FreeTypeGlyphSource bold(GlyphFontSpec{"ＭＳ Ｐ明朝", true, false});
+    FreeTypeGlyphSource regular(GlyphFontChoice{"ＭＳ Ｐ明朝"});
+    FreeTypeGlyphSource bold(GlyphFontChoice{"ＭＳ Ｐ明朝", true, false});
     const test::Box r = test::PointBox(Parse(regular, U'H'));
     const test::Box b = test::PointBox(Parse(bold, U'H'));
     // FreeType's emboldening strength: a 24th of the em (about 7.5 units).
@@ -213,8 +213,8 @@ TEST(SynthesisedStyle, BoldThickensAndWidens) {
 }
 
 TEST(SynthesisedStyle, ItalicShearsEveryPointByAQuarterOfItsHeight) {
-    FreeTypeGlyphSource regular(GlyphFontSpec{"ＭＳ Ｐ明朝"});
-    FreeTypeGlyphSource italic(GlyphFontSpec{"ＭＳ Ｐ明朝", false, true});
+    FreeTypeGlyphSource regular(GlyphFontChoice{"ＭＳ Ｐ明朝"});
+    FreeTypeGlyphSource italic(GlyphFontChoice{"ＭＳ Ｐ明朝", false, true});
     const ParsedOutline r = Parse(regular, U'A');
     const ParsedOutline i = Parse(italic, U'A');
     ASSERT_EQ(r.contours.size(), i.contours.size());
@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, CubicApproximation,
 // Faces by name.
 
 TEST(GlyphFont, FaceInsideACollectionGivesThatFacesGlyphs) {
-    FreeTypeGlyphSource glyphs(GlyphFontSpec{"RimtextPairTwo"});
+    FreeTypeGlyphSource glyphs(GlyphFontChoice{"RimtextPairTwo"});
     EXPECT_EQ(glyphs.FaceIndex(), 1);
     EXPECT_EQ(glyphs.FontFile().filename(), "RimtextPair.ttc");
     // Only the second face has the wide 'L'.
@@ -332,7 +332,7 @@ TEST(GlyphFont, FaceInsideACollectionGivesThatFacesGlyphs) {
 }
 
 TEST(GlyphFont, UnknownFaceDrawsWithTheNearestFont) {
-    FreeTypeGlyphSource glyphs(GlyphFontSpec{"No Such Face 4711"});
+    FreeTypeGlyphSource glyphs(GlyphFontChoice{"No Such Face 4711"});
     EXPECT_FALSE(Parse(glyphs, U'A').contours.empty());
     EXPECT_GT(glyphs.GetCharWidth(U'A'), 0);
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Prints a DXF drawing's modelspace as JSON for the host tests:
-inspect_drawing.py FILE.dxf, read as a CAD on a Japanese desktop reads it."""
+dump_drawing.py FILE.dxf, read as a CAD on a Japanese desktop reads it."""
 
 import json
 import os
