@@ -1,45 +1,13 @@
 #include "convert/TextConversion.h"
 
-#include <cstdio>
+#include <charconv>
 
+#include "output/ScopeExit.h"
 #include "platform/TextEncoding.h"
 
 namespace rimtext {
 
 namespace {
-
-// Restores the main window when the conversion ends, however it ends: the
-// user must never be left without the window after a failing host call
-// or Create run.
-class RestoreWindowOnExit {
-public:
-    explicit RestoreWindowOnExit(ConversionWindow& window) : window_(window) {}
-    ~RestoreWindowOnExit() { window_.RestoreMainWindow(); }
-    RestoreWindowOnExit(const RestoreWindowOnExit&) = delete;
-    RestoreWindowOnExit& operator=(const RestoreWindowOnExit&) = delete;
-
-private:
-    ConversionWindow& window_;
-};
-
-// The Create command clears FromConversion itself; this covers a window
-// that fails before the command starts.
-class ClearConversionFlagOnExit {
-public:
-    explicit ClearConversionFlagOnExit(RimtextState& state) : state_(state) {}
-    ~ClearConversionFlagOnExit() { state_.FromConversion = false; }
-    ClearConversionFlagOnExit(const ClearConversionFlagOnExit&) = delete;
-    ClearConversionFlagOnExit& operator=(const ClearConversionFlagOnExit&) = delete;
-
-private:
-    RimtextState& state_;
-};
-
-std::u16string ToUtf16(char32_t code) {
-    if (code < 0x10000) return std::u16string(1, static_cast<char16_t>(code));
-    code -= 0x10000;
-    return {static_cast<char16_t>(0xD800 + (code >> 10)), static_cast<char16_t>(0xDC00 + (code & 0x3FF))};
-}
 
 // What the conversion reads from the picked TEXT besides the state's values.
 struct PickedText {
@@ -105,11 +73,14 @@ void FillNumberBoxes(ConversionWindow& window, const PickedText& picked, char32_
 }  // namespace
 
 std::string FormatBoxNumber(double value, int decimals, char32_t decimalSeparator) {
+    // std::to_chars rounds as "%.*f" does but never follows the C locale,
+    // which the window's toolkit sets from the user's environment.
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    const std::string text(buffer);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const std::string text(buffer, result.ptr);
     if (decimalSeparator == U'.') return text;
-    const std::string separator = Utf16ToUtf8(ToUtf16(decimalSeparator));
+    std::string separator;
+    AppendUtf8(separator, decimalSeparator);
     std::string out;
     for (char c : text) {
         if (c == '.') {
@@ -137,7 +108,9 @@ void RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindo
     std::unique_ptr<HostApplication> application = host.GetApplication();
     window.BringWindowToForeground(application->MainWindowHandle());
     window.MinimizeMainWindow();
-    RestoreWindowOnExit restore(window);
+    // The user must never be left without the window after a failing host
+    // call or Create run.
+    ScopeExit restore([&window] { window.RestoreMainWindow(); });
     window.BringWindowToForeground(application->MainWindowHandle());
     std::unique_ptr<HostDocument> document = application->ActiveDocument();
 
@@ -161,7 +134,9 @@ void RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindo
         FillNumberBoxes(window, picked, decimalSeparator);
     }
     state.FromConversion = true;
-    ClearConversionFlagOnExit clearFlag(state);
+    // The Create command clears the flag itself; this covers a window that
+    // fails before the command starts.
+    ScopeExit clearFlag([&state] { state.FromConversion = false; });
     window.RunCreateCommand();
 }
 

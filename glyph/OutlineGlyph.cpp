@@ -9,19 +9,12 @@ namespace rimtext {
 
 namespace {
 
-// Drawing position of a glyph point, in extended precision like the hatch
-// crossings so that both agree to the last digit.
 void WritePolyline(DxfRecordWriter& writer, const ContourPoints& contour,
                    const GlyphPlacement& placement) {
-    const long double s = placement.scale;
-    const long double sw = s * placement.widthFactor;
-    const long double so = s * placement.oblique;
     writer.BeginPolyline();
     for (int i = 0; i < contour.count; ++i) {
-        const TGlyphPoint& p = contour.points[static_cast<std::size_t>(i)];
-        const long double x = p.x * sw + p.y * so + placement.originX;
-        const long double y = p.y * s + placement.originY;
-        writer.Vertex(static_cast<double>(x), static_cast<double>(y));
+        const TAcadPoint p = DrawingPosition(contour.points[static_cast<std::size_t>(i)], placement);
+        writer.Vertex(static_cast<double>(p.x), static_cast<double>(p.y));
     }
     writer.EndPolyline();
 }

@@ -37,19 +37,13 @@ bool PastReadingLimit(const ContourPoints& contour) {
     return contour.count > kContourReadingLimit;
 }
 
-// The reading limit keeps the count at 1109 at most; the capacity check only
-// guards the array should that reasoning ever be broken.
-void Append(ContourPoints& contour, TGlyphPoint point) { AppendContourPoint(contour, point); }
-
-bool InContour(const ContourPoints& contour, TGlyphPoint point) { return ContourHasPoint(contour, point); }
-
 // Closes the contour: the start point, then the current point, each only if
 // the current point is not yet in the list. Both tests look at the current
 // point, so the start point may stand twice.
 void CloseContour(ContourPoints& contour, TGlyphPoint start, TGlyphPoint current) {
     if (current.x == start.x && current.y == start.y) return;
-    if (!InContour(contour, current)) Append(contour, start);
-    if (!InContour(contour, current)) Append(contour, current);
+    if (!ContourHasPoint(contour, current)) AppendContourPoint(contour, start);
+    if (!ContourHasPoint(contour, current)) AppendContourPoint(contour, current);
 }
 
 }  // namespace
@@ -97,6 +91,8 @@ bool ContourHasPoint(const ContourPoints& contour, TGlyphPoint point) {
     return PointInList(contour.points.data(), contour.count, point);
 }
 
+// The reading limit keeps the count at 1109 at most; the capacity check only
+// guards the array should that reasoning ever be broken.
 bool AppendContourPoint(ContourPoints& contour, TGlyphPoint point) {
     if (contour.count >= kContourCapacity) return false;
     contour.points[static_cast<std::size_t>(contour.count)] = point;
@@ -167,8 +163,8 @@ void WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const C
             for (std::size_t k = 0; k < pointCount; ++k) {
                 current = PointFxToXY(ReadPointFx(buffer, pos + kCurveHeaderSize + kPointFxSize * k));
                 if (type == kTtPrimLine) {
-                    if (!InContour(contour, current)) {
-                        Append(contour, current);
+                    if (!ContourHasPoint(contour, current)) {
+                        AppendContourPoint(contour, current);
                         if (PastReadingLimit(contour)) {
                             cutShort = true;
                             break;

@@ -112,14 +112,6 @@ private:
     bool ordered_ = false;
 };
 
-// The same transformation as the POLYLINE vertices.
-TAcadPoint DrawingPosition(const TGlyphPoint& p, const GlyphPlacement& placement) {
-    const long double s = placement.scale;
-    const long double sw = s * placement.widthFactor;
-    const long double so = s * placement.oblique;
-    return TAcadPoint{p.x * sw + p.y * so + placement.originX, p.y * s + placement.originY, 0.0L};
-}
-
 // PolarPoint from both ends along the edge's direction. Off the axes the
 // cosine and sine are taken once for both ends, in the same precision and
 // order as PolarPoint, so the ends come out the same to the last bit.
@@ -194,6 +186,13 @@ void OrderByLine(std::size_t size, LineOf lineOf, std::vector<std::uint32_t>& or
 }
 
 }  // namespace
+
+TAcadPoint DrawingPosition(const TGlyphPoint& p, const GlyphPlacement& placement) {
+    const long double s = placement.scale;
+    const long double sw = s * placement.widthFactor;
+    const long double so = s * placement.oblique;
+    return TAcadPoint{p.x * sw + p.y * so + placement.originX, p.y * s + placement.originY, 0.0L};
+}
 
 HatchGrid MakeHatchGrid(double height, double pitch) {
     if (!std::isfinite(height))

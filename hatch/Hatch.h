@@ -63,6 +63,10 @@ struct EdgeCrossing {
 
 }  // namespace hatch_detail
 
+// Drawing position of a glyph point, in extended precision: the POLYLINE
+// vertices and the hatch crossings use the same transformation.
+TAcadPoint DrawingPosition(const TGlyphPoint& p, const GlyphPlacement& placement);
+
 // The crossings of one glyph, in recording order (contour, line, edge);
 // lives for one glyph.
 class HatchHits {

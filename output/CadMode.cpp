@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "output/CreateCommand.h"
+#include "output/ScopeExit.h"
 #include "output/UserError.h"
 #include "platform/TextEncoding.h"
 
@@ -24,19 +25,6 @@ void WaitUntilIdle(HostApplication& application, CreateUi& ui) {
 }
 
 std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-// Restores the main window however the insertion ends, so that a failing
-// host never leaves the user without a window.
-class RestoreOnExit {
-public:
-    explicit RestoreOnExit(CreateUi& ui) : ui_(ui) {}
-    ~RestoreOnExit() { ui_.RestoreMainWindow(); }
-    RestoreOnExit(const RestoreOnExit&) = delete;
-    RestoreOnExit& operator=(const RestoreOnExit&) = delete;
-
-private:
-    CreateUi& ui_;
-};
 
 }  // namespace
 
@@ -142,7 +130,8 @@ void InsertIntoCad(RimtextState& state, HostConnector& host, CadSession& session
     CheckHostCommandPath(path);
     if (!state.FromConversion) {
         ui.MinimizeMainWindow();
-        RestoreOnExit restore(ui);
+        // A failing host must not leave the user without the window.
+        ScopeExit restore([&ui] { ui.RestoreMainWindow(); });
         session.Obtain(host);
         ui.BringWindowToForeground(session.application->MainWindowHandle());
         session.application->SendCommand(InteractiveInsertCommand(path));

@@ -9,6 +9,7 @@
 #include "hatch/Hatch.h"
 #include "output/CadMode.h"
 #include "output/DxfLines.h"
+#include "output/ScopeExit.h"
 #include "output/UserError.h"
 #include "platform/AtomicFile.h"
 #include "platform/ExecutablePath.h"
@@ -192,23 +193,11 @@ GlyphRunContext MakeGlyphContext(const RimtextState& state, const CreateFields& 
                            .hatchGrid = hatchGrid};
 }
 
-// Clears FromConversion however the run ends.
-class ConversionFlagReset {
-public:
-    explicit ConversionFlagReset(RimtextState& state) : state_(state) {}
-    ~ConversionFlagReset() { state_.FromConversion = false; }
-    ConversionFlagReset(const ConversionFlagReset&) = delete;
-    ConversionFlagReset& operator=(const ConversionFlagReset&) = delete;
-
-private:
-    RimtextState& state_;
-};
-
 }  // namespace
 
 void RunCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
                       CreateEnvironment& environment) {
-    ConversionFlagReset conversionReset(state);
+    ScopeExit clearConversionFlag([&state] { state.FromConversion = false; });
 
     // 1. Parameters; an empty box keeps its start value.
     RunParameters run;
@@ -278,7 +267,7 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
 
 void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
                             const NumberFormat& format, CreateEnvironment& environment) {
-    ConversionFlagReset conversionReset(state);
+    ScopeExit clearConversionFlag([&state] { state.FromConversion = false; });
 
     // Every box must hold a number here; empty ones are errors.
     RunParameters run;

@@ -33,13 +33,6 @@ TAcadPoint LineEnd(const HatchGrid& grid, const GlyphPlacement& g, std::int64_t 
     return p;
 }
 
-TAcadPoint Position(const TGlyphPoint& p, const GlyphPlacement& g) {
-    const long double s = g.scale;
-    const long double sw = s * g.widthFactor;
-    const long double so = s * g.oblique;
-    return TAcadPoint{p.x * sw + p.y * so + g.originX, p.y * s + g.originY, 0.0L};
-}
-
 bool Near(const TAcadPoint& a, const TAcadPoint& b) {
     return std::fabs(a.x - b.x) < 0.00001L && std::fabs(a.y - b.y) < 0.00001L;
 }
@@ -60,8 +53,8 @@ void CollectHatchHitsLiteral(HatchHits& hits, const HatchGrid& grid, const Conto
                              const GlyphPlacement& g) {
     const int count = contour.count;
     auto edgeOf = [&](int h) {
-        const TAcadPoint a = Position(contour.points[static_cast<std::size_t>(h)], g);
-        const TAcadPoint bb = Position(contour.points[static_cast<std::size_t>((h + 1) % count)], g);
+        const TAcadPoint a = DrawingPosition(contour.points[static_cast<std::size_t>(h)], g);
+        const TAcadPoint bb = DrawingPosition(contour.points[static_cast<std::size_t>((h + 1) % count)], g);
         const double angle = static_cast<double>(DirectionAngle(a, bb));
         return Segment{PolarPoint(a, angle, -0.00001), PolarPoint(bb, angle, 0.00001)};
     };
@@ -78,8 +71,8 @@ void CollectHatchHitsLiteral(HatchHits& hits, const HatchGrid& grid, const Conto
         // An edge that lies along the line: both ends within 0.00001 of it,
         // no crossing of its own.
         auto along = [&](int e) {
-            const long double ay = Position(contour.points[static_cast<std::size_t>(e)], g).y;
-            const long double by = Position(contour.points[static_cast<std::size_t>((e + 1) % count)], g).y;
+            const long double ay = DrawingPosition(contour.points[static_cast<std::size_t>(e)], g).y;
+            const long double by = DrawingPosition(contour.points[static_cast<std::size_t>((e + 1) % count)], g).y;
             TAcadPoint unused;
             const Segment s = edgeOf(e);
             return std::fabs(ay - l1.y) < 0.00001L && std::fabs(by - l1.y) < 0.00001L &&
@@ -89,8 +82,8 @@ void CollectHatchHitsLiteral(HatchHits& hits, const HatchGrid& grid, const Conto
             return std::find(recordedEdges.begin(), recordedEdges.end(), e) != recordedEdges.end();
         };
         for (int h = 0; h < count; ++h) {
-            const TAcadPoint a = Position(contour.points[static_cast<std::size_t>(h)], g);
-            const TAcadPoint bb = Position(contour.points[static_cast<std::size_t>((h + 1) % count)], g);
+            const TAcadPoint a = DrawingPosition(contour.points[static_cast<std::size_t>(h)], g);
+            const TAcadPoint bb = DrawingPosition(contour.points[static_cast<std::size_t>((h + 1) % count)], g);
             const double angle = static_cast<double>(DirectionAngle(a, bb));
             const Segment here{PolarPoint(a, angle, -0.00001), PolarPoint(bb, angle, 0.00001)};
             if (h == 0) first = here;
