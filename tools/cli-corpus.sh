@@ -1,0 +1,59 @@
+#!/bin/bash
+# Writes rimtext-cli's files for a spread of texts, faces and settings into
+# one folder, one file per case, so that two builds can be compared byte for
+# byte (diff -r) before and after a change that must not alter the output.
+#
+#   tools/cli-corpus.sh [CLI] OUTDIR
+#
+# CLI defaults to build/bin/rimtext-cli. A case that fails leaves a .err
+# file with the exit status and the message instead of a .dxf.
+set -uo pipefail
+
+if (($# == 2)); then
+  cli=$1
+  out=$2
+elif (($# == 1)); then
+  cli=$(dirname "$0")/../build/bin/rimtext-cli
+  out=$1
+else
+  echo "usage: $0 [CLI] OUTDIR" >&2
+  exit 2
+fi
+mkdir -p "$out"
+
+faces=("ＭＳ Ｐ明朝" "ＭＳ ゴシック" "IPAMincho" "DejaVu Sans" "Noto Sans CJK JP")
+texts=("袋文字" "AutoCAD" "Oо鬱袋S" "gAjÅ%&@ 1.5" "あいう、カナ。漢字")
+settings=(
+  ""
+  "--height -200"
+  "--width -1"
+  "--height -200 --width -1"
+  "--height 12.5 --width 0.8 --oblique 15"
+  "--oblique -30 --width 0.7"
+  "--subdivisions 1"
+  "--subdivisions 10"
+  "--hatch"
+  "--hatch --pitch 0.7 --height -50"
+  "--hatch --width -1 --pitch 3"
+  "--no-outline --pitch 4 --oblique 10"
+  "--bold --hatch --pitch 5"
+  "--italic"
+  "--layer 図面 --height 5"
+)
+
+n=0
+for f in "${!faces[@]}"; do
+  for t in "${!texts[@]}"; do
+    for s in "${!settings[@]}"; do
+      name=$(printf 'f%d-t%d-s%02d' "$f" "$t" "$s")
+      # shellcheck disable=SC2086 # the settings are words on purpose
+      message=$("$cli" --font "${faces[$f]}" ${settings[$s]} "${texts[$t]}" -o "$out/$name.dxf" 2>&1)
+      status=$?
+      if ((status != 0)); then
+        printf 'exit %s\n%s\n' "$status" "$message" > "$out/$name.err"
+      fi
+      n=$((n + 1))
+    done
+  done
+done
+echo "$n cases in $out"
