@@ -39,6 +39,12 @@ double PointsOf(const QFont& font) {
 
 }  // namespace
 
+void InstallFontAliasSubstitutes() {
+    for (const FontAlias& alias : ListFontAliases())
+        if (!alias.family.empty())
+            QFont::insertSubstitution(QString::fromStdString(alias.face), QString::fromStdString(alias.family));
+}
+
 TFontDialog::TFontDialog(const QFont& initial, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("フォント"));
 

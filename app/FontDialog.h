@@ -17,6 +17,11 @@ class QPushButton;
 
 namespace rimtext {
 
+// Lets the window show the alias file's Windows faces ("ＭＳ Ｐ明朝") in the
+// faces they stand for, as Qt's font substitutes. Call once, after the
+// application object exists.
+void InstallFontAliasSubstitutes();
+
 class TFontDialog final : public QDialog {
     Q_OBJECT
 public:

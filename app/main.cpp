@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/FontDialog.h"
 #include "app/MainWindow.h"
 #include "app/ProgramPicture.h"
 #include "platform/FontResolver.h"
@@ -44,11 +45,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Before Qt reads the font configuration: the Windows Japanese face
-    // names of the form resolve to their IPA stand-ins.
-    rimtext::LoadRimtextFontAliases();
-
     QApplication application(argc, argv);
+    // The lettering's faces come from the program's own font configuration;
+    // the window shows the Windows Japanese faces of the form through the
+    // same aliases, as Qt's substitutes.
+    rimtext::InstallFontAliasSubstitutes();
     QApplication::setApplicationName(QStringLiteral("Rimtext"));
     QApplication::setApplicationDisplayName(QStringLiteral("Rimtext Ver.1.21b"));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(rimtext::ProgramIcon(64))));

@@ -3,8 +3,12 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <string_view>
 #include <tuple>
 
 #include "output/UserError.h"
@@ -24,16 +28,34 @@ struct PatternDeleter {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
-std::string GetString(FcPattern* pattern, const char* object) {
+struct FontSetDeleter {
+    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+};
+using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
+
+struct ObjectSetDeleter {
+    void operator()(FcObjectSet* set) const { FcObjectSetDestroy(set); }
+};
+using ObjectSetPtr = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
+
+const FcChar8* Fc(const std::string& text) { return reinterpret_cast<const FcChar8*>(text.c_str()); }
+
+std::string GetString(const FcPattern* pattern, const char* object, int id = 0) {
     FcChar8* value = nullptr;
-    if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || value == nullptr) return {};
+    if (FcPatternGetString(pattern, object, id, &value) != FcResultMatch || value == nullptr) return {};
     return reinterpret_cast<const char*>(value);
 }
 
-int GetInteger(FcPattern* pattern, const char* object, int fallback) {
+int GetInteger(const FcPattern* pattern, const char* object, int fallback) {
     int value = fallback;
     if (FcPatternGetInteger(pattern, object, 0, &value) != FcResultMatch) return fallback;
     return value;
+}
+
+PatternPtr NewPattern() {
+    PatternPtr pattern(FcPatternCreate());
+    if (!pattern) throw std::bad_alloc();
+    return pattern;
 }
 
 // Where the alias file may be: beside the executable (the build tree and a
@@ -49,47 +71,178 @@ std::vector<std::filesystem::path> AliasFileCandidates() {
     return candidates;
 }
 
-}  // namespace
+// The program's configuration: the system's rules and font folders, then
+// the alias file. Every lookup passes it explicitly, so that nothing a
+// toolkit does to the default configuration (Qt reinitialises it when fonts
+// change) can take the aliases away.
+class ProgramFontConfig {
+public:
+    static ProgramFontConfig& Instance() {
+        static ProgramFontConfig instance;
+        return instance;
+    }
 
-std::filesystem::path LoadRimtextFontAliases() {
-    static std::once_flag once;
-    static std::filesystem::path loaded;
-    std::call_once(once, [] {
-        if (!FcInit()) return;
-        FcConfig* config = FcConfigGetCurrent();
+    // Runs `use` with the configuration, brought up to date first: when a
+    // font folder changed since it was built, a new one is built with the
+    // aliases, so newly installed faces are found and removed ones are not.
+    template <typename Use>
+    auto With(Use use) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Refresh();
+        if (config_ == nullptr) throw UserError("フォントの設定 (fontconfig) を読み込めません");
+        return use(config_, aliasFile_);
+    }
+
+    std::filesystem::path AliasFile() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Refresh();
+        return aliasFile_;
+    }
+
+private:
+    ProgramFontConfig() = default;
+    ~ProgramFontConfig() {
+        if (config_ != nullptr) FcConfigDestroy(config_);
+    }
+
+    void Refresh() {
+        if (config_ != nullptr && FcConfigUptoDate(config_)) return;
+        std::filesystem::path aliasFile;
+        FcConfig* fresh = Build(aliasFile);
+        if (fresh == nullptr) return;  // keep what worked before, if anything
+        if (config_ != nullptr) FcConfigDestroy(config_);
+        config_ = fresh;
+        aliasFile_ = aliasFile;
+    }
+
+    static FcConfig* Build(std::filesystem::path& aliasFile) {
+        FcConfig* config = FcInitLoadConfig();  // honours FONTCONFIG_FILE, like the default
+        if (config == nullptr) return nullptr;
         for (const auto& candidate : AliasFileCandidates()) {
             std::error_code error;
             if (!std::filesystem::is_regular_file(candidate, error)) continue;
-            const auto* name = reinterpret_cast<const FcChar8*>(candidate.c_str());
-            if (FcConfigParseAndLoad(config, name, FcTrue)) {
-                loaded = candidate;
-                return;
+            if (FcConfigParseAndLoad(config, Fc(candidate.string()), FcTrue)) {
+                aliasFile = candidate;
+                break;
             }
         }
-        // Without the file the Windows faces still resolve, to whatever
-        // fontconfig finds nearest, as GDI does with an unknown face.
-    });
-    return loaded;
+        if (!FcConfigBuildFonts(config)) {
+            FcConfigDestroy(config);
+            return nullptr;
+        }
+        return config;
+    }
+
+    std::mutex mutex_;
+    FcConfig* config_ = nullptr;
+    std::filesystem::path aliasFile_;
+};
+
+std::string UnknownFaceMessage(const std::string& face) {
+    return "フォント '" + face +
+           "' はこのコンピュータにありません (使えるフォントは ﾌｫﾝﾄ ボタン, または rimtext-cli "
+           "--list-fonts で確かめられます)";
 }
 
-ResolvedFont ResolveFont(const std::string& face, bool bold, bool italic) {
-    LoadRimtextFontAliases();
+// "ipamp.ttf", "C:\Windows\Fonts\msmincho.ttc": a text style that names its
+// font by file.
+bool NamesFontFile(const std::string& face) {
+    const std::size_t dot = face.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = face.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == "ttf" || extension == "ttc" || extension == "otf" || extension == "otc";
+}
 
-    PatternPtr pattern(FcPatternCreate());
-    if (!pattern) throw std::bad_alloc();
-    if (!face.empty()) FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+std::string FileNamePart(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool SameFileName(const std::string& a, const std::string& b) {
+    return FcStrCmpIgnoreCase(Fc(a), Fc(b)) == 0;
+}
+
+// The family of the installed font file of that name (its first face).
+std::string FamilyOfFontFile(FcConfig* config, const std::string& face) {
+    const std::string wanted = FileNamePart(face);
+    PatternPtr pattern = NewPattern();
+    ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr));
+    FontSetPtr fonts(FcFontList(config, pattern.get(), objects.get()));
+    std::string family;
+    int bestIndex = 0;
+    if (fonts) {
+        for (int i = 0; i < fonts->nfont; ++i) {
+            const FcPattern* font = fonts->fonts[i];
+            if (!SameFileName(FileNamePart(GetString(font, FC_FILE)), wanted)) continue;
+            const int index = GetInteger(font, FC_INDEX, 0);
+            const std::string name = GetString(font, FC_FAMILY);
+            if (!name.empty() && (family.empty() || index < bestIndex)) {
+                family = name;
+                bestIndex = index;
+            }
+        }
+    }
+    if (family.empty()) throw UserError(UnknownFaceMessage(face));
+    return family;
+}
+
+// The family names that the request stands for after the configuration's
+// substitution: the name itself, and every name an alias bound to it
+// strongly ("same" or "strong"). Weakly bound names are the generic
+// fallbacks (sans-serif and its defaults) that stand for any face at all.
+std::vector<std::string> AcceptedFamilies(const FcPattern* substituted, const std::string& asked) {
+    std::vector<std::string> accepted{asked};
+    FcValue value;
+    FcValueBinding binding = FcValueBindingWeak;
+    for (int id = 0; FcPatternGetWithBinding(substituted, FC_FAMILY, id, &value, &binding) == FcResultMatch;
+         ++id) {
+        if (value.type == FcTypeString && binding != FcValueBindingWeak)
+            accepted.emplace_back(reinterpret_cast<const char*>(value.u.s));
+    }
+    return accepted;
+}
+
+// Family names compare as fontconfig compares them: blanks and the case of
+// ASCII letters do not count.
+std::string FamilyKey(std::string_view name) {
+    std::string key;
+    for (char c : name) {
+        if (c == ' ') continue;
+        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    return key;
+}
+
+bool ProvidesFamily(const FcPattern* match, const std::vector<std::string>& accepted) {
+    FcChar8* name = nullptr;
+    for (int id = 0; FcPatternGetString(match, FC_FAMILY, id, &name) == FcResultMatch; ++id) {
+        const std::string key = FamilyKey(reinterpret_cast<const char*>(name));
+        for (const std::string& family : accepted)
+            if (FamilyKey(family) == key) return true;
+    }
+    return false;
+}
+
+ResolvedFont Resolve(FcConfig* config, const std::string& face, bool bold, bool italic) {
+    if (face.empty()) throw UserError("フォント名が空です (使えるフォントは ﾌｫﾝﾄ ボタン, または rimtext-cli --list-fonts で確かめられます)");
+    const std::string family = NamesFontFile(face) ? FamilyOfFontFile(config, face) : face;
+
+    PatternPtr pattern = NewPattern();
+    FcPatternAddString(pattern.get(), FC_FAMILY, Fc(family));
     // LOGFONT weight 700 for bold, 400 otherwise.
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
 
     FcResult result = FcResultNoMatch;
-    PatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+    PatternPtr match(FcFontMatch(config, pattern.get(), &result));
     const std::string file = match ? GetString(match.get(), FC_FILE) : std::string();
-    if (file.empty()) throw UserError("フォント '" + face + "' に使えるフォントが見つかりません");
+    if (file.empty() || !ProvidesFamily(match.get(), AcceptedFamilies(pattern.get(), family)))
+        throw UserError(UnknownFaceMessage(face));
 
     ResolvedFont font;
     font.file = file;
@@ -113,35 +266,74 @@ ResolvedFont ResolveFont(const std::string& face, bool bold, bool italic) {
     return font;
 }
 
-std::vector<FontFaceEntry> ListFontFaces() {
-    LoadRimtextFontAliases();
-
-    PatternPtr pattern(FcPatternCreate());
-    if (!pattern) throw std::bad_alloc();
-    FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
-        FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, nullptr), &FcObjectSetDestroy);
-    std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(
-        FcFontList(nullptr, pattern.get(), objects.get()), &FcFontSetDestroy);
-
-    std::vector<FontFaceEntry> faces;
-    if (!fonts) return faces;
-    faces.reserve(static_cast<std::size_t>(fonts->nfont));
-    for (int i = 0; i < fonts->nfont; ++i) {
-        FcPattern* font = fonts->fonts[i];
-        FontFaceEntry entry;
-        entry.family = GetString(font, FC_FAMILY);
-        entry.style = GetString(font, FC_STYLE);
-        entry.file = GetString(font, FC_FILE);
-        entry.faceIndex = GetInteger(font, FC_INDEX, 0);
-        if (entry.file.empty()) continue;
-        faces.push_back(std::move(entry));
+// The faces that the alias file names: the first family of each <alias>.
+std::vector<std::string> AliasFaces(const std::filesystem::path& aliasFile) {
+    std::vector<std::string> faces;
+    std::ifstream in(aliasFile, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string open = "<family>";
+    const std::string close = "</family>";
+    for (std::size_t at = text.find("<alias"); at != std::string::npos; at = text.find("<alias", at + 1)) {
+        const std::size_t begin = text.find(open, at);
+        const std::size_t end = begin == std::string::npos ? begin : text.find(close, begin);
+        if (end == std::string::npos) break;
+        faces.push_back(text.substr(begin + open.size(), end - begin - open.size()));
     }
-    std::sort(faces.begin(), faces.end(), [](const FontFaceEntry& a, const FontFaceEntry& b) {
-        return std::tie(a.family, a.style, a.file, a.faceIndex) < std::tie(b.family, b.style, b.file, b.faceIndex);
-    });
     return faces;
+}
+
+}  // namespace
+
+std::filesystem::path LoadRimtextFontAliases() { return ProgramFontConfig::Instance().AliasFile(); }
+
+ResolvedFont ResolveFont(const std::string& face, bool bold, bool italic) {
+    return ProgramFontConfig::Instance().With(
+        [&](FcConfig* config, const std::filesystem::path&) { return Resolve(config, face, bold, italic); });
+}
+
+std::vector<FontFaceEntry> ListFontFaces() {
+    return ProgramFontConfig::Instance().With([](FcConfig* config, const std::filesystem::path&) {
+        PatternPtr pattern = NewPattern();
+        FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
+        FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+        ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, nullptr));
+        FontSetPtr fonts(FcFontList(config, pattern.get(), objects.get()));
+
+        std::vector<FontFaceEntry> faces;
+        if (!fonts) return faces;
+        faces.reserve(static_cast<std::size_t>(fonts->nfont));
+        for (int i = 0; i < fonts->nfont; ++i) {
+            const FcPattern* font = fonts->fonts[i];
+            FontFaceEntry entry;
+            entry.family = GetString(font, FC_FAMILY);
+            entry.style = GetString(font, FC_STYLE);
+            entry.file = GetString(font, FC_FILE);
+            entry.faceIndex = GetInteger(font, FC_INDEX, 0);
+            if (entry.file.empty()) continue;
+            faces.push_back(std::move(entry));
+        }
+        std::sort(faces.begin(), faces.end(), [](const FontFaceEntry& a, const FontFaceEntry& b) {
+            return std::tie(a.family, a.style, a.file, a.faceIndex) <
+                   std::tie(b.family, b.style, b.file, b.faceIndex);
+        });
+        return faces;
+    });
+}
+
+std::vector<FontAlias> ListFontAliases() {
+    return ProgramFontConfig::Instance().With([](FcConfig* config, const std::filesystem::path& aliasFile) {
+        std::vector<FontAlias> aliases;
+        for (const std::string& face : AliasFaces(aliasFile)) {
+            FontAlias alias{face, {}};
+            try {
+                alias.family = Resolve(config, face, false, false).family;
+            } catch (const UserError&) {
+                // Its IPA face is not installed: listed without a family.
+            }
+            aliases.push_back(std::move(alias));
+        }
+        return aliases;
+    });
 }
 
 }  // namespace rimtext

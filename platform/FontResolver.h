@@ -1,8 +1,11 @@
 #pragma once
 // Face names to font files through fontconfig, with the program's own alias
 // file that maps the Windows Japanese faces to their metric-compatible IPA
-// faces. No system file is touched: the aliases are loaded into this
-// process's fontconfig configuration only.
+// faces. No system file is touched: the program keeps a fontconfig
+// configuration of its own (the system's rules and fonts plus the alias
+// file), passes it to every lookup, and builds it afresh, aliases included,
+// when fonts are installed or removed while it runs. The process's default
+// configuration, which toolkits may reinitialise at will, is never used.
 
 #include <filesystem>
 #include <string>
@@ -18,18 +21,22 @@ struct ResolvedFont {
     bool slant = false;     // italic asked for but the face has none
 };
 
-// Loads the alias file once per process into the current fontconfig
-// configuration (later calls do nothing; safe from any thread). Call before
-// any other fontconfig user (Qt included) reads its config. Looks beside the
+// Builds the program's configuration now rather than at the first lookup
+// (safe from any thread; later calls only check that it is up to date).
+// Returns the alias file in use, empty when none was found or it failed to
+// parse (the Windows faces are then unknown faces). Looks beside the
 // executable, then in <prefix>/share/rimtext, then at the source copy.
-// Returns the file loaded, empty when none was found or it failed to parse
-// (the faces then resolve to fontconfig's nearest font).
 std::filesystem::path LoadRimtextFontAliases();
 
 // The font that stands for a face name and style, as GDI would realise a
-// LOGFONT of that face (weight 700 for bold): the nearest installed face
-// when the name itself is unknown. Throws UserError when fontconfig knows
-// no outline font at all.
+// LOGFONT of that face (weight 700 for bold). A name that ends in a font
+// file's extension (".ttf", ".ttc", ".otf", as text styles of drawings
+// often hold) stands for the family of that installed file. Throws
+// UserError naming the face when no installed font provides it: fontconfig
+// would quietly answer with its nearest face, which draws other lettering
+// than the user chose. A face counts as provided when the matched font
+// carries its name, or a name that an alias of the configuration binds to
+// it (the Windows faces are provided while their IPA faces are installed).
 ResolvedFont ResolveFont(const std::string& face, bool bold, bool italic);
 
 struct FontFaceEntry {
@@ -39,7 +46,18 @@ struct FontFaceEntry {
     int faceIndex = 0;
 };
 
-// Every outline face fontconfig knows, for --list-fonts and the font dialog.
+// Every outline face of the configuration, for --list-fonts and the font
+// dialog.
 std::vector<FontFaceEntry> ListFontFaces();
+
+// A face of the alias file and the family it resolves to now (empty when
+// the face it stands for is not installed).
+struct FontAlias {
+    std::string face;
+    std::string family;
+};
+
+// The faces of the alias file in the file's order.
+std::vector<FontAlias> ListFontAliases();
 
 }  // namespace rimtext

@@ -388,6 +388,8 @@ int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) {
     return impl_->widths.at(glyph);
 }
 
+bool FreeTypeGlyphSource::HasCharacter(char32_t charCode) const { return impl_->GlyphIndex(charCode) != 0; }
+
 bool FreeTypeGlyphSource::LoadGlyphOnly(char32_t charCode) {
     return FT_Load_Glyph(impl_->face, impl_->GlyphIndex(charCode), kLoadFlags) == 0;
 }

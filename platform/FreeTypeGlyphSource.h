@@ -38,6 +38,10 @@ public:
     // character.
     int GetCharWidth(char32_t charCode) override;
 
+    // True when the face has a glyph of its own for the character (a
+    // missing one is drawn as the face's missing-glyph box).
+    bool HasCharacter(char32_t charCode) const;
+
     // Loads the glyph's hinted outline into FreeType and nothing more: the
     // bare cost that the benchmarks set the whole road against.
     bool LoadGlyphOnly(char32_t charCode);

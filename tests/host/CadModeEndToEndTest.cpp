@@ -324,5 +324,32 @@ TEST_F(CadModeTest, HostKilledDuringThePickIsReportedAndTheWindowRestored) {
     EXPECT_EQ(test::ReadFileBytes(drawing_), before);
 }
 
+// Drawings often give a text style its font file only ("ipamp.ttf", no face
+// name): the lettering is made in that file's face, as a CAD shows it.
+TEST_F(CadModeTest, StyleNamingOnlyAFontFileConvertsInThatFilesFace) {
+    const std::string handle = test::RunChecked(
+        {test::Python3(), "-c",
+         "import sys, ezdxf\n"
+         "doc = ezdxf.new('R2010')\n"
+         "doc.styles.add('FILEONLY', font='ipamp.ttf')\n"
+         "text = doc.modelspace().add_text('AB', dxfattribs={'style': 'FILEONLY', 'height': 10.0})\n"
+         "doc.saveas(sys.argv[1])\n"
+         "print(text.dxf.handle, end='')\n",
+         drawing_.string()});
+    auto host = StartHost({"#" + handle});
+    const fs::path cli = CopyCli();
+    const fs::path out = temp_ / "converted.dxf";
+    const test::CommandResult result = RunCommand({cli.string(), "--convert", "-o", out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output << host->Log();
+    auto report = Report(result.output);
+    EXPECT_EQ(report["converted"], "yes");
+    EXPECT_EQ(report["font"], "ipamp.ttf");
+    const fs::path direct = temp_ / "direct.dxf";
+    const test::CommandResult same = RunCommand({cli.string(), "--font", "IPAPMincho", "--height", report["height"],
+                                                 "--width", report["width"], "AB", "-o", direct.string()});
+    ASSERT_EQ(same.exitCode, 0) << same.output;
+    EXPECT_EQ(test::ReadFileBytes(out), test::ReadFileBytes(direct));
+}
+
 }  // namespace
 }  // namespace rimtext

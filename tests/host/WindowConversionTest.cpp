@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "app/MainWindow.h"
+#include "app/FontDialog.h"
 #include "platform/FontResolver.h"
 #include "tests/convert/FakeHost.h"
 #include "tests/support/TestSupport.h"
@@ -22,11 +23,12 @@ namespace {
 QApplication& TestApplication() {
     static QApplication* application = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        LoadRimtextFontAliases();
         static int argc = 1;
         static char name[] = "window_conversion_tests";
         static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);  // lives for the whole test run
+        auto* app = new QApplication(argc, argv);  // lives for the whole test run
+        InstallFontAliasSubstitutes();
+        return app;
     }();
     return *application;
 }

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <tuple>
 
+#include "output/UserError.h"
 #include "platform/FontResolver.h"
 #include "tests/platform/FixtureFonts.h"
 #include "tests/support/TestSupport.h"
@@ -50,10 +51,59 @@ INSTANTIATE_TEST_SUITE_P(
                       AliasCase{"MS PGothic", "IPAPGothic", "ipagp.ttf"}, AliasCase{"MS Gothic", "IPAGothic", "ipag.ttf"}),
     [](const auto& info) { return std::to_string(info.index) + "_" + info.param.family; });
 
-TEST(ResolveFont, UnknownFaceStillGivesAnOutlineFont) {
-    const ResolvedFont font = ResolveFont("No Such Face 4711", false, false);
-    EXPECT_FALSE(font.family.empty());
-    EXPECT_TRUE(std::filesystem::is_regular_file(font.file)) << font.file;
+// fontconfig answers every name with its nearest face; a face that is not
+// installed must not quietly turn into other lettering.
+class UnknownFace : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UnknownFace, IsRefusedNamingTheFaceAndTheList) {
+    try {
+        const ResolvedFont font = ResolveFont(GetParam(), false, false);
+        FAIL() << "resolved to " << font.family;
+    } catch (const UserError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(std::string("'") + GetParam() + "'"), std::string::npos) << message;
+        EXPECT_NE(message.find("--list-fonts"), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, UnknownFace,
+                         ::testing::Values("No Such Face 4711", "NoSuchFace Bold", "sans-serif",
+                                           "nosuch.ttf"),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ResolveFont, EmptyFaceIsRefused) {
+    EXPECT_THROW(ResolveFont("", false, false), UserError);
+}
+
+struct NameCase {
+    const char* face;
+    const char* family;
+};
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.face; }
+
+class FaceNameForms : public ::testing::TestWithParam<NameCase> {};
+
+// The forms a face name arrives in: as fontconfig compares names (case and
+// blanks aside), a localised name, and the file name that a drawing's text
+// style holds instead of a face.
+TEST_P(FaceNameForms, ResolveToTheInstalledFamily) {
+    EXPECT_EQ(ResolveFont(GetParam().face, false, false).family, GetParam().family);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, FaceNameForms,
+                         ::testing::Values(NameCase{"IPAPMINCHO", "IPAPMincho"}, NameCase{"dejavusans", "DejaVu Sans"},
+                                           NameCase{"IPA P明朝", "IPAPMincho"}, NameCase{"ipamp.ttf", "IPAPMincho"},
+                                           NameCase{"IPAG.TTF", "IPAGothic"},
+                                           NameCase{"C:\\Windows\\Fonts\\ipam.ttf", "IPAMincho"},
+                                           NameCase{"RimtextPair.ttc", "RimtextPairOne"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ListFontAliases, EveryWindowsFaceWithTheFaceItStandsFor) {
+    const std::vector<FontAlias> aliases = ListFontAliases();
+    ASSERT_EQ(aliases.size(), 8u);
+    EXPECT_EQ(aliases[1].face, "ＭＳ Ｐ明朝");
+    EXPECT_EQ(aliases[1].family, "IPAPMincho");
+    for (const FontAlias& alias : aliases) EXPECT_FALSE(alias.family.empty()) << alias.face;
 }
 
 struct StyleCase {

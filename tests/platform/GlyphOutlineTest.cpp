@@ -331,10 +331,12 @@ TEST(GlyphFont, FaceInsideACollectionGivesThatFacesGlyphs) {
     EXPECT_EQ(test::PointBox(Parse(glyphs, U'L')).xMax, 140);
 }
 
-TEST(GlyphFont, UnknownFaceDrawsWithTheNearestFont) {
-    FreeTypeGlyphSource glyphs(GlyphFontChoice{"No Such Face 4711"});
-    EXPECT_FALSE(Parse(glyphs, U'A').contours.empty());
-    EXPECT_GT(glyphs.GetCharWidth(U'A'), 0);
+TEST(GlyphFont, MissingCharacterDrawsTheBoxAndIsReported) {
+    FreeTypeGlyphSource glyphs(GlyphFontChoice{"DejaVu Sans"});
+    EXPECT_TRUE(glyphs.HasCharacter(U'A'));
+    EXPECT_FALSE(glyphs.HasCharacter(U'袋'));
+    // The face's missing-glyph box, as the platform draws it.
+    EXPECT_FALSE(Parse(glyphs, U'袋').contours.empty());
 }
 
 TEST(GlyphFont, UnreadableFontFileIsTheUsersErrorNamingIt) {
