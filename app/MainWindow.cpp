@@ -27,6 +27,7 @@
 #include "app/KeyFilter.h"
 #include "app/UpDown.h"
 #include "convert/TextConversion.h"
+#include "output/UserError.h"
 #include "platform/ExecutablePath.h"
 
 namespace rimtext {
@@ -287,9 +288,9 @@ void TForm1::Guarded(const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& error) {
-        services_.showError(this, QString::fromUtf8(error.what()));
+        services_.showError(this, QString::fromStdString(UserMessageOf(error)));
     } catch (...) {
-        services_.showError(this, QStringLiteral("Unknown error"));
+        services_.showError(this, QString::fromStdString(UnknownErrorMessage()));
     }
 }
 
@@ -350,7 +351,7 @@ void TForm1::FormDestroy() {
         file.Save();
     } catch (const std::exception& error) {
         // The window is going away: the box stands on its own.
-        services_.showError(nullptr, QString::fromUtf8(error.what()));
+        services_.showError(nullptr, QString::fromStdString(UserMessageOf(error)));
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -23,6 +24,34 @@
 namespace {
 
 constexpr int kExitBadInput = 1;
+
+// The message of an error that ended the run, and the exit status for it.
+int Failed(const std::exception& error) {
+    std::cerr << "rimtext-cli: " << rimtext::UserMessageOf(error) << "\n";
+    return kExitBadInput;
+}
+
+// Characters the face lacks are drawn as its missing-glyph box, as the
+// window draws them; on the command line the user hears which ones.
+void WarnMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std::string& face,
+                           const std::u16string& text) {
+    std::vector<char32_t> missing;
+    for (char32_t code : rimtext::OutlinedCharacters(text)) {
+        if (code == U'\u3000' || glyphs.HasCharacter(code)) continue;
+        if (std::find(missing.begin(), missing.end(), code) == missing.end()) missing.push_back(code);
+    }
+    if (missing.empty()) return;
+    std::string list;
+    for (char32_t code : missing) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, " (U+%04X)", static_cast<unsigned>(code));
+        if (!list.empty()) list += ", ";
+        rimtext::AppendUtf8(list, code);
+        list += hex;
+    }
+    std::cerr << "rimtext-cli: 警告: フォント '" << face << "' (" << glyphs.FamilyName()
+              << ") にない文字は, フォントの欠けた文字の形 (□) で描きます: " << list << "\n";
+}
 
 // Answers the Create command's questions from the command line.
 class CommandLineUi final : public rimtext::CreateUi {
@@ -75,6 +104,7 @@ public:
     void RunCreateCommand() override {
         created_ = true;
         rimtext::FreeTypeGlyphSource glyphs(font_);
+        WarnMissingCharacters(glyphs, font_.face, fields_.text);
         rimtext::DesktopIcadProbe probe;
         rimtext::CreateEnvironment environment(glyphs, host_, ui_);
         environment.icadProbe = &probe;
@@ -111,7 +141,6 @@ void PrintConversion(const rimtext::RimtextState& state, const rimtext::CreateFi
 }
 
 int ListFonts() {
-    rimtext::LoadRimtextFontAliases();
     for (const rimtext::FontFaceEntry& face : rimtext::ListFontFaces()) {
         std::cout << face.family << "\t" << face.style << "\t" << face.file.string();
         if (face.faceIndex != 0) std::cout << " (" << face.faceIndex << ")";
@@ -124,8 +153,8 @@ int RunCadMode(rimtext::CreateFields fields, const std::string& text, rimtext::G
     if (fields.noOutline) fields.hatch = true;
     fields.text = rimtext::Utf8ToUtf16(text);
     try {
-        rimtext::LoadRimtextFontAliases();
         rimtext::FreeTypeGlyphSource glyphs(font);
+        WarnMissingCharacters(glyphs, font.face, fields.text);
         rimtext::SocketHostConnector host;
         CommandLineUi ui({});
         rimtext::DesktopIcadProbe probe;
@@ -143,8 +172,7 @@ int RunCadMode(rimtext::CreateFields fields, const std::string& text, rimtext::G
         }
         std::cout << state.DxfFileName.string() << "\n";
     } catch (const std::exception& error) {
-        std::cerr << "rimtext-cli: " << error.what() << "\n";
-        return kExitBadInput;
+        return Failed(error);
     }
     return 0;
 }
@@ -156,15 +184,13 @@ int RunConversion(rimtext::CreateFields fields, rimtext::GlyphFontChoice font, c
     state.DxfMode = !output.empty();
     state.CadMode = !state.DxfMode;
     try {
-        rimtext::LoadRimtextFontAliases();
         rimtext::SocketHostConnector host;
         CommandLineUi ui(output);
         CommandLineConversion window(state, fields, font, host, ui, answer, std::move(dxfLayer));
         rimtext::RunTextConversion(state, host, window);
         PrintConversion(state, fields, font, window.Created());
     } catch (const std::exception& error) {
-        std::cerr << "rimtext-cli: " << error.what() << "\n";
-        return kExitBadInput;
+        return Failed(error);
     }
     return 0;
 }
@@ -235,8 +261,8 @@ int main(int argc, char** argv) {
     fields.text = rimtext::Utf8ToUtf16(text);
 
     try {
-        rimtext::LoadRimtextFontAliases();
         rimtext::FreeTypeGlyphSource glyphs(rimtext::GlyphFontChoice{face, bold, italic});
+        WarnMissingCharacters(glyphs, face, fields.text);
         rimtext::NotRunningHostConnector host;
         CommandLineUi ui(output);
         rimtext::DesktopIcadProbe probe;
@@ -259,12 +285,8 @@ int main(int argc, char** argv) {
             std::cerr << "rimtext-cli: the text is blank; nothing written\n";
             return kExitBadInput;
         }
-    } catch (const rimtext::UserError& error) {
-        std::cerr << "rimtext-cli: " << error.what() << "\n";
-        return kExitBadInput;
     } catch (const std::exception& error) {
-        std::cerr << "rimtext-cli: " << error.what() << "\n";
-        return kExitBadInput;
+        return Failed(error);
     }
     return 0;
 }

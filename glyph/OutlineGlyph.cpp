@@ -1,5 +1,8 @@
 #include "glyph/OutlineGlyph.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "glyph/OutlineReader.h"
@@ -19,37 +22,80 @@ void WritePolyline(DxfRecordWriter& writer, const ContourPoints& contour,
     writer.EndPolyline();
 }
 
+// The glyph's contours as they were read, kept for the hatching: the span
+// of its hatch lines depends on the whole glyph.
+class GlyphContours {
+public:
+    void Add(const ContourPoints& contour) {
+        points_.insert(points_.end(), contour.points.begin(), contour.points.begin() + contour.count);
+        ends_.push_back(points_.size());
+    }
+    std::size_t Count() const { return ends_.size(); }
+    std::span<const TGlyphPoint> Contour(std::size_t index) const {
+        const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+        return std::span<const TGlyphPoint>(points_).subspan(begin, ends_[index] - begin);
+    }
+    HatchSpan Span(const GlyphPlacement& placement) const {
+        long double low = std::numeric_limits<long double>::infinity();
+        long double high = -low;
+        for (const TGlyphPoint& point : points_) {
+            const TAcadPoint p = DrawingPosition(point, placement);
+            // Unwritable coordinates are refused here too: without outlines
+            // nothing else would write them, and hatching infinite points
+            // yields nothing at all.
+            CheckDxfReal(static_cast<double>(p.x));
+            CheckDxfReal(static_cast<double>(p.y));
+            low = std::min(low, p.x);
+            high = std::max(high, p.x);
+        }
+        if (points_.empty()) return StandardHatchSpan(placement);
+        return HatchSpanCovering(placement, low, high);
+    }
+
+private:
+    std::vector<TGlyphPoint> points_;
+    std::vector<std::size_t> ends_;
+};
+
 }  // namespace
 
-void OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin,
-                  int subdivisions, double scale, double widthFactor, double oblique) {
+GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin,
+                          int subdivisions, double scale, double widthFactor, double oblique) {
     bool icadFound = false;
     if (context.cadMode && context.probe != nullptr) icadFound = context.probe->ProbeIntelliCad();
-    if (!context.building && !icadFound) return;
+    if (!context.building && !icadFound) return GlyphOutcome::Complete;
 
     const GlyphPlacement placement{scale, widthFactor, oblique, origin.x, origin.y};
-    HatchHits hits;
+    GlyphContours contours;
     const std::vector<std::uint8_t> outline = context.source.GetGlyphOutline(charCode);
-    WalkOutline(outline, subdivisions, [&](const ContourPoints& contour) {
+    const WalkResult walk = WalkOutline(outline, subdivisions, [&](const ContourPoints& contour) {
         if (context.building && !context.noOutline) WritePolyline(context.writer, contour, placement);
-        if (context.building && context.hatch)
-            CollectHatchHits(hits, context.hatchGrid, contour, placement);
+        if (context.building && context.hatch) contours.Add(contour);
     });
-    if (context.hatch) EmitHatchLines(hits, context.hatchGrid, placement, context.writer);
+    if (context.hatch) {
+        HatchHits hits;
+        const HatchSpan span = contours.Span(placement);
+        for (std::size_t i = 0; i < contours.Count(); ++i)
+            CollectHatchHits(hits, context.hatchGrid, contours.Contour(i), placement, span);
+        EmitHatchLines(hits, context.hatchGrid, placement, span, context.writer);
+    }
+    return walk.cutAtReadingLimit ? GlyphOutcome::CutAtReadingLimit : GlyphOutcome::Complete;
 }
 
 double MeasureGlyphTop(GlyphRunContext& context, char32_t charCode, GlyphOrigin /*origin*/,
                        int subdivisions, double /*scale*/, double /*widthFactor*/,
-                       double /*oblique*/) {
+                       double /*oblique*/, GlyphOutcome* outcome) {
     double top = 0.0;
+    if (outcome != nullptr) *outcome = GlyphOutcome::Complete;
     if (!context.building) return top;
     const std::vector<std::uint8_t> outline = context.source.GetGlyphOutline(charCode);
-    WalkOutline(outline, subdivisions, [&](const ContourPoints& contour) {
+    const WalkResult walk = WalkOutline(outline, subdivisions, [&](const ContourPoints& contour) {
         for (int i = 0; i < contour.count; ++i) {
             const double y = contour.points[static_cast<std::size_t>(i)].y;
             if (y > top) top = y;
         }
     });
+    if (outcome != nullptr && walk.cutAtReadingLimit) *outcome = GlyphOutcome::CutAtReadingLimit;
     return top;
 }
 

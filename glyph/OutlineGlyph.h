@@ -28,10 +28,21 @@ struct GlyphRunContext {
     HatchGrid hatchGrid;     // valid when hatch is on
 };
 
-void OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin,
-                  int subdivisions, double scale, double widthFactor, double oblique);
+// How the glyph's outline was read.
+enum class GlyphOutcome {
+    Complete,
+    // A contour passed the reading limit of ContourPoints and was cut
+    // there; the glyph's later contours are missing. The records of what
+    // was read are written all the same: the caller decides whether such
+    // lettering may stand.
+    CutAtReadingLimit,
+};
+
+GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin,
+                          int subdivisions, double scale, double widthFactor, double oblique);
 
 double MeasureGlyphTop(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin,
-                       int subdivisions, double scale, double widthFactor, double oblique);
+                       int subdivisions, double scale, double widthFactor, double oblique,
+                       GlyphOutcome* outcome = nullptr);
 
 }  // namespace rimtext

@@ -117,7 +117,8 @@ FIXED DoubleToFixed(double d) {
     return FIXED{static_cast<std::uint16_t>(bits & 0xFFFFu), static_cast<std::int16_t>(bits >> 16)};
 }
 
-void WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const ContourSink& sink) {
+WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const ContourSink& sink) {
+    WalkResult result;
     ContourPointIndex index;
     ContourPoints contour;
     contour.index = &index;
@@ -127,7 +128,7 @@ void WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const C
 
     while (size - pos >= kPolygonHeaderSize) {
         const std::uint32_t cb = ReadU32(buffer, pos);
-        if (ReadU32(buffer, pos + 4) != kTtPolygonType) return;
+        if (ReadU32(buffer, pos + 4) != kTtPolygonType) return result;
         const TGlyphPoint start = PointFxToXY(ReadPointFx(buffer, pos + 8));
         pos += kPolygonHeaderSize;
 
@@ -183,10 +184,14 @@ void WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const C
             if (type == kTtPrimQSpline) FlattenQSpline(spline, subdivisions, contour);
         }
 
+        // Past the limit something of the contour was left out: its later
+        // records, or the rest of the samples of the spline that passed it.
+        if (PastReadingLimit(contour)) result.cutAtReadingLimit = true;
         CloseContour(contour, start, current);
         sink(contour);
-        if (cutShort) return;
+        if (cutShort) return result;
     }
+    return result;
 }
 
 }  // namespace rimtext

@@ -101,12 +101,20 @@ void FlattenQSpline(const SplinePoints& spline, int subdivisions, ContourPoints&
 
 using ContourSink = std::function<void(const ContourPoints&)>;
 
+struct WalkResult {
+    // A contour passed the reading limit: the rest of it was left out (its
+    // later records, or the rest of the samples of the spline that passed
+    // the limit), and unless that spline was its last record, so were the
+    // glyph's later contours.
+    bool cutAtReadingLimit = false;
+};
+
 // Walks the whole buffer; calls sink once per finished contour. Never reads
 // past the buffer: a truncated or malformed buffer yields fewer contours.
 // A contour's records lie within both its cb and the buffer; a record that
 // would cross either bound cuts the contour short (the walk ends after it).
 // A cb below 16 leaves a contour of its start point alone.
-void WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions,
-                 const ContourSink& sink);
+WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions,
+                       const ContourSink& sink);
 
 }  // namespace rimtext

@@ -94,6 +94,12 @@ TGlyphPoint Resolve(PointRef ref, const SplinePoints& spline) {
 void SubdivideQuadBezier(TGlyphPoint p0, TGlyphPoint p1, TGlyphPoint p2, int subdivisions,
                          ContourPoints& contour) {
     if (subdivisions <= 0) return;
+    // All three points alike: every sample is that point, however many
+    // there are.
+    if (p0 == p1 && p1 == p2) {
+        if (!ContourHasPoint(contour, p0)) AppendContourPoint(contour, p0);
+        return;
+    }
     const double ax = p0.x - 2.0 * p1.x + p2.x;
     const double bx = 2.0 * p1.x - 2.0 * p0.x;
     const double ay = p0.y - 2.0 * p1.y + p2.y;
@@ -105,7 +111,8 @@ void SubdivideQuadBezier(TGlyphPoint p0, TGlyphPoint p1, TGlyphPoint p2, int sub
     // flat or degenerate segments.
     TGlyphPoint previous{};
     bool havePrevious = false;
-    for (int i = 1; i <= subdivisions; ++i) {
+    // A 64-bit counter: i <= N never fails for an int at N = INT_MAX.
+    for (std::int64_t i = 1; i <= subdivisions; ++i) {
         // (1/N)*i, not i/N: the two differ in the last bit for some i, and
         // the exact duplicate test sees that difference.
         const double t = step * i;

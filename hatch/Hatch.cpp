@@ -27,7 +27,7 @@ constexpr long double kShortestLine = 0.001L;
 // precision in one fixed order; the crossings depend on it to the last bit.
 class HatchLineSet {
 public:
-    HatchLineSet(const HatchGrid& grid, const GlyphPlacement& placement)
+    HatchLineSet(const HatchGrid& grid, const GlyphPlacement& placement, const HatchSpan& span)
         : count_(grid.count),
           // Line indices are 32-bit: a count of -2^31 (never made by
           // MakeHatchGrid) keeps its first 2^31 lines.
@@ -36,16 +36,17 @@ public:
           originY_(placement.originY),
           pitch_(grid.pitch),
           countPart_(static_cast<long double>(grid.pitch) * count_ / 5) {
-        const long double s = placement.scale;
-        start_.x = placement.originX - 200.0L * s * placement.widthFactor;
-        end_.x = placement.originX + 400.0L * s * placement.widthFactor;
+        start_.x = span.startX;
+        end_.x = span.endX;
         shiftAngle_ = static_cast<double>(DirectionAngle(start_, end_) + kHalfPiExtended);
         const long double first = Y(0);
         const long double last = Y(last_);
-        // With a positive finite pitch y is monotone in the step number, so
-        // the lines an edge can meet are found by bisection.
-        ordered_ = pitch_ > 0 && std::isfinite(pitch_) && std::isfinite(first) &&
+        // With a finite pitch y is monotone in the line index, so the lines
+        // an edge can meet are found by bisection. It grows with the index
+        // when the step number and the pitch have the same sign.
+        ordered_ = pitch_ != 0 && std::isfinite(pitch_) && std::isfinite(first) &&
                    std::isfinite(last);
+        increasing_ = (count_ > 0) == (pitch_ > 0);
     }
 
     std::int64_t Last() const { return last_; }
@@ -75,7 +76,7 @@ public:
         const long double from = low - margin;
         const long double to = high + margin;
         // j numbers the lines by increasing y.
-        auto yAt = [&](std::int64_t j) { return Y(count_ > 0 ? j : last_ - j); };
+        auto yAt = [&](std::int64_t j) { return Y(increasing_ ? j : last_ - j); };
         std::int64_t lo = 0, hi = last_ + 1;  // first j with y >= from
         while (lo < hi) {
             const std::int64_t mid = lo + (hi - lo) / 2;
@@ -91,7 +92,7 @@ public:
         if (jLast < jFirst) {
             firstNo = 1;
             lastNo = 0;
-        } else if (count_ > 0) {
+        } else if (increasing_) {
             firstNo = jFirst;
             lastNo = jLast;
         } else {
@@ -110,6 +111,7 @@ private:
     TAcadPoint end_;
     double shiftAngle_ = 0.0;
     bool ordered_ = false;
+    bool increasing_ = true;
 };
 
 // PolarPoint from both ends along the edge's direction. Off the axes the
@@ -194,15 +196,39 @@ TAcadPoint DrawingPosition(const TGlyphPoint& p, const GlyphPlacement& placement
     return TAcadPoint{p.x * sw + p.y * so + placement.originX, p.y * s + placement.originY, 0.0L};
 }
 
+HatchSpan StandardHatchSpan(const GlyphPlacement& placement) {
+    const long double s = placement.scale;
+    return HatchSpan{placement.originX - 200.0L * s * placement.widthFactor,
+                     placement.originX + 400.0L * s * placement.widthFactor};
+}
+
+HatchSpan HatchSpanCovering(const GlyphPlacement& placement, long double minX, long double maxX) {
+    const HatchSpan standard = StandardHatchSpan(placement);
+    const long double sw = static_cast<long double>(placement.scale) * placement.widthFactor;
+    // Without width the lines have no length and nothing to cover.
+    if (!(sw != 0.0L) || !std::isfinite(sw) || !std::isfinite(minX) || !std::isfinite(maxX) ||
+        !std::isfinite(standard.startX) || !std::isfinite(standard.endX))
+        return standard;
+    const long double low = std::min(standard.startX, standard.endX);
+    const long double high = std::max(standard.startX, standard.endX);
+    // Edges reach 0.00001 beyond their points; a glyph that keeps well
+    // clear of both ends is hatched on exactly the standard lines.
+    constexpr long double kClearance = 0.001L;
+    if (minX >= low + kClearance && maxX <= high - kClearance) return standard;
+    const long double pad = std::max(kClearance, 10.0L * std::fabs(sw));
+    const long double left = std::min(low, minX - pad);
+    const long double right = std::max(high, maxX + pad);
+    return sw > 0.0L ? HatchSpan{left, right} : HatchSpan{right, left};
+}
+
 HatchGrid MakeHatchGrid(double height, double pitch) {
     if (!std::isfinite(height))
         throw UserError("文字高さ: " + FieldValue(height) + " は有限の数ではありません");
     if (!std::isfinite(pitch))
         throw UserError("ﾋﾟｯﾁ: " + FieldValue(pitch) + " は有限の数ではありません");
-    if (pitch == 0.0) throw UserError("ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）");
-    if (pitch < 0.0)
-        throw UserError("ﾋﾟｯﾁ: " + FieldValue(pitch) +
-                        " は使えません（0 より大きい数を入れてください）");
+    // A negative pitch gives the lines of its magnitude: the step number
+    // changes sign with the count.
+    if (pitch == 0.0) throw UserError("ﾋﾟｯﾁ: 0 は使えません（0 以外の数を入れてください）");
     // In double, like the fields: 200 / 0.05 gives 7000 lines, not the
     // 6999 that the parsing error of 0.05 leaves in extended precision.
     const double n = std::trunc(height / pitch * 1.75);
@@ -235,18 +261,18 @@ bool HatchHits::Empty() const { return entries_.empty(); }
 // order line by line, edge by edge, exactly as if every line had been tried
 // against every edge: its "last entry" may come from an earlier line or an
 // earlier contour, and that order keeps it the same entry.
-void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, const ContourPoints& contour,
-                      const GlyphPlacement& placement) {
-    const int count = std::min(contour.count, kContourCapacity);
+void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, std::span<const TGlyphPoint> contour,
+                      const GlyphPlacement& placement, const HatchSpan& span) {
+    const int count = static_cast<int>(contour.size());
     if (count <= 0) return;
-    const HatchLineSet lines(grid, placement);
+    const HatchLineSet lines(grid, placement, span);
 
     std::vector<EdgeSegment>& segments = hits.segments_;
     segments.resize(static_cast<std::size_t>(count));
     for (int h = 0; h < count; ++h) {
-        const TAcadPoint a = DrawingPosition(contour.points[static_cast<std::size_t>(h)], placement);
+        const TAcadPoint a = DrawingPosition(contour[static_cast<std::size_t>(h)], placement);
         const TAcadPoint b =
-            DrawingPosition(contour.points[static_cast<std::size_t>(h + 1 < count ? h + 1 : 0)], placement);
+            DrawingPosition(contour[static_cast<std::size_t>(h + 1 < count ? h + 1 : 0)], placement);
         segments[static_cast<std::size_t>(h)] = LengthenedEdge(a, b);
     }
 
@@ -388,10 +414,10 @@ void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, const ContourPoint
 // Lines in increasing index; on each, the crossings by distance from the
 // line's start, equal distances in recording order.
 void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& placement,
-                    DxfRecordWriter& writer) {
+                    const HatchSpan& span, DxfRecordWriter& writer) {
     const std::vector<TKpPos>& entries = hits.entries_;
     if (entries.empty()) return;
-    const HatchLineSet lines(grid, placement);
+    const HatchLineSet lines(grid, placement, span);
 
     std::vector<std::uint32_t> order;
     std::vector<std::uint32_t> counts;

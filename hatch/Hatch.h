@@ -2,7 +2,9 @@
 // Horizontal hatch lines inside one glyph: crossings are collected contour
 // by contour, then paired by the even-odd rule into LINE records.
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "geometry/Geometry.h"
@@ -21,7 +23,7 @@ struct HatchGrid {
 };
 
 // Checks the two fields and derives N. Throws UserError naming the field
-// (文字高さ or ﾋﾟｯﾁ) for a non-finite value, a pitch of 0 or below, and a
+// (文字高さ or ﾋﾟｯﾁ) for a non-finite value, a pitch of 0, and a
 // count outside the 32-bit signed range.
 HatchGrid MakeHatchGrid(double height, double pitch);
 
@@ -67,6 +69,23 @@ struct EdgeCrossing {
 // vertices and the hatch crossings use the same transformation.
 TAcadPoint DrawingPosition(const TGlyphPoint& p, const GlyphPlacement& placement);
 
+// Where a glyph's hatch lines start and end in x, in drawing units. The
+// standard span runs from 200 glyph units left of the origin to 400 right
+// of it, scaled by S W; when S W is negative the start lies to the right.
+struct HatchSpan {
+    long double startX = 0.0L;
+    long double endX = 0.0L;
+};
+
+HatchSpan StandardHatchSpan(const GlyphPlacement& placement);
+
+// The standard span when the glyph's drawing x range [minX, maxX] lies
+// inside it; otherwise the standard span widened to take the whole glyph
+// in. The oblique shift moves a glyph's upper part sideways by y S O, which
+// the standard span does not follow: a narrow glyph sheared far would keep
+// lines that end inside it, and such lines are dropped as odd.
+HatchSpan HatchSpanCovering(const GlyphPlacement& placement, long double minX, long double maxX);
+
 // The crossings of one glyph, in recording order (contour, line, edge);
 // lives for one glyph.
 class HatchHits {
@@ -78,10 +97,10 @@ public:
     void Append(const TKpPos& entry) { entries_.push_back(entry); }
 
 private:
-    friend void CollectHatchHits(HatchHits&, const HatchGrid&, const ContourPoints&,
-                                 const GlyphPlacement&);
+    friend void CollectHatchHits(HatchHits&, const HatchGrid&, std::span<const TGlyphPoint>,
+                                 const GlyphPlacement&, const HatchSpan&);
     friend void EmitHatchLines(const HatchHits&, const HatchGrid&, const GlyphPlacement&,
-                               DxfRecordWriter&);
+                               const HatchSpan&, DxfRecordWriter&);
     std::vector<TKpPos> entries_;
     // Working space of CollectHatchHits, kept from contour to contour.
     std::vector<hatch_detail::EdgeSegment> segments_;
@@ -97,12 +116,23 @@ private:
 // counts the vertex twice, one where the outline crosses counts it once.
 // Edges that lie along a line count like one stretched vertex: twice where
 // the outline only touches the line there, once where it steps across.
-void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, const ContourPoints& contour,
-                      const GlyphPlacement& placement);
+void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, std::span<const TGlyphPoint> contour,
+                      const GlyphPlacement& placement, const HatchSpan& span);
 
 // Orders each line's crossings along the line, pairs them by the even-odd
 // rule and appends a LINE record for every pair longer than 0.001.
 void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& placement,
-                    DxfRecordWriter& writer);
+                    const HatchSpan& span, DxfRecordWriter& writer);
+
+// The same on the standard span.
+inline void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, const ContourPoints& contour,
+                             const GlyphPlacement& placement) {
+    CollectHatchHits(hits, grid, std::span<const TGlyphPoint>(contour.points.data(), static_cast<std::size_t>(std::max(contour.count, 0))),
+                     placement, StandardHatchSpan(placement));
+}
+inline void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& placement,
+                           DxfRecordWriter& writer) {
+    EmitHatchLines(hits, grid, placement, StandardHatchSpan(placement), writer);
+}
 
 }  // namespace rimtext

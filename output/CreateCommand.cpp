@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "glyph/OutlineGlyph.h"
@@ -83,15 +84,8 @@ NextCharacter TakeCharacter(const std::u16string& text, std::size_t at) {
     return {unit, false, 1};
 }
 
-// Glyphs that the loop outlines (spaces only move the pen).
 std::int64_t CountOutlinedCharacters(const std::u16string& text) {
-    std::int64_t count = 0;
-    for (std::size_t at = 0; at < text.size() && at < kMaxCodeUnits;) {
-        const NextCharacter next = TakeCharacter(text, at);
-        if (!next.skip && next.code != kSpace) ++count;
-        at += next.units;
-    }
-    return count;
+    return static_cast<std::int64_t>(OutlinedCharacters(text).size());
 }
 
 HatchGrid ValidatedHatchGrid(const CreateFields& fields, const NumberFormat& format) {
@@ -138,6 +132,32 @@ private:
 
 enum class Variant { Standard, Hidden };
 
+std::string CharacterForMessage(char32_t code) {
+    std::string text = "'";
+    AppendUtf8(text, code);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "' (U+%04X)", static_cast<unsigned>(code));
+    return text + hex;
+}
+
+// A contour cut at the reading limit loses the rest of the glyph: such
+// lettering must not reach a cutter as if it were whole.
+[[noreturn]] void ThrowCutAtReadingLimit(int subdivisions, char32_t code) {
+    throw UserError(std::string(kSubdivisionsLabel) + ": " + std::to_string(subdivisions) +
+                    " では文字 " + CharacterForMessage(code) + " の輪郭が " +
+                    std::to_string(kContourReadingLimit) +
+                    " 点を超えて途中で切れます. 曲線分割数を小さくしてください");
+}
+
+// A coordinate too large to write comes from the size, the width and the
+// slant together.
+[[noreturn]] void ThrowCoordinateOutOfRange(const CreateFields& fields) {
+    throw UserError(std::string(kHeightLabel) + " '" + fields.height + "', " + kWidthLabel + " '" +
+                    fields.widthFactor + "', " + kObliqueLabel + " '" + fields.oblique +
+                    "': 座標が大きすぎて DXF ファイルに書けません. 文字高さか横幅係数を小さくするか, "
+                    "傾斜角度を 90 度から離してください");
+}
+
 // Lays out the text: step 9 of the run. Returns nothing; records go into
 // the context's writer.
 void LayOutText(GlyphRunContext& context, GlyphSource& glyphs, const std::u16string& text,
@@ -160,9 +180,10 @@ void LayOutText(GlyphRunContext& context, GlyphSource& glyphs, const std::u16str
         } else {
             advance = glyphs.GetCharWidth(next.code);
             if (advance == 0 && variant == Variant::Standard) advance = glyphs.GetCharWidth(kCapitalA);
-            if (next.code != kSpace)
+            if (next.code != kSpace &&
                 OutlineGlyph(context, next.code, pen, run.subdivisions, run.scale, run.widthFactor,
-                             run.oblique);
+                             run.oblique) == GlyphOutcome::CutAtReadingLimit)
+                ThrowCutAtReadingLimit(run.subdivisions, next.code);
         }
         position += step;
         progress.Set(position);
@@ -194,6 +215,16 @@ GlyphRunContext MakeGlyphContext(const RimtextState& state, const CreateFields& 
 }
 
 }  // namespace
+
+std::vector<char32_t> OutlinedCharacters(const std::u16string& text) {
+    std::vector<char32_t> codes;
+    for (std::size_t at = 0; at < text.size() && at < kMaxCodeUnits;) {
+        const NextCharacter next = TakeCharacter(text, at);
+        if (!next.skip && next.code != kSpace) codes.push_back(next.code);
+        at += next.units;
+    }
+    return codes;
+}
 
 void RunCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
                       CreateEnvironment& environment) {
@@ -242,8 +273,10 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
     GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchGrid);
 
     // 8. Height reference: the top of "A" sits H above the baseline.
+    GlyphOutcome measured = GlyphOutcome::Complete;
     const double top = MeasureGlyphTop(context, kCapitalA, GlyphOrigin{}, run.subdivisions,
-                                       run.scale, run.widthFactor, run.oblique);
+                                       run.scale, run.widthFactor, run.oblique, &measured);
+    if (measured == GlyphOutcome::CutAtReadingLimit) ThrowCutAtReadingLimit(run.subdivisions, kCapitalA);
     if (!(top > 0.0)) {
         throw UserError("フォント '" + environment.faceName +
                         "' の \"A\" に基準線より上の輪郭がないため, 文字の大きさを決められません");
@@ -251,7 +284,11 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
     run.scale = run.scale * 200.0 / top;
 
     ProgressReset progress(environment.ui);
-    LayOutText(context, environment.glyphs, fields.text, run, Variant::Standard, progress);
+    try {
+        LayOutText(context, environment.glyphs, fields.text, run, Variant::Standard, progress);
+    } catch (const DxfRealOutOfRange&) {
+        ThrowCoordinateOutOfRange(fields);
+    }
 
     AppendDxfEnd(dxf);
     SaveDocument(environment, state.DxfFileName, dxf);
@@ -296,7 +333,11 @@ void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
     GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchGrid);
 
     ProgressReset progress(environment.ui);
-    LayOutText(context, environment.glyphs, fields.text, run, Variant::Hidden, progress);
+    try {
+        LayOutText(context, environment.glyphs, fields.text, run, Variant::Hidden, progress);
+    } catch (const DxfRealOutOfRange&) {
+        ThrowCoordinateOutOfRange(fields);
+    }
     AppendDxfEnd(dxf);
     SaveDocument(environment, state.DxfFileName, dxf);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "glyph/GlyphSource.h"
 #include "output/HostCad.h"
@@ -87,6 +88,11 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
 // Button4Click, the hidden DXF-only variant.
 void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
                             const NumberFormat& format, CreateEnvironment& environment);
+
+// The characters that the Create command outlines for `text`, in order: the
+// first 255 code units, a surrogate pair as its code point, without blanks
+// (U+0020 only moves the pen) and lone surrogates.
+std::vector<char32_t> OutlinedCharacters(const std::u16string& text);
 
 // Parsing of the field texts, shared with the hatching and the tests.
 // Each throws UserError naming the field's label and the text.

@@ -74,11 +74,15 @@ std::size_t FormatFastDxfReal(double value, char* out) {
 
 }  // namespace
 
+void CheckDxfReal(double value) {
+    if (!(std::fabs(value) < kDxfRealLimit)) throw DxfRealOutOfRange("DXF real out of range");
+}
+
 std::size_t FormatDxfReal(double value, char* out) {
-    if (!std::isfinite(value)) throw std::domain_error("DXF real is not finite");
     if (const std::size_t length = FormatFastDxfReal(value, out)) return length;
+    CheckDxfReal(value);
     const auto result = std::to_chars(out, out + kDxfRealCapacity, value, std::chars_format::fixed, 6);
-    if (result.ec != std::errc{}) throw std::range_error("DXF real too large to write");
+    if (result.ec != std::errc{}) throw DxfRealOutOfRange("DXF real out of range");
     return static_cast<std::size_t>(result.ptr - out);
 }
 

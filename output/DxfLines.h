@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +40,24 @@ private:
     std::vector<std::size_t> ends_;  // end of each item (before its CR LF)
 };
 
+// A coordinate that cannot be written: not finite, or so large that "%.6f"
+// would need an exponent or a string of meaningless digits. The caller
+// knows which of the user's values made it so.
+class DxfRealOutOfRange : public std::range_error {
+public:
+    using std::range_error::range_error;
+};
+
+// Reals are written for magnitudes below this only.
+inline constexpr double kDxfRealLimit = 1e18;
+
+// Throws DxfRealOutOfRange unless |value| < kDxfRealLimit.
+void CheckDxfReal(double value);
+
 // "%.6f" with a full stop whatever the locale; returns the number of chars
-// written into `out`, which holds kDxfRealCapacity bytes (any finite double).
-inline constexpr std::size_t kDxfRealCapacity = 352;
+// written into `out`, which holds kDxfRealCapacity bytes. Throws
+// DxfRealOutOfRange as CheckDxfReal does.
+inline constexpr std::size_t kDxfRealCapacity = 32;
 std::size_t FormatDxfReal(double value, char* out);
 std::string FormatDxfReal(double value);
 

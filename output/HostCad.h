@@ -15,12 +15,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "output/UserError.h"
+
 namespace rimtext {
 
-// A failing host call: the command ends with the host's message.
-class HostError : public std::runtime_error {
+// A failing host call: the command ends with the host's message, which is
+// meant for the user like the program's own.
+class HostError : public UserError {
 public:
-    using std::runtime_error::runtime_error;
+    using UserError::UserError;
 };
 
 // The host cannot be reached any more: it was closed or killed, or it

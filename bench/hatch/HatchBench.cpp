@@ -75,9 +75,9 @@ void ReferenceGlyph(GlyphSource& source, DxfRecordWriter& writer, const HatchGri
                           static_cast<double>(p.y * s + g.originY));
         }
         writer.EndPolyline();
-        reference::CollectHatchHitsLiteral(hits, grid, contour, g);
+        reference::CollectHatchHitsLiteral(hits, grid, contour, g, StandardHatchSpan(g));
     });
-    reference::EmitHatchLinesLiteral(hits, grid, g, writer);
+    reference::EmitHatchLinesLiteral(hits, grid, g, StandardHatchSpan(g), writer);
 }
 #endif
 

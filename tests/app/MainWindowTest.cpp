@@ -42,11 +42,11 @@ using test::WriteFileBytes;
 QApplication& TestApplication() {
     static QApplication* application = [] {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        LoadRimtextFontAliases();
         static int argc = 1;
         static char name[] = "app_window_tests";
         static char* argv[] = {name, nullptr};
         auto* app = new QApplication(argc, argv);  // lives for the whole test run
+        InstallFontAliasSubstitutes();
         QApplication::setApplicationDisplayName(QStringLiteral("Rimtext Ver.1.21b"));
         return app;
     }();
@@ -611,6 +611,21 @@ TEST_F(WindowTest, ErrorInAHandlerIsShownAndTheWindowGoesOn) {
     form->Button2->click();
     EXPECT_TRUE(std::filesystem::exists(dir_ / "x.DXF"));
     EXPECT_EQ(errors.size(), 1u);
+}
+
+// A face kept in the settings file that this machine lacks must not turn
+// into other lettering: the run ends in the error box naming the face,
+// before the save dialog, and writes nothing.
+TEST_F(WindowTest, FaceThisMachineLacksIsAnErrorNotOtherLettering) {
+    WriteFileBytes(SettingsPath(), "[Rimkit]\r\nDxfOut=1\r\nFont=NoSuchFace 4711\r\n");
+    auto form = Open();
+    dxfAnswer = dir_ / "x.DXF";
+    form->Button2->click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains(Q("'NoSuchFace 4711'"))) << errors[0].toStdString();
+    EXPECT_TRUE(presets.empty());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "x.DXF"));
 }
 
 TEST_F(WindowTest, LocaleDecimalSeparatorIsAccepted) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,13 +67,96 @@ TEST(Cli, BadInputExitsOneWithOneLineAndTouchesNoFile) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"A", "--height", "abc", "-o", out.string()},
           std::vector<std::string>{"A", "--hatch", "--pitch", "0", "-o", out.string()},
-          std::vector<std::string>{"   ", "-o", out.string()}}) {
+          std::vector<std::string>{"   ", "-o", out.string()},
+          std::vector<std::string>{"A", "--font", "NoSuchFace", "-o", out.string()},
+          std::vector<std::string>{"A", "--height", "1e300", "--width", "1e10", "-o", out.string()},
+          std::vector<std::string>{"Oо鬱袋S", "--subdivisions", "100", "-o", out.string()},
+          std::vector<std::string>{"A", "--subdivisions", "2147483647", "-o", out.string()}}) {
         const test::CommandResult result = RunCli(args);
         EXPECT_EQ(result.exitCode, 1) << result.output;
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
     }
     EXPECT_EQ(test::ReadFileBytes(out), "keep me");
 }
+
+TEST(Cli, UnknownFaceNamesTheFaceAndHowToListTheFaces) {
+    test::TempDir dir;
+    const auto out = dir / "f.dxf";
+    const test::CommandResult result = RunCli({"--font", "NoSuchFace", "袋", "-o", out.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("'NoSuchFace'"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("--list-fonts"), std::string::npos) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// Nothing a run reports may be the standard library's English text.
+TEST(Cli, ErrorMessagesAreTheProgramsOwn) {
+    test::TempDir dir;
+    const test::CommandResult result =
+        RunCli({"A", "--height", "1e308", "--width", "100", "-o", (dir / "a.dxf").string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("文字高さ '1e308', 横幅係数 '100', 傾斜角度 '0.0'"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("DXF real"), std::string::npos) << result.output;
+}
+
+TEST(Cli, CharactersTheFaceLacksAreNamedAndDrawnAsItsBox) {
+    test::TempDir dir;
+    const auto out = dir / "a.dxf";
+    const test::CommandResult result = RunCli({"--font", "DejaVu Sans", "A袋 A", "-o", out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("袋 (U+888B)"), std::string::npos) << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    EXPECT_NE(Summary(out).find("\"POLYLINE\""), std::string::npos);
+    EXPECT_EQ(RunCli({"--font", "IPAGothic", "A袋", "-o", out.string()}).output, "");
+}
+
+struct PinnedCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* sha256;
+};
+void PrintTo(const PinnedCase& c, std::ostream* os) { *os << c.name; }
+
+class PinnedFiles : public ::testing::TestWithParam<PinnedCase> {};
+
+// Ordinary lettering keeps its exact bytes from one version to the next:
+// upright, mirrored and upside down, hatched or not, in the faces users
+// letter in most. The hashes come from the fonts of Debian 12.
+TEST_P(PinnedFiles, KeepTheirBytes) {
+    test::TempDir dir;
+    const auto out = dir / "pinned.dxf";
+    std::vector<std::string> args = GetParam().args;
+    args.insert(args.end(), {"-o", out.string()});
+    const test::CommandResult result = RunCli(args);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const test::CommandResult sum = test::RunCommand({"/usr/bin/sha256sum", out.string()});
+    ASSERT_EQ(sum.exitCode, 0) << sum.output;
+    EXPECT_EQ(sum.output.substr(0, 64), GetParam().sha256);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PinnedFiles,
+    ::testing::Values(
+        PinnedCase{"MsPMincho", {"--font", "ＭＳ Ｐ明朝", "袋文字"},
+                   "559fe4409835fc2be20f8e08d6f1c5b906eef2074ae0f80e32552f28c1588813"},
+        PinnedCase{"IpaGothicTurnedHatched",
+                   {"--font", "IPAGothic", "--height", "-200", "--width", "-1", "--hatch", "AutoCAD"},
+                   "5c3da42fa66a41f393af463d8458f8bbd30263ccfd56ae36bb25fdf4892e2694"},
+        PinnedCase{"DejaVuMirrored", {"--font", "DejaVu Sans", "--width", "-1", "Rimtext 1.5"},
+                   "905e2ed0fd82c5536c86b1802141190e1bc1acfe3eac8d960ecfaa45d5804431"},
+        PinnedCase{"NotoUpsideDownHatched",
+                   {"--font", "Noto Sans CJK JP", "--height", "-200", "--hatch", "--pitch", "3", "あいう"},
+                   "bba5a5fbb72d566dc809172d8207c81da9b974b320e9025de956dbbffca78d9e"},
+        PinnedCase{"IpaMinchoFineHatch", {"--font", "IPAMincho", "--hatch", "--pitch", "0.7", "Oо鬱袋S"},
+                   "2528e7db08ceca13191109abd7ae9d2e0ea8479cae8a5bfd891fc7eb6ab09d71"},
+        PinnedCase{"NotoMirroredOblique",
+                   {"--font", "Noto Sans CJK JP", "--width", "-0.8", "--oblique", "12", "袋文字"},
+                   "fb5c859ebe933eb3fda6fd9c694f16bb5e0251e48498c4a84b423192cb26c5ae"},
+        PinnedCase{"DejaVuHatchOnlyOblique",
+                   {"--font", "DejaVu Sans", "--oblique", "15", "--no-outline", "--pitch", "4", "gAj"},
+                   "128430b53623d0ba271d48800c8d48ed0ec032d72c60d57be790b8f27535c32f"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, UsageErrorsExitTwo) {
     EXPECT_EQ(RunCli({"A", "--bogus", "-o", "/dev/null"}).exitCode, 2);

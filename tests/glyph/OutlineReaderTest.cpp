@@ -340,6 +340,54 @@ TEST(ReadingLimit, LongestSplineRowAndClosingRuleReachAtMost1109Points) {
     EXPECT_EQ(contours[0][1108], spline.back());
 }
 
+struct LimitReportCase {
+    const char* name;
+    std::vector<std::uint8_t> buffer;
+    bool cutAtLimit;
+};
+void PrintTo(const LimitReportCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadingLimitReport : public ::testing::TestWithParam<LimitReportCase> {};
+
+// The walk tells its caller when the limit cut a contour, so that lettering
+// with part of a glyph missing is never taken for whole; other cuts
+// (records it cannot read) are the platform's outline and stay quiet.
+TEST_P(ReadingLimitReport, SaysWhetherTheLimitCutAContour) {
+    EXPECT_EQ(WalkOutline(GetParam().buffer, 5, [](const ContourPoints&) {}).cutAtReadingLimit,
+              GetParam().cutAtLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadingLimitReport,
+    ::testing::Values(
+        LimitReportCase{"StraightBeyond", OutlineBuilder().Contour({-5, -5}).Line(GridPoints(1200)).Bytes(), true},
+        LimitReportCase{"EarlyRecord",
+                        OutlineBuilder().Contour({-5, -5}).Line(GridPoints(1150)).Line({{-7, -7}}).Bytes(), true},
+        LimitReportCase{"LastStraightPoint",
+                        OutlineBuilder().Contour({-5, -5}).Line(GridPoints(1100)).Contour({-9, -9}).Bytes(), true},
+        LimitReportCase{"BelowTheLimit",
+                        OutlineBuilder().Contour({-5, -5}).Line(GridPoints(1099)).Contour({-9, -9}).Bytes(), false},
+        LimitReportCase{"SplineAsLastRecord",
+                        OutlineBuilder()
+                            .Contour({-5, -5})
+                            .Line(GridPoints(1097))
+                            .QSpline({{-100, 50}, {-200, 0}})
+                            .Contour({-9, -9})
+                            .Bytes(),
+                        true},
+        LimitReportCase{"RecordAfterSpline",
+                        OutlineBuilder()
+                            .Contour({-5, -5})
+                            .Line(GridPoints(1097))
+                            .QSpline({{-100, 50}, {-200, 0}})
+                            .Line({{-300, 0}})
+                            .Bytes(),
+                        true},
+        LimitReportCase{"CubicRecord",
+                        OutlineBuilder().Contour({0, 0}).Record(kTtPrimCSpline, {{1, 1}, {2, 2}, {3, 0}}).Bytes(),
+                        false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- buffer bounds ----
 
 TEST(OutlineBounds, HeaderThatDoesNotFitEndsTheWalk) {

@@ -306,6 +306,21 @@ TEST(SplineReadingLimit, HugeSubdivisionCountIsBoundedByTheLimit) {
     EXPECT_EQ(contour.count, 1107);
 }
 
+// The sample counter must not wrap at the largest count: a count of
+// 2147483647 ends, bounded by the limit on a curve and by the one point of
+// a segment whose points coincide.
+TEST(SplineReadingLimit, LargestCountEnds) {
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    ContourPoints curve = StartedAt(G(0));
+    FlattenQSpline(Gathered(3), kLargest, curve);
+    EXPECT_EQ(curve.count, 1101);
+    ContourPoints point = FilledTo(10);
+    const TGlyphPoint p{-7, -7};
+    SubdivideQuadBezier(p, p, p, kLargest, point);
+    ASSERT_EQ(point.count, 11);
+    EXPECT_EQ(point.points[10], p);
+}
+
 TEST(SplineReadingLimit, DegenerateSegmentWithHugeCountAddsItsPointOnce) {
     ContourPoints contour = FilledTo(1000);
     const TGlyphPoint p{-7, -7};

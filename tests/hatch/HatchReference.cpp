@@ -17,19 +17,21 @@ struct Segment {
     TAcadPoint b;
 };
 
-TAcadPoint LineStart(const HatchGrid& grid, const GlyphPlacement& g, std::int64_t no) {
+TAcadPoint LineStart(const HatchGrid& grid, const GlyphPlacement& g, const HatchSpan& span,
+                     std::int64_t no) {
     const std::int64_t n = grid.count;
     const std::int64_t k = n > 0 ? no + 1 : -(no + 1);
     TAcadPoint p;
-    p.x = g.originX - 200.0L * g.scale * g.widthFactor;
+    p.x = span.startX;
     p.y = g.originY + static_cast<long double>(grid.pitch) * k -
           static_cast<long double>(grid.pitch) * n / 5;
     return p;
 }
 
-TAcadPoint LineEnd(const HatchGrid& grid, const GlyphPlacement& g, std::int64_t no) {
-    TAcadPoint p = LineStart(grid, g, no);
-    p.x = g.originX + 400.0L * g.scale * g.widthFactor;
+TAcadPoint LineEnd(const HatchGrid& grid, const GlyphPlacement& g, const HatchSpan& span,
+                   std::int64_t no) {
+    TAcadPoint p = LineStart(grid, g, span, no);
+    p.x = span.endX;
     return p;
 }
 
@@ -50,7 +52,7 @@ std::int64_t LastLine(const HatchGrid& grid) {
 }  // namespace
 
 void CollectHatchHitsLiteral(HatchHits& hits, const HatchGrid& grid, const ContourPoints& contour,
-                             const GlyphPlacement& g) {
+                             const GlyphPlacement& g, const HatchSpan& span) {
     const int count = contour.count;
     auto edgeOf = [&](int h) {
         const TAcadPoint a = DrawingPosition(contour.points[static_cast<std::size_t>(h)], g);
@@ -59,8 +61,8 @@ void CollectHatchHitsLiteral(HatchHits& hits, const HatchGrid& grid, const Conto
         return Segment{PolarPoint(a, angle, -0.00001), PolarPoint(bb, angle, 0.00001)};
     };
     for (std::int64_t no = 0; no <= LastLine(grid); ++no) {
-        const TAcadPoint l1 = LineStart(grid, g, no);
-        const TAcadPoint l2 = LineEnd(grid, g, no);
+        const TAcadPoint l1 = LineStart(grid, g, span, no);
+        const TAcadPoint l2 = LineEnd(grid, g, span, no);
         const double b = static_cast<double>(DirectionAngle(l1, l2) + kHalfPiExtended);
         const TAcadPoint j1 = PolarPoint(l1, b, 0.0001);
         const TAcadPoint j2 = PolarPoint(l2, b, 0.0001);
@@ -145,11 +147,11 @@ void CollectHatchHitsLiteral(HatchHits& hits, const HatchGrid& grid, const Conto
 }
 
 void EmitHatchLinesLiteral(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& g,
-                           DxfRecordWriter& writer) {
+                           const HatchSpan& span, DxfRecordWriter& writer) {
     const std::vector<TKpPos>& entries = hits.Entries();
     if (entries.empty()) return;
     for (std::int64_t no = 0; no <= LastLine(grid); ++no) {
-        const TAcadPoint l1 = LineStart(grid, g, no);
+        const TAcadPoint l1 = LineStart(grid, g, span, no);
         std::vector<TAcadPoint> points;
         for (const TKpPos& e : entries)
             if (e.no == no) points.push_back(e.pt);

@@ -9,8 +9,9 @@
 namespace rimtext::reference {
 
 void CollectHatchHitsLiteral(HatchHits& hits, const HatchGrid& grid, const ContourPoints& contour,
-                             const GlyphPlacement& placement);
+                             const GlyphPlacement& placement, const HatchSpan& span);
 void EmitHatchLinesLiteral(const HatchHits& hits, const HatchGrid& grid,
-                           const GlyphPlacement& placement, DxfRecordWriter& writer);
+                           const GlyphPlacement& placement, const HatchSpan& span,
+                           DxfRecordWriter& writer);
 
 }  // namespace rimtext::reference

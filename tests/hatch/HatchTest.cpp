@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "output/DxfLines.h"
 #include "output/UserError.h"
@@ -91,31 +95,95 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LinePositionCase{"Defaults", 200, 2, 0, 176, -68, 282},
                       LinePositionCase{"DefaultsRaised", 200, 2, 50, 176, -18, 332},
                       LinePositionCase{"UpsideDown", -200, 2, 0, 176, 68, -282},
+                      LinePositionCase{"NegativePitch", 200, -2, 0, 176, -68, 282},
+                      LinePositionCase{"NegativePitchUpsideDown", -200, -2, 0, 176, 68, -282},
                       LinePositionCase{"PitchAboveHeight", 1, 2, 7, 1, 5, 5},
                       LinePositionCase{"ZeroHeight", 0, 2, 0, 1, -2, -2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HatchLines, SpanFromTwoHundredLeftToFourHundredRight) {
-    // A bar wider than the line's reach leaves each line one crossing short:
-    // an odd count, nothing drawn. Inside the reach it draws.
+    // A glyph inside the standard reach is hatched on exactly those lines;
+    // one that pokes out of it on either side widens the lines to take it
+    // in, instead of losing a crossing and with it the whole line.
     GlyphPlacement placement;
     placement.scale = 0.5;
     placement.originX = 10;
     placement.originY = 0.25;
     // Reach: glyph x = -200 to 400, drawing x = -90 to 210; lines at
     // drawing y = 0.25 + whole numbers, glyph y 0.5 to 4.5 on a 0..5 bar.
-    const auto inside = Hatch({MakeContour({{-199, 0}, {399, 0}, {399, 5}, {-199, 5}})}, WholeLines(),
-                              placement);
-    const auto drawn = ReadLines(inside.text);
+    const Polygon inside{{-199, 0}, {399, 0}, {399, 5}, {-199, 5}};
+    const HatchSpan span = test::SpanCovering({MakeContour(inside)}, placement);
+    EXPECT_EQ(span.startX, -90.0L);
+    EXPECT_EQ(span.endX, 210.0L);
+    const auto drawn = ReadLines(Hatch({MakeContour(inside)}, WholeLines(), placement).text);
     ASSERT_EQ(drawn.size(), 3u);
     EXPECT_EQ(drawn[0].x1, -89.5);
     EXPECT_EQ(drawn[0].x2, 209.5);
-    const auto left = Hatch({MakeContour({{-201, 0}, {399, 0}, {399, 5}, {-201, 5}})},
-                            WholeLines(), placement);
-    EXPECT_TRUE(ReadLines(left.text).empty());
-    const auto right = Hatch({MakeContour({{0, 0}, {401, 0}, {401, 5}, {0, 5}})}, WholeLines(),
-                             placement);
-    EXPECT_TRUE(ReadLines(right.text).empty());
+    for (const auto& [name, bar, from, to] :
+         std::vector<std::tuple<const char*, Polygon, double, double>>{
+             {"left", {{-201, 0}, {399, 0}, {399, 5}, {-201, 5}}, -90.5, 209.5},
+             {"right", {{0, 0}, {401, 0}, {401, 5}, {0, 5}}, 10.0, 210.5},
+             {"far out", {{-5000, 0}, {5000, 0}, {5000, 5}, {-5000, 5}}, -2490.0, 2510.0}}) {
+        SCOPED_TRACE(name);
+        const auto lines = ReadLines(Hatch({MakeContour(bar)}, WholeLines(), placement).text);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0].x1, from);
+        EXPECT_EQ(lines[0].x2, to);
+    }
+}
+
+struct ShearCase {
+    const char* name;
+    double width;
+    double obliqueDegrees;
+    double height;
+};
+void PrintTo(const ShearCase& c, std::ostream* os) { *os << c.name; }
+
+class ShearedGlyph : public ::testing::TestWithParam<ShearCase> {};
+
+// A narrow upright bar 200 units high, sheared: its top moves sideways by
+// y S O, far beyond the standard reach of a narrow width factor. Every
+// line across the bar's height must still run from one side to the other.
+TEST_P(ShearedGlyph, IsHatchedOverItsWholeHeight) {
+    const ShearCase& c = GetParam();
+    GlyphPlacement placement;
+    placement.scale = c.height / 200.0;
+    placement.widthFactor = placement.scale < 0 ? -c.width : c.width;
+    placement.oblique = std::tan(c.obliqueDegrees * 3.14159265358979323846 / 180.0);
+    const HatchGrid grid = MakeHatchGrid(c.height, 2.0);
+    const Polygon bar{{40, 3}, {60, 3}, {60, 197}, {40, 197}};
+    const auto lines = ReadLines(Hatch({MakeContour(bar)}, grid, placement).text);
+    // Lines every 2 units strictly inside the bar's 3..197 (scaled).
+    ASSERT_EQ(lines.size(), 97u);
+    for (const DxfLine& line : lines) {
+        const double glyphY = line.y1 / placement.scale;
+        const double shift = line.y1 * placement.oblique;
+        const double left = 40 * placement.scale * placement.widthFactor + shift;
+        const double right = 60 * placement.scale * placement.widthFactor + shift;
+        EXPECT_GT(glyphY, 3.0);
+        EXPECT_LT(glyphY, 197.0);
+        EXPECT_NEAR(std::min(line.x1, line.x2), std::min(left, right), 1e-6) << "y " << line.y1;
+        EXPECT_NEAR(std::max(line.x1, line.x2), std::max(left, right), 1e-6) << "y " << line.y1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShearedGlyph,
+                         ::testing::Values(ShearCase{"Narrow30", 0.2, 30, 200},
+                                           ShearCase{"NarrowBackMinus60", 0.2, -60, 200},
+                                           ShearCase{"UpsideDown45", 0.3, 45, -200},
+                                           ShearCase{"Mirrored30", -0.2, 30, 200}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HatchLines, NegativePitchDrawsTheSameBytesAsItsMagnitude) {
+    const std::vector<ContourPoints> ring{MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}),
+                                          MakeContour({{3, 3}, {3, 7}, {7, 7}, {7, 3}})};
+    for (const double height : {8.6, -8.6}) {
+        const auto positive = Hatch(ring, MakeHatchGrid(height, 0.7));
+        const auto negative = Hatch(ring, MakeHatchGrid(height, -0.7));
+        EXPECT_FALSE(positive.text.empty());
+        EXPECT_EQ(negative.text, positive.text) << "height " << height;
+    }
 }
 
 // --- Shapes -----------------------------------------------------------------
@@ -279,10 +347,17 @@ TEST(HatchShapes, FlatTopAndBottomAreDrawnAlongTheEdge) {
 }
 
 TEST(HatchShapes, OddCrossingsDrawNothing) {
-    // The outline reaches beyond the line's left end: one crossing is lost.
-    const auto run = Hatch({MakeContour({{-300, 0}, {10, 0}, {10, 10}, {-300, 10}})}, WholeLines());
-    EXPECT_FALSE(run.entries.empty());
-    EXPECT_TRUE(ReadLines(run.text).empty());
+    // Three crossings on one line cannot be paired: the line is left out,
+    // while the even line beside it is drawn.
+    HatchHits hits;
+    for (const double x : {1.0, 2.0, 3.0}) hits.Append(TKpPos{LineAt(5), TAcadPoint{x, 5, 0}});
+    for (const double x : {1.0, 2.0}) hits.Append(TKpPos{LineAt(6), TAcadPoint{x, 6, 0}});
+    DxfLines dxf;
+    DxfRecordWriter writer(dxf, "0");
+    EmitHatchLines(hits, WholeLines(), GlyphPlacement{}, writer);
+    const auto lines = ReadLines(dxf.Text());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].y1, 6.0);
 }
 
 // The closing edge lies within the coincidence tolerance at both ends, so
@@ -442,12 +517,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 INSTANTIATE_TEST_SUITE_P(
     Table, MakeHatchGridRefused,
     ::testing::Values(
-        GridErrorCase{"ZeroPitch", 200, 0, "ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）"},
+        GridErrorCase{"ZeroPitch", 200, 0, "ﾋﾟｯﾁ: 0 は使えません（0 以外の数を入れてください）"},
         GridErrorCase{"NegativeZeroPitch", 200, -0.0,
-                      "ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）"},
-        GridErrorCase{"ZeroOverZero", 0, 0, "ﾋﾟｯﾁ: 0 は使えません（0 より大きい数を入れてください）"},
-        GridErrorCase{"NegativePitch", 200, -2,
-                      "ﾋﾟｯﾁ: -2 は使えません（0 より大きい数を入れてください）"},
+                      "ﾋﾟｯﾁ: 0 は使えません（0 以外の数を入れてください）"},
+        GridErrorCase{"ZeroOverZero", 0, 0, "ﾋﾟｯﾁ: 0 は使えません（0 以外の数を入れてください）"},
         GridErrorCase{"NaNPitch", 200, kNaN, "ﾋﾟｯﾁ: nan は有限の数ではありません"},
         GridErrorCase{"InfinitePitch", 200, kInf, "ﾋﾟｯﾁ: inf は有限の数ではありません"},
         GridErrorCase{"NaNHeight", kNaN, 2, "文字高さ: nan は有限の数ではありません"},

@@ -1,6 +1,9 @@
 #include "tests/hatch/HatchTestSupport.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <span>
 #include <sstream>
 
 #include "output/DxfLines.h"
@@ -36,19 +39,42 @@ namespace {
 template <typename Collect, typename Emit>
 HatchRun Run(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
              const GlyphPlacement& placement, Collect collect, Emit emit) {
+    const HatchSpan span = SpanCovering(contours, placement);
     HatchHits hits;
-    for (const ContourPoints& contour : contours) collect(hits, grid, contour, placement);
+    for (const ContourPoints& contour : contours) collect(hits, grid, contour, placement, span);
     DxfLines dxf;
     DxfRecordWriter writer(dxf, "0");
-    emit(hits, grid, placement, writer);
+    emit(hits, grid, placement, span, writer);
     return HatchRun{hits.Entries(), dxf.Text()};
 }
 
 }  // namespace
 
+HatchSpan SpanCovering(const std::vector<ContourPoints>& contours, const GlyphPlacement& placement) {
+    long double low = std::numeric_limits<long double>::infinity();
+    long double high = -low;
+    for (const ContourPoints& contour : contours) {
+        for (int i = 0; i < contour.count; ++i) {
+            const long double x = DrawingPosition(contour.points[static_cast<std::size_t>(i)], placement).x;
+            low = std::min(low, x);
+            high = std::max(high, x);
+        }
+    }
+    if (low > high) return StandardHatchSpan(placement);
+    return HatchSpanCovering(placement, low, high);
+}
+
 HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
                    const GlyphPlacement& placement) {
-    return Run(contours, grid, placement, CollectHatchHits, EmitHatchLines);
+    return Run(
+        contours, grid, placement,
+        [](HatchHits& hits, const HatchGrid& g, const ContourPoints& c, const GlyphPlacement& p,
+           const HatchSpan& s) {
+            CollectHatchHits(hits, g, std::span<const TGlyphPoint>(c.points.data(), static_cast<std::size_t>(c.count)),
+                             p, s);
+        },
+        [](const HatchHits& hits, const HatchGrid& g, const GlyphPlacement& p, const HatchSpan& s,
+           DxfRecordWriter& w) { EmitHatchLines(hits, g, p, s, w); });
 }
 
 HatchRun HatchReference(const std::vector<ContourPoints>& contours, const HatchGrid& grid,

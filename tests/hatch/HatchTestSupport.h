@@ -27,6 +27,9 @@ struct HatchRun {
     std::string text;  // the LINE records as the document holds them
 };
 
+// The span of the glyph's hatch lines, chosen as the glyph routine does.
+HatchSpan SpanCovering(const std::vector<ContourPoints>& contours, const GlyphPlacement& placement);
+
 // Hatches the contours as one glyph (layer "0").
 HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
                    const GlyphPlacement& placement);

@@ -40,6 +40,7 @@ public:
         return it == widths_.end() ? 60 : it->second;
     }
     void Remove(char32_t c) { outlines_.erase(c); }
+    void Set(char32_t c, std::vector<std::uint8_t> outline) { outlines_[c] = std::move(outline); }
 
     std::vector<char32_t> outlined;
 
@@ -275,7 +276,7 @@ TEST_F(CreateCommandTest, BadFieldsNameTheirBoxAndWriteNothing) {
 
 TEST_F(CreateCommandTest, HatchInputIsCheckedBeforeTheDialog) {
     fields.hatch = true;
-    for (const char* pitch : {"0", "-2", "abc", ""}) {
+    for (const char* pitch : {"0", "-0", "abc", "", "nan", "inf"}) {
         fields.pitch = pitch;
         EXPECT_THROW(Run(), UserError) << pitch;
     }
@@ -289,6 +290,86 @@ TEST_F(CreateCommandTest, HatchInputIsCheckedBeforeTheDialog) {
         EXPECT_NE(std::string(error.what()).find("10500003"), std::string::npos) << error.what();
     }
     EXPECT_TRUE(ui.presets.empty());
+}
+
+TEST_F(CreateCommandTest, NegativePitchWritesTheFileOfItsMagnitude) {
+    fields.hatch = true;
+    fields.text = u"AB";
+    fields.pitch = "2";
+    Run();
+    const std::string positive = Output();
+    EXPECT_NE(positive.find("LINE"), std::string::npos);
+    fields.pitch = "-2";
+    Run();
+    EXPECT_EQ(Output(), positive);
+}
+
+// A contour cut at the reading limit loses the rest of its glyph: the run
+// ends naming the box, its value and the character, and writes nothing.
+TEST_F(CreateCommandTest, ContourCutAtTheReadingLimitEndsTheRun) {
+    test::WriteFileBytes(dir / "out.dxf", "keep me");
+    test::Points zigzag;
+    for (int i = 0; i < 1200; ++i) zigzag.push_back({static_cast<double>(i), static_cast<double>(i % 2)});
+    glyphs.Set(U'B', OutlineBuilder().Contour({0, 0}).Line(zigzag).Contour({5, 5}).Line({{6, 6}}).Bytes());
+    // A curve is flattened into as many points as the count asks for.
+    glyphs.Set(U'Z', OutlineBuilder().Contour({0, 0}).QSpline({{50, 100}, {100, 0}}).Line({{50, -50}}).Bytes());
+    struct Case {
+        std::u16string text;
+        const char* subdivisions;
+        const char* expected;  // nullptr: the run succeeds
+    };
+    for (const Case& c : {Case{u"AB", "5", "'B' (U+0042)"}, Case{u"Z", "5", nullptr},
+                          Case{u"Z", "1200", "曲線分割数: 1200 では文字 'Z' (U+005A)"},
+                          Case{u"Z", "2147483647", "曲線分割数: 2147483647 では文字 'Z'"}}) {
+        test::WriteFileBytes(dir / "out.dxf", "keep me");
+        fields.text = c.text;
+        fields.subdivisions = c.subdivisions;
+        if (c.expected == nullptr) {
+            EXPECT_NO_THROW(Run()) << c.subdivisions;
+            continue;
+        }
+        try {
+            Run();
+            FAIL() << c.subdivisions;
+        } catch (const UserError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("曲線分割数: ", 0), 0u) << message;
+            EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+        }
+        EXPECT_EQ(Output(), "keep me");
+    }
+}
+
+// Coordinates beyond what a DXF real can hold come from the height, the
+// width and the slant together: the message names all three with their
+// texts, and nothing is written, with or without outlines.
+TEST_F(CreateCommandTest, CoordinatesTooLargeToWriteNameTheFields) {
+    test::WriteFileBytes(dir / "out.dxf", "keep me");
+    struct Case {
+        const char* height;
+        const char* width;
+        const char* oblique;
+        bool noOutline;
+    };
+    for (const Case& c : {Case{"1e300", "1e10", "0", false}, Case{"1e19", "1", "0", false},
+                          Case{"200", "1", "90", false}, Case{"1e300", "1e10", "0", true}}) {
+        fields.height = c.height;
+        fields.widthFactor = c.width;
+        fields.oblique = c.oblique;
+        fields.hatch = c.noOutline;
+        fields.noOutline = c.noOutline;
+        fields.pitch = "1e298";
+        try {
+            Run();
+            FAIL() << c.height << " " << c.width << " " << c.oblique;
+        } catch (const UserError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(std::string("文字高さ '") + c.height + "'"), std::string::npos) << message;
+            EXPECT_NE(message.find(std::string("横幅係数 '") + c.width + "'"), std::string::npos) << message;
+            EXPECT_NE(message.find(std::string("傾斜角度 '") + c.oblique + "'"), std::string::npos) << message;
+        }
+        EXPECT_EQ(Output(), "keep me");
+    }
 }
 
 TEST_F(CreateCommandTest, FromConversionIsClearedWhicheverWayTheRunEnds) {

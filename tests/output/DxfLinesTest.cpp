@@ -94,15 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                       RealCase{199.9999996, "200.000000"}, RealCase{1e17, "100000000000000000.000000"},
                       RealCase{0.0000004, "0.000000"}));
 
-TEST(FormatDxfReal, NonFiniteValuesAreRefused) {
-    EXPECT_THROW(FormatDxfReal(std::numeric_limits<double>::infinity()), std::domain_error);
-    EXPECT_THROW(FormatDxfReal(std::numeric_limits<double>::quiet_NaN()), std::domain_error);
-}
-
-TEST(FormatDxfReal, HugeValuesStillFit) {
-    const std::string text = FormatDxfReal(1e300);
-    EXPECT_EQ(text.size(), 301u + 7u);
-    EXPECT_EQ(text.substr(text.size() - 7), ".000000");
+// Beyond 10^18 "%.6f" needs more than the format's digits (or an exponent
+// for infinity and NaN): such values are refused, not written.
+TEST(FormatDxfReal, ValuesOutsideTheFormatAreRefused) {
+    for (const double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(), 1e18, -1e18, 1e300})
+        EXPECT_THROW(FormatDxfReal(value), DxfRealOutOfRange) << value;
+    EXPECT_EQ(FormatDxfReal(999999999999999872.0), "999999999999999872.000000");
+    EXPECT_EQ(FormatDxfReal(-999999999999999872.0), "-999999999999999872.000000");
 }
 
 }  // namespace
