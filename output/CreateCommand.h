@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <optional>
 #include <string>
 
 #include "glyph/GlyphSource.h"
+#include "output/DocumentOutput.h"
 #include "output/HostCad.h"
 #include "output/RimtextState.h"
 
@@ -67,8 +69,9 @@ struct CreateEnvironment {
     std::string faceName;
     // Layer of DXF mode; the window always uses "0".
     std::u16string dxfModeLayer = u"0";
-    // Saves the finished document; the default replaces the file atomically.
-    std::function<void(const std::filesystem::path&, std::string_view)> saveDocument;
+    // Opens the run's output as soon as its file is chosen; the default is
+    // an OutputFile, which replaces a file only once the document is complete.
+    std::function<std::unique_ptr<DocumentOutput>(const std::filesystem::path&)> openOutput;
 };
 
 // More hatch lines than this for one text is refused: the file would pass
