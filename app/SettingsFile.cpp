@@ -203,13 +203,7 @@ void SettingsFile::Save() const {
     if (document_->ini.Save(content, document_->byteOrderMark) < 0) throw std::bad_alloc();
     // A settings file that is a link (into a folder of dotfiles, say) stays
     // one: the file it points at is replaced, not the link.
-    std::error_code error;
-    std::filesystem::path target = path_;
-    if (std::filesystem::is_symlink(path_, error)) {
-        const std::filesystem::path resolved = std::filesystem::weakly_canonical(path_, error);
-        if (!error) target = resolved;
-    }
-    WriteFileAtomically(target, content);
+    WriteFileAtomically(path_, content);
 }
 
 }  // namespace rimtext

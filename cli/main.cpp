@@ -19,6 +19,7 @@
 #include "platform/FreeTypeGlyphSource.h"
 #include "platform/HostTransport.h"
 #include "platform/IcadProbe.h"
+#include "platform/OutputFile.h"
 #include "platform/TextEncoding.h"
 
 namespace {
@@ -272,9 +273,9 @@ int main(int argc, char** argv) {
         environment.faceName = face;
         environment.dxfModeLayer = rimtext::Utf8ToUtf16(layer);
         if (output == "-") {
-            environment.saveDocument = [](const std::filesystem::path&, std::string_view content) {
-                std::fwrite(content.data(), 1, content.size(), stdout);
-                std::fflush(stdout);
+            // A full disk or a closed pipe is an error like any other file's.
+            environment.openOutput = [](const std::filesystem::path&) {
+                return std::make_unique<rimtext::OutputFile>(rimtext::OutputFile::StandardOutput());
             };
         }
         rimtext::RimtextState state;

@@ -12,8 +12,8 @@
 #include "output/DxfLines.h"
 #include "output/ScopeExit.h"
 #include "output/UserError.h"
-#include "platform/AtomicFile.h"
 #include "platform/ExecutablePath.h"
+#include "platform/OutputFile.h"
 #include "platform/TextEncoding.h"
 
 namespace rimtext {
@@ -192,13 +192,18 @@ void LayOutText(GlyphRunContext& context, GlyphSource& glyphs, const std::u16str
     progress.Set(0);
 }
 
-void SaveDocument(CreateEnvironment& environment, const std::filesystem::path& path,
-                  const DxfLines& dxf) {
-    if (environment.saveDocument) {
-        environment.saveDocument(path, dxf.Text());
-    } else {
-        WriteFileAtomically(path, dxf.Text());
-    }
+// Opened where the file is chosen, so that a file that cannot be written
+// is reported before the work; abandoned (an existing file left as it was)
+// when the run ends early.
+std::unique_ptr<DocumentOutput> OpenOutput(CreateEnvironment& environment,
+                                           const std::filesystem::path& path) {
+    if (environment.openOutput) return environment.openOutput(path);
+    return std::make_unique<OutputFile>(path);
+}
+
+void SaveDocument(DocumentOutput& output, const DxfLines& dxf) {
+    output.Write(dxf.Text());
+    output.Commit();
 }
 
 GlyphRunContext MakeGlyphContext(const RimtextState& state, const CreateFields& fields,
@@ -263,6 +268,7 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
     } else {
         ChooseCadLayerAndFile(state, environment.host, session, environment.executablePath);
     }
+    const std::unique_ptr<DocumentOutput> output = OpenOutput(environment, state.DxfFileName);
 
     // The old file stays untouched until the new one is complete. A glyph
     // takes a few kilobytes; growing the buffer by doubling would copy the
@@ -291,7 +297,7 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
     }
 
     AppendDxfEnd(dxf);
-    SaveDocument(environment, state.DxfFileName, dxf);
+    SaveDocument(*output, dxf);
 
     if (state.DxfMode) {
         std::error_code ignored;
@@ -325,6 +331,7 @@ void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
     state.DxfFileName = *chosen;
     state.LayerName = environment.dxfModeLayer;
     state.Building = true;
+    const std::unique_ptr<DocumentOutput> output = OpenOutput(environment, state.DxfFileName);
 
     DxfLines dxf;
     ReserveForText(dxf, fields.text);
@@ -339,7 +346,7 @@ void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
         ThrowCoordinateOutOfRange(fields);
     }
     AppendDxfEnd(dxf);
-    SaveDocument(environment, state.DxfFileName, dxf);
+    SaveDocument(*output, dxf);
 }
 
 }  // namespace rimtext

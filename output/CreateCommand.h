@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "glyph/GlyphSource.h"
+#include "output/DocumentOutput.h"
 #include "output/HostCad.h"
 #include "output/RimtextState.h"
 
@@ -68,8 +70,9 @@ struct CreateEnvironment {
     std::string faceName;
     // Layer of DXF mode; the window always uses "0".
     std::u16string dxfModeLayer = u"0";
-    // Saves the finished document; the default replaces the file atomically.
-    std::function<void(const std::filesystem::path&, std::string_view)> saveDocument;
+    // Opens the run's output as soon as its file is chosen; the default is
+    // an OutputFile, which replaces a file only once the document is complete.
+    std::function<std::unique_ptr<DocumentOutput>(const std::filesystem::path&)> openOutput;
 };
 
 // More hatch lines than this for one text is refused: the file would pass

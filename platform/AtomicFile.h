@@ -1,7 +1,7 @@
 #pragma once
-// Replacing a file without ever leaving it half written: the new content goes
-// to a temporary file beside the target, is flushed to disk, and is renamed
-// over the target only when complete.
+// Replacing a file without ever leaving it half written: the whole content
+// through an OutputFile (a temporary file beside the target, flushed and
+// renamed over it when complete). The settings file saves this way.
 
 #include <filesystem>
 #include <string_view>

@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "output/CreateCommand.h"
 #include "output/HostCad.h"
@@ -39,6 +41,20 @@ public:
     void ShowMessage(const std::string&) override {}
 };
 
+// Counts the document's bytes and drops them: the road is measured, not the disk.
+class CountingOutput final : public rimtext::DocumentOutput {
+public:
+    explicit CountingOutput(std::size_t& bytes) : bytes_(bytes) { bytes_ = 0; }
+    void Write(std::string_view bytes) override {
+        bytes_ += bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    void Commit() override {}
+
+private:
+    std::size_t& bytes_;
+};
+
 FreeTypeGlyphSource& Source() {
     static FreeTypeGlyphSource* source = [] {
         rimtext::LoadRimtextFontAliases();
@@ -58,9 +74,8 @@ void CreateRoad(benchmark::State& state, const std::u16string& text) {
         rimtext::RimtextState runState;
         runState.DxfMode = true;
         CreateEnvironment environment(glyphs, host, ui);
-        environment.saveDocument = [&](const std::filesystem::path&, std::string_view content) {
-            bytes = content.size();
-            benchmark::DoNotOptimize(content.data());
+        environment.openOutput = [&](const std::filesystem::path&) {
+            return std::make_unique<CountingOutput>(bytes);
         };
         rimtext::RunCreateCommand(runState, fields, rimtext::NumberFormat{}, environment);
     }

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -170,6 +178,136 @@ TEST(Cli, DashWritesTheDocumentToStandardOutput) {
     EXPECT_EQ(result.output.rfind("  0\r\nSECTION\r\n  2\r\nHEADER\r\n", 0), 0u);
     EXPECT_EQ(result.output.substr(result.output.size() - 10), "  0\r\nEOF\r\n");
 }
+
+std::size_t LineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(Cli, StandardOutputThatRefusesTheDocumentExitsOneWithAMessage) {
+    struct Case {
+        const char* name;
+        int (*open)();
+    };
+    const Case cases[] = {
+        {"full device", [] { return open("/dev/full", O_WRONLY | O_CLOEXEC); }},
+        {"pipe without a reader",
+         [] {
+             int fds[2];
+             if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+             close(fds[0]);
+             return fds[1];
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = c.open();
+        ASSERT_GE(fd, 0);
+        const test::CommandResult result = test::RunCommandWithStdout({Cli(), "袋", "-o", "-"}, fd);
+        close(fd);
+        EXPECT_EQ(result.exitCode, 1) << result.output;
+        EXPECT_NE(result.output.find("標準出力 に書き込めません"), std::string::npos) << result.output;
+        EXPECT_EQ(LineCount(result.output), 1u) << result.output;
+    }
+}
+
+// Run as root, a replaced device would be a regular file afterwards.
+TEST(Cli, DevicesAreWrittenInPlaceAndNeverReplaced) {
+    struct Case {
+        const char* device;
+        int exitCode;
+        const char* message;
+    };
+    for (const Case& c : {Case{"/dev/null", 0, ""},  // a dry run
+                          Case{"/dev/full", 1, "/dev/full に書き込めません (No space left on device)"}}) {
+        SCOPED_TRACE(c.device);
+        struct stat before {};
+        ASSERT_EQ(stat(c.device, &before), 0);
+        ASSERT_TRUE(S_ISCHR(before.st_mode));
+        const test::CommandResult result = RunCli({"袋", "-o", c.device});
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+        struct stat after {};
+        ASSERT_EQ(lstat(c.device, &after), 0);
+        EXPECT_TRUE(S_ISCHR(after.st_mode));
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+}
+
+// A device node of our own, and a link to it, on a tmpfs that only a
+// private mount namespace sees.
+TEST(Cli, ADeviceNodeStaysADeviceAndALinkToItStaysALink) {
+    const std::string unshare = "/usr/bin/unshare";
+    if (!std::filesystem::exists(unshare)) GTEST_SKIP() << "no " << unshare;
+    std::vector<std::string> command = {unshare, "--mount"};
+    if (geteuid() != 0) command.push_back("--map-root-user");
+    std::vector<std::string> probe = command;
+    probe.push_back("/bin/true");
+    const test::CommandResult allowed = test::RunCommand(probe);
+    if (allowed.exitCode != 0) GTEST_SKIP() << "unshare is not allowed here: " << allowed.output;
+
+    test::TempDir dir;
+    const char* script = R"(
+        dir="$1"; cli="$2"
+        mount -t tmpfs rimtext "$dir" || exit 77
+        mknod -m 0666 "$dir/device" c 1 3 || exit 77
+        ln -s device "$dir/link"
+        "$cli" A -o "$dir/device" || exit 1
+        "$cli" A -o "$dir/link" || exit 1
+        stat -c '%F %t:%T %a' "$dir/device"
+        stat -c '%F' "$dir/link"
+        ls -A "$dir"
+    )";
+    command.insert(command.end(), {"/bin/sh", "-c", script, "sh", dir.Path().string(), Cli()});
+    const test::CommandResult result = test::RunCommand(command);
+    if (result.exitCode == 77) GTEST_SKIP() << "no device node can be made here: " << result.output;
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "character special file 1:3 666\nsymbolic link\ndevice\nlink\n");
+}
+
+struct KillCase {
+    const char* name;
+    int signal;
+};
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+class KilledWriter : public ::testing::TestWithParam<KillCase> {};
+
+std::size_t EntryCount(const std::filesystem::path& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+TEST_P(KilledWriter, LeavesNoTemporaryFileAndTheTargetAsItWas) {
+    const int signal = GetParam().signal;
+    test::TempDir dir;
+    const auto out = dir / "out.dxf";
+    test::WriteFileBytes(out, "keep me");
+    // A hatched line that takes seconds and ends as some 100 MB.
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "袋文字";
+    test::BackgroundCommand writer({Cli(), text, "--hatch", "--pitch", "0.05", "-o", out.string()});
+
+    // The temporary file appears beside the target while the run works.
+    bool seen = false;
+    for (int polls = 0; polls < 60'000 && !seen && !writer.HasEnded(); ++polls) {
+        seen = EntryCount(dir.Path()) > 1;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(seen) << "no temporary file appeared beside the target";
+    writer.Signal(signal);
+    const int status = writer.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << "wait status " << status << ": the process did not die of the signal";
+    EXPECT_EQ(test::ReadFileBytes(out), "keep me");
+    EXPECT_EQ(EntryCount(dir.Path()), 1u) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, KilledWriter,
+                         ::testing::Values(KillCase{"TERM", SIGTERM}, KillCase{"INT", SIGINT},
+                                           KillCase{"HUP", SIGHUP}),
+                         [](const ::testing::TestParamInfo<KillCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Cli, ListFontsShowsTheAliasTargetsWithTheirFiles) {
     const test::CommandResult result = RunCli({"--list-fonts"});

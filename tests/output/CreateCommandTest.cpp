@@ -247,6 +247,25 @@ TEST_F(CreateCommandTest, FontWithoutAFailsClearlyAndKeepsTheOldFile) {
         EXPECT_NE(std::string(error.what()).find("\"A\""), std::string::npos) << error.what();
     }
     EXPECT_EQ(Output(), "keep me");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+        << "a temporary file was left behind";
+}
+
+TEST_F(CreateCommandTest, AFileThatCannotBeWrittenIsReportedBeforeAnyGlyphIsMade) {
+    fields.text = u"AB";
+    for (const std::filesystem::path& target : {dir / "missing" / "out.dxf", dir.Path()}) {
+        ui.answer = target;
+        glyphs.outlined.clear();
+        try {
+            Run();
+            FAIL() << target;
+        } catch (const UserError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(target.string() + " に書き込めません", 0), 0u)
+                << error.what();
+        }
+        EXPECT_TRUE(glyphs.outlined.empty()) << target;
+        EXPECT_TRUE(ui.messages.empty());
+    }
 }
 
 TEST_F(CreateCommandTest, BadFieldsNameTheirBoxAndWriteNothing) {

@@ -1,10 +1,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -25,16 +28,22 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-CommandResult RunCommand(const std::vector<std::string>& argv) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+namespace {
+
+// Forks and execs argv: stdin from /dev/null, stdout and stderr onto the
+// given descriptors, the cleanup signals at their defaults.
+pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd, int stderrFd,
+            const std::vector<int>& closeInChild) {
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
+        for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        dup2(stdoutFd, STDOUT_FILENO);
+        dup2(stderrFd, STDERR_FILENO);
+        for (int fd : closeInChild) close(fd);
         const int devNull = open("/dev/null", O_RDONLY);
         if (devNull >= 0) dup2(devNull, STDIN_FILENO);
         std::vector<char*> args;
@@ -43,6 +52,14 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
         execv(args[0], args.data());
         _exit(127);
     }
+    return pid;
+}
+
+CommandResult RunAndGather(const std::vector<std::string>& argv, int stdoutFd) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = Spawn(argv, stdoutFd < 0 ? pipeFds[1] : stdoutFd, pipeFds[1],
+                            {pipeFds[0], pipeFds[1]});
     close(pipeFds[1]);
     CommandResult result;
     std::array<char, 4096> buffer;
@@ -54,6 +71,46 @@ CommandResult RunCommand(const std::vector<std::string>& argv) {
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
+}
+
+}  // namespace
+
+CommandResult RunCommand(const std::vector<std::string>& argv) { return RunAndGather(argv, -1); }
+
+CommandResult RunCommandWithStdout(const std::vector<std::string>& argv, int stdoutFd) {
+    return RunAndGather(argv, stdoutFd);
+}
+
+BackgroundCommand::BackgroundCommand(const std::vector<std::string>& argv) {
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull < 0) throw std::runtime_error("cannot open /dev/null");
+    pid_ = Spawn(argv, devNull, devNull, {devNull});
+    close(devNull);
+}
+
+BackgroundCommand::~BackgroundCommand() {
+    if (reaped_) return;
+    kill(pid_, SIGKILL);
+    Wait();
+}
+
+void BackgroundCommand::Signal(int signal) {
+    if (!reaped_) kill(pid_, signal);
+}
+
+bool BackgroundCommand::HasEnded() {
+    if (reaped_) return true;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+    return reaped_;
+}
+
+int BackgroundCommand::Wait() {
+    if (!reaped_) {
+        while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+        }
+        reaped_ = true;
+    }
+    return status_;
 }
 
 std::string EzdxfAuditErrors(const std::filesystem::path& dxf) {

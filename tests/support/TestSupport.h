@@ -29,6 +29,32 @@ struct CommandResult {
 
 // Runs argv (no shell) and gathers its output.
 CommandResult RunCommand(const std::vector<std::string>& argv);
+// The same with the command's standard output on `stdoutFd`; `output` then
+// holds its standard error only.
+CommandResult RunCommandWithStdout(const std::vector<std::string>& argv, int stdoutFd);
+
+// A command started in the background (no shell), its output thrown away.
+// TERM, INT and HUP start at their default actions, whatever the test
+// runner left them at (a background job ignores INT).
+class BackgroundCommand {
+public:
+    explicit BackgroundCommand(const std::vector<std::string>& argv);
+    // Kills and reaps the command if it still runs.
+    ~BackgroundCommand();
+    BackgroundCommand(const BackgroundCommand&) = delete;
+    BackgroundCommand& operator=(const BackgroundCommand&) = delete;
+
+    void Signal(int signal);
+    // Whether it has ended (reaped then; Wait returns at once).
+    bool HasEnded();
+    // Waits for the end; the wait status (WIFSIGNALED, WTERMSIG...).
+    int Wait();
+
+private:
+    int pid_ = -1;
+    int status_ = 0;
+    bool reaped_ = false;
+};
 
 // Loads the file with ezdxf and runs its audit; returns "" when the file
 // loads and the audit finds no error, else what ezdxf reported.

@@ -1,0 +1,65 @@
+#pragma once
+// A document's way onto the disk, or into whatever else the user named.
+//
+// A regular file (or a name that does not exist yet) is never written in
+// place: the bytes go to a temporary file beside it, which is flushed to
+// disk and renamed over the target on Commit, so an existing file is
+// either left as it was or replaced whole. A link to a regular file is
+// followed: its final target is replaced and the link stays. A FIFO, a
+// device or standard output cannot be replaced and is written directly.
+// A folder, or a link to one, is refused.
+//
+// While a temporary file exists, TERM, INT and HUP remove it before the
+// process dies of them.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/DocumentOutput.h"
+
+namespace rimtext {
+
+class OutputFile final : public DocumentOutput {
+public:
+    // Opens `target`; for a regular file this creates the temporary file,
+    // which is also the check that the folder can be written. Throws
+    // UserError naming `target`.
+    explicit OutputFile(const std::filesystem::path& target);
+    // Standard output, written directly and never closed.
+    static OutputFile StandardOutput();
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    // Abandons the output unless it was committed.
+    ~OutputFile() override;
+
+    void Write(std::string_view bytes) override;
+    void Commit() override;
+    // Removes the temporary file (a direct target keeps what it received).
+    void Abandon() noexcept;
+
+    // The temporary file while one exists, else empty.
+    const std::filesystem::path& TemporaryPath() const { return temporary_; }
+
+private:
+    OutputFile() = default;
+    void Flush();
+    void WriteAll(const char* data, std::size_t size);
+    [[noreturn]] void Fail(int error) const;
+
+    std::string name_;                  // the target as the user named it, for messages
+    std::filesystem::path final_;       // what the temporary file is renamed to
+    std::filesystem::path temporary_;   // empty for a direct target
+    int slot_ = -1;                     // the temporary file's place in the signal cleanup
+    int fd_ = -1;
+    bool ownsFd_ = true;
+    bool done_ = false;
+    std::vector<char> buffer_;
+};
+
+}  // namespace rimtext
