@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "glyph/OutlineGlyph.h"
@@ -131,6 +133,64 @@ private:
 };
 
 enum class Variant { Standard, Hidden };
+
+// Characters that DXF readers refuse in a layer name, besides control
+// characters, which would end the group's value line and start records of
+// their own.
+constexpr std::u16string_view kForbiddenInLayerNames = u"<>/\\\":;?*|=`";
+constexpr std::size_t kMaxLayerNameBytes = 255;
+
+std::string CodePointName(char32_t code) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
+    return hex;
+}
+
+// The layer name as the message shows it: control characters as their code.
+std::string ShownLayerName(const std::u16string& layer) {
+    std::string shown;
+    for (const char32_t code : Utf16ToUtf32(layer)) {
+        if (code < 0x20 || code == 0x7F) {
+            shown += "<" + CodePointName(code) + ">";
+        } else {
+            AppendUtf8(shown, code);
+        }
+    }
+    return shown;
+}
+
+[[noreturn]] void ThrowBadLayerName(const std::u16string& layer, const std::string& why) {
+    throw UserError("画層名 '" + ShownLayerName(layer) + "' は DXF ファイルの画層名に使えません (" + why +
+                    "). 別の画層を使ってください");
+}
+
+// The layer name in the file's code page, checked before anything is
+// written: whatever its source (the command line, the host's current layer,
+// a converted TEXT), a name that a CAD would refuse or that would break the
+// file's lines never reaches the file.
+std::string DxfLayerName(const std::u16string& layer) {
+    if (layer.empty()) ThrowBadLayerName(layer, "空の名前");
+    for (const char32_t code : Utf16ToUtf32(layer)) {
+        if (code < 0x20 || code == 0x7F)
+            ThrowBadLayerName(layer, "制御文字 " + CodePointName(code) + " を含みます");
+        if (code < 0x80 && kForbiddenInLayerNames.find(static_cast<char16_t>(code)) != std::u16string_view::npos) {
+            std::string character;
+            AppendUtf8(character, code);
+            ThrowBadLayerName(layer, "文字 " + character + " を含みます");
+        }
+    }
+    char32_t unencodable = 0;
+    const std::optional<std::string> bytes = ToShiftJis(layer, &unencodable);
+    if (!bytes) {
+        std::string character;
+        AppendUtf8(character, unencodable);
+        ThrowBadLayerName(layer, "文字 " + character + " (" + CodePointName(unencodable) +
+                                     ") は Shift_JIS にありません");
+    }
+    if (bytes->size() > kMaxLayerNameBytes)
+        ThrowBadLayerName(layer, std::to_string(bytes->size()) + " バイトあり, 255 バイトを超えます");
+    return *bytes;
+}
 
 std::string CharacterForMessage(char32_t code) {
     std::string text = "'";
@@ -268,6 +328,7 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
     } else {
         ChooseCadLayerAndFile(state, environment.host, session, environment.executablePath);
     }
+    const std::string layer = DxfLayerName(state.LayerName);
     const std::unique_ptr<DocumentOutput> output = OpenOutput(environment, state.DxfFileName);
 
     // The old file stays untouched until the new one is complete. A glyph
@@ -275,7 +336,7 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
     // document several times over.
     ReserveForText(dxf, fields.text);
     AppendDxfStart(dxf);
-    DxfRecordWriter writer(dxf, ToShiftJis(state.LayerName));
+    DxfRecordWriter writer(dxf, layer);
     GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchGrid);
 
     // 8. Height reference: the top of "A" sits H above the baseline.
@@ -331,12 +392,13 @@ void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
     state.DxfFileName = *chosen;
     state.LayerName = environment.dxfModeLayer;
     state.Building = true;
+    const std::string layer = DxfLayerName(state.LayerName);
     const std::unique_ptr<DocumentOutput> output = OpenOutput(environment, state.DxfFileName);
 
     DxfLines dxf;
     ReserveForText(dxf, fields.text);
     AppendDxfStart(dxf, DxfVersionVariable::IJcadVer);
-    DxfRecordWriter writer(dxf, ToShiftJis(state.LayerName));
+    DxfRecordWriter writer(dxf, layer);
     GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchGrid);
 
     ProgressReset progress(environment.ui);

@@ -57,7 +57,7 @@ void ForEachCodePoint(std::u16string_view text, Sink sink) {
 
 }  // namespace
 
-std::string ToShiftJis(std::u16string_view text) {
+std::optional<std::string> ToShiftJis(std::u16string_view text, char32_t* unencodable) {
     std::string out;
     bool ascii = true;
     for (char16_t unit : text) ascii = ascii && unit < 0x80;
@@ -69,9 +69,15 @@ std::string ToShiftJis(std::u16string_view text) {
     // UCS-4 in native byte order; CP932 is glibc's Microsoft variant of
     // Shift_JIS, which holds the characters a Japanese Windows writes.
     IconvHandle handle = OpenIconv("CP932", "UCS-4LE");
+    bool complete = true;
     ForEachCodePoint(text, [&](char32_t codePoint) {
-        if (!EncodeOne(handle.get(), codePoint, out)) out.push_back('?');
+        if (!complete) return;
+        if (!EncodeOne(handle.get(), codePoint, out)) {
+            complete = false;
+            if (unencodable != nullptr) *unencodable = codePoint;
+        }
     });
+    if (!complete) return std::nullopt;
     return out;
 }
 
@@ -139,6 +145,13 @@ void AppendUtf8(std::string& out, char32_t cp) {
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+std::u32string Utf16ToUtf32(std::u16string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    ForEachCodePoint(text, [&](char32_t cp) { out.push_back(cp); });
+    return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

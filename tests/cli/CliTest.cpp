@@ -79,7 +79,9 @@ TEST(Cli, BadInputExitsOneWithOneLineAndTouchesNoFile) {
           std::vector<std::string>{"A", "--font", "NoSuchFace", "-o", out.string()},
           std::vector<std::string>{"A", "--height", "1e300", "--width", "1e10", "-o", out.string()},
           std::vector<std::string>{"Oо鬱袋S", "--subdivisions", "100", "-o", out.string()},
-          std::vector<std::string>{"A", "--subdivisions", "2147483647", "-o", out.string()}}) {
+          std::vector<std::string>{"A", "--subdivisions", "2147483647", "-o", out.string()},
+          std::vector<std::string>{"A", "--layer", "0\r\n  0\r\nEOF", "-o", out.string()},
+          std::vector<std::string>{"A", "--layer", "caf\u00e9", "-o", out.string()}}) {
         const test::CommandResult result = RunCli(args);
         EXPECT_EQ(result.exitCode, 1) << result.output;
         EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -389,6 +390,98 @@ TEST_F(CreateCommandTest, CoordinatesTooLargeToWriteNameTheFields) {
         }
         EXPECT_EQ(Output(), "keep me");
     }
+}
+
+struct LayerCase {
+    const char* name;
+    std::u16string layer;
+    const char* why;  // part of the message; nullptr: the layer is written
+};
+void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
+
+class LayerNames : public CreateCommandTest, public ::testing::WithParamInterface<LayerCase> {};
+
+// A layer name goes into group 8 of every entity as it stands: one that
+// holds a line break ends the file early or adds records of its own, and
+// one a CAD refuses makes the whole file unreadable there. Such a name
+// ends the run naming the layer, before anything is written.
+TEST_P(LayerNames, OnlyValidDxfLayerNamesReachTheFile) {
+    test::WriteFileBytes(dir / "out.dxf", "keep me");
+    CreateEnvironment environment = Environment();
+    environment.dxfModeLayer = GetParam().layer;
+    if (GetParam().why == nullptr) {
+        RunCreateCommand(state, fields, NumberFormat{}, environment);
+        EXPECT_EQ(test::EzdxfAuditErrors(dir / "out.dxf"), "");
+        return;
+    }
+    try {
+        RunCreateCommand(state, fields, NumberFormat{}, environment);
+        FAIL() << "written";
+    } catch (const UserError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("画層名 '", 0), 0u) << message;
+        EXPECT_NE(message.find(GetParam().why), std::string::npos) << message;
+    }
+    EXPECT_EQ(Output(), "keep me");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LayerNames,
+    ::testing::Values(LayerCase{"Japanese", u"図面", nullptr}, LayerCase{"Zero", u"0", nullptr},
+                      LayerCase{"Longest", std::u16string(255, u'x'), nullptr},
+                      LayerCase{"LongestJapanese", std::u16string(127, u'層') + u"x", nullptr},
+                      LayerCase{"RecordsInjected", u"0\r\n  0\r\nEOF", "制御文字 U+000D"},
+                      LayerCase{"Tab", u"a\tb", "制御文字 U+0009"},
+                      LayerCase{"Question", u"a?b", "文字 ?"}, LayerCase{"Less", u"<a", "文字 <"},
+                      LayerCase{"Slash", u"a/b", "文字 /"}, LayerCase{"Backslash", u"a\\b", "文字 \\"},
+                      LayerCase{"Quote", u"a\"b", "文字 \""}, LayerCase{"Colon", u"a:b", "文字 :"},
+                      LayerCase{"Semicolon", u"a;b", "文字 ;"}, LayerCase{"Star", u"a*b", "文字 *"},
+                      LayerCase{"Bar", u"a|b", "文字 |"}, LayerCase{"Equals", u"a=b", "文字 ="},
+                      LayerCase{"Backtick", u"a`b", "文字 `"},
+                      LayerCase{"NotInShiftJis", u"caf\u00e9", "(U+00E9) は Shift_JIS にありません"},
+                      LayerCase{"Emoji", u"\U0001F600", "(U+1F600)"}, LayerCase{"Empty", u"", "空の名前"},
+                      LayerCase{"TooLong", std::u16string(256, u'x'), "256 バイト"},
+                      LayerCase{"TooLongJapanese", std::u16string(128, u'層'), "256 バイト"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The host's current layer is checked like any other source: nothing is
+// written beside the executable and nothing is inserted.
+TEST_F(CreateCommandTest, HostLayerThatBreaksTheFileIsRefusedBeforeTheInsertion) {
+    class Document final : public HostDocument {
+    public:
+        std::u16string GetVariable(const std::u16string&) override { return u"0\r\n  0\r\nEOF"; }
+        std::unique_ptr<HostEntity> ObjectForId(std::int64_t) override { throw HostError("none"); }
+        std::unique_ptr<HostUtility> Utility() override { throw HostError("none"); }
+        std::unique_ptr<HostTextStyles> TextStyles() override { throw HostError("none"); }
+    };
+    class Application final : public HostApplication {
+    public:
+        explicit Application(int& commands) : commands_(commands) {}
+        std::unique_ptr<HostDocument> ActiveDocument() override { return std::make_unique<Document>(); }
+        std::int32_t MainWindowHandle() override { return 1; }
+        void SendCommand(const std::u16string&) override { ++commands_; }
+        std::unique_ptr<HostState> GetState() override { throw HostError("none"); }
+
+    private:
+        int& commands_;
+    };
+    class Connector final : public HostConnector {
+    public:
+        bool IsCadRunning() override { return true; }
+        std::unique_ptr<HostApplication> GetApplication() override {
+            return std::make_unique<Application>(commands);
+        }
+        int commands = 0;
+    };
+    Connector cad;
+    state.DxfMode = false;
+    state.CadMode = true;
+    CreateEnvironment environment(glyphs, cad, ui);
+    environment.executablePath = dir / "rimtext";
+    EXPECT_THROW(RunCreateCommand(state, fields, NumberFormat{}, environment), UserError);
+    EXPECT_EQ(cad.commands, 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "rimtext.dxf"));
 }
 
 TEST_F(CreateCommandTest, FromConversionIsClearedWhicheverWayTheRunEnds) {

@@ -14,11 +14,17 @@ TEST(ToShiftJis, JapaneseBecomesCp932Bytes) {
     EXPECT_EQ(ToShiftJis(u"①"), "\x87\x40");       // NEC row 13, CP932 only
 }
 
-TEST(ToShiftJis, CharactersOutsideTheCodePageBecomeQuestionMarks) {
-    EXPECT_EQ(ToShiftJis(u"a\U0001F600b"), "a?b");  // a pair counts as one character
-    EXPECT_EQ(ToShiftJis(u"\u00e9"), "?");
+// A character the code page lacks is not replaced by "?" (which no CAD
+// takes in a layer name): the caller hears which one it was.
+TEST(ToShiftJis, CharactersOutsideTheCodePageAreReported) {
+    char32_t missing = 0;
+    EXPECT_EQ(ToShiftJis(u"a\U0001F600b", &missing), std::nullopt);
+    EXPECT_EQ(missing, char32_t{0x1F600});  // a pair counts as one character
+    EXPECT_EQ(ToShiftJis(u"\u00e9", &missing), std::nullopt);
+    EXPECT_EQ(missing, char32_t{0xE9});
     const char16_t lone[] = {u'x', 0xD800, u'y', 0};
-    EXPECT_EQ(ToShiftJis(lone), "x?y");
+    EXPECT_EQ(ToShiftJis(lone, &missing), std::nullopt);
+    EXPECT_EQ(missing, char32_t{0xFFFD});
 }
 
 TEST(Utf8ToUtf16, RoundTripsAndReplacesInvalidBytes) {
