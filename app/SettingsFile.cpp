@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/Utf.h"
 #include "platform/AtomicFile.h"
 #include "platform/ExecutablePath.h"
 
@@ -28,41 +29,6 @@ bool IsHexDigit(char c) {
     return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Length of the UTF-8 sequence at `at`, or 0 when it is not a valid one
-// (overlong forms, surrogates and code points past U+10FFFF included).
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at, char32_t& codePoint) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        codePoint = lead & 0x1F;
-        minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        codePoint = lead & 0x07;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF) return 0;
-    if (codePoint >= 0xD800 && codePoint <= 0xDFFF) return 0;
-    return length;
-}
-
 // The text as it reaches a control: nullopt when it is not UTF-8, else cut
 // to the profile buffer's 2047 UTF-16 code units (never inside a pair).
 std::optional<std::string> ControlText(std::string_view text) {
@@ -70,13 +36,12 @@ std::optional<std::string> ControlText(std::string_view text) {
     std::size_t at = 0;
     std::size_t cut = std::string_view::npos;
     while (at < text.size()) {
-        char32_t codePoint = 0;
-        const std::size_t length = Utf8SequenceLength(text, at, codePoint);
-        if (length == 0) return std::nullopt;
-        const std::size_t width = codePoint > 0xFFFF ? 2 : 1;
+        const std::optional<Utf8Character> character = DecodeUtf8(text, at);
+        if (!character) return std::nullopt;
+        const std::size_t width = character->code > 0xFFFF ? 2 : 1;
         if (cut == std::string_view::npos && units + width > kMaxSettingsTextUnits) cut = at;
         units += width;
-        at += length;
+        at += character->bytes;
     }
     return std::string(text.substr(0, cut));
 }
