@@ -22,6 +22,10 @@ struct CadSession {
     void Obtain(HostConnector& host);
 };
 
+// Told to the user when a conversion's lettering never reached the drawing
+// (the host cancelled the insertion): the TEXT stays.
+std::string LetteringNotInsertedMessage(const std::filesystem::path& cadFile);
+
 void ChooseCadLayerAndFile(RimtextState& state, HostConnector& host, CadSession& session,
                            const std::filesystem::path& executablePath);
 

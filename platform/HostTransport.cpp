@@ -311,6 +311,16 @@ public:
     }
 };
 
+// The pick's object and the object looked up by id: asked for the entity
+// interface before anything else.
+class RemotePlainObject final : public RemoteObject, public HostObject {
+public:
+    using RemoteObject::RemoteObject;
+    std::unique_ptr<HostEntity> AsEntity() override {
+        return Object<RemoteEntity>("QueryInterface", Json::array({kHostEntityIid}));
+    }
+};
+
 class RemoteTextStyle final : public RemoteObject, public HostTextStyle {
 public:
     using RemoteObject::RemoteObject;
@@ -342,11 +352,11 @@ public:
 class RemoteUtility final : public RemoteObject, public HostUtility {
 public:
     using RemoteObject::RemoteObject;
-    std::unique_ptr<HostEntity> PickEntity(const std::u16string& prompt) override {
+    std::unique_ptr<HostObject> PickEntity(const std::u16string& prompt) override {
         const Json picked = Call("GetEntity", Json::array({Utf8(prompt)}));
         if (!picked.is_object() || !picked.contains("entity")) BadResult("GetEntity", "図形");
         // The picked point comes along but is not used.
-        return std::make_unique<RemoteEntity>(connection_, AsRef(picked["entity"], "GetEntity"));
+        return std::make_unique<RemotePlainObject>(connection_, AsRef(picked["entity"], "GetEntity"));
     }
 };
 
@@ -359,12 +369,15 @@ public:
         if (value.is_number()) return Utf8ToUtf16(value.dump());
         BadResult("GetVariable", "文字列");
     }
-    std::unique_ptr<HostEntity> ObjectForId(std::int64_t objectId) override {
-        return Object<RemoteEntity>("ObjectIdToObject", Json::array({objectId}));
+    std::unique_ptr<HostObject> ObjectForId(std::int64_t objectId) override {
+        return Object<RemotePlainObject>("ObjectIdToObject", Json::array({objectId}));
     }
     std::unique_ptr<HostUtility> Utility() override { return Object<RemoteUtility>("Utility"); }
     std::unique_ptr<HostTextStyles> TextStyles() override {
         return Object<RemoteTextStyles>("TextStyles");
+    }
+    std::int32_t ModelSpaceCount() override {
+        return AsInteger32(Call("ModelSpaceCount"), "ModelSpaceCount");
     }
 };
 

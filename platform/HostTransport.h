@@ -18,6 +18,8 @@
 // Object references are integers that the host keeps per connection; 0 is
 // the host's class object. Every host object of a command keeps the
 // connection open; it closes when the command's last reference goes.
+// The pick and the lookup by id return plain objects, which the caller asks
+// for the entity interface ("QueryInterface") before anything else.
 
 #include <chrono>
 #include <filesystem>

@@ -137,7 +137,7 @@ TEST_F(TextConversionTest, ReadsTheTextInOrderAndLeavesItsPlaceForTheCreateRun) 
 
     const std::vector<std::string> expected = {
         "IsCadRunning", "GetApplication", "MainWindowHandle", "MainWindowHandle",
-        "ActiveDocument", "Utility", "PickEntity", "ClassName", "AsText", "ObjectId",
+        "ActiveDocument", "Utility", "PickEntity", "AsEntity", "ClassName", "AsText", "ObjectId",
         "TextStyleName", "Layer", "InsertionPoint", "Rotation", "Height", "WidthFactor",
         "ObliqueAngle", "TextString", "TextGenerationFlags", "TextStyles", "Count", "Item",
         "StyleName", "Item", "StyleName", "Font"};
@@ -273,6 +273,24 @@ TEST_F(TextConversionTest, FailingHostCallAfterMinimisingRestoresTheWindow) {
     EXPECT_THROW(Run(), HostError);
     EXPECT_EQ(window.events.back(), "Restore");
     EXPECT_EQ(window.Count("Create"), 0);
+}
+
+TEST_F(TextConversionTest, PickedObjectWithoutTheEntityInterfaceIsTheHostsError) {
+    FakeText text;
+    text.entityInterface = false;
+    Picked(text);
+    try {
+        Run();
+        FAIL() << "an object without the entity interface must end the command with the host's error";
+    } catch (const HostConnectionLost&) {
+        FAIL() << "a refused interface is not a lost host";
+    } catch (const HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("E_NOINTERFACE"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(drawing.log.back(), "AsEntity");  // nothing is read through it
+    EXPECT_EQ(window.Count("Edit1"), 0);
+    EXPECT_EQ(window.Count("Create"), 0);
+    EXPECT_EQ(window.events.back(), "Restore");
 }
 
 TEST_F(TextConversionTest, FailingCreateRunRestoresTheWindowAndClearsTheFlag) {

@@ -151,6 +151,27 @@ TEST_F(CadModeTest, ConvertsARotatedUpsideDownBackwardsBoldItalicText) {
     EXPECT_EQ(test::EzdxfAuditErrors(drawing_), "");
 }
 
+TEST_F(CadModeTest, ConversionWhoseInsertionTheHostCancelsKeepsTheText) {
+    const Json handles = MakeDrawing("作図", "R2010", true);
+    const std::string handle = handles["refused"];
+    const std::string before = test::ReadFileBytes(drawing_);
+    auto host = StartHost({"#" + handle});
+    const fs::path cli = CopyCli();
+    const test::CommandResult result = RunCommand({cli.string(), "--convert"});
+    EXPECT_EQ(result.exitCode, 0) << result.output << host->Log();
+    EXPECT_EQ(Report(result.output)["converted"], "yes");
+    EXPECT_NE(result.output.find("元の TEXT は消さずに残しました"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(CliDxf().string()), std::string::npos) << result.output;
+    EXPECT_NE(host->Log().find("コマンドを取り消しました"), std::string::npos) << host->Log();
+
+    // The drawing is as it was: the TEXT is there, and no half of the
+    // lettering came in.
+    const Json drawing = DumpDrawing(drawing_);
+    EXPECT_TRUE(HasHandle(drawing, handle));
+    EXPECT_TRUE(EntitiesOn(drawing, "POLYLINE", "a<b").empty());
+    EXPECT_EQ(test::ReadFileBytes(drawing_), before);
+}
+
 TEST_F(CadModeTest, ShapeFontTextAnsweredYesIsConvertedInTheChosenFace) {
     const Json handles = MakeDrawing();
     const std::string handle = handles["shx"];

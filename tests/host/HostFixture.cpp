@@ -133,9 +133,12 @@ void HostTest::TearDown() {
     }
 }
 
-Json HostTest::MakeDrawing(const std::string& currentLayer, const std::string& release) {
-    const std::string output = RunChecked({Python3(), (SourceDir() / "tests/host/make_drawing.py").string(),
-                                           drawing_.string(), currentLayer, release});
+Json HostTest::MakeDrawing(const std::string& currentLayer, const std::string& release,
+                           bool refusedLayerText) {
+    std::vector<std::string> argv = {Python3(), (SourceDir() / "tests/host/make_drawing.py").string(),
+                                     drawing_.string(), currentLayer, release};
+    if (refusedLayerText) argv.push_back("refused");
+    const std::string output = RunChecked(argv);
     handles_ = Json::parse(output);
     return handles_;
 }

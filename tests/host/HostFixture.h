@@ -65,8 +65,10 @@ protected:
     void TearDown() override;
 
     // Makes the test drawing with the given current layer; returns the
-    // entity handles by role ("text", "shx", "line", "mtext", "circle").
-    Json MakeDrawing(const std::string& currentLayer = "作図", const std::string& release = "R2010");
+    // entity handles by role ("text", "shx", "line", "mtext", "circle", and
+    // with `refusedLayerText` "refused", a TEXT on a layer the host refuses).
+    Json MakeDrawing(const std::string& currentLayer = "作図", const std::string& release = "R2010",
+                     bool refusedLayerText = false);
     std::unique_ptr<HostProcess> StartHost(const std::vector<std::string>& scriptLines = {});
     // A copy of the command-line tool in the temporary folder, so that its
     // CAD-mode file lies there.

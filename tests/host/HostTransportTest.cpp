@@ -112,12 +112,13 @@ TEST_F(HostTransportTest, EntitiesGiveClassNamesAndOnlyATextTheTextInterface) {
     auto application = Connector().GetApplication();
     auto document = application->ActiveDocument();
     auto id = [&](const char* role) { return std::stoll(handles[role].get<std::string>(), nullptr, 16); };
-    EXPECT_EQ(document->ObjectForId(id("text"))->ClassName(), u"AcDbText");
-    EXPECT_EQ(document->ObjectForId(id("mtext"))->ClassName(), u"AcDbMText");
-    EXPECT_EQ(document->ObjectForId(id("line"))->ClassName(), u"AcDbLine");
-    EXPECT_EQ(document->ObjectForId(id("circle"))->ClassName(), u"AcDbCircle");
-    EXPECT_THROW(document->ObjectForId(id("line"))->AsText(), HostError);
-    auto text = document->ObjectForId(id("text"))->AsText();
+    auto entity = [&](const char* role) { return document->ObjectForId(id(role))->AsEntity(); };
+    EXPECT_EQ(entity("text")->ClassName(), u"AcDbText");
+    EXPECT_EQ(entity("mtext")->ClassName(), u"AcDbMText");
+    EXPECT_EQ(entity("line")->ClassName(), u"AcDbLine");
+    EXPECT_EQ(entity("circle")->ClassName(), u"AcDbCircle");
+    EXPECT_THROW(entity("line")->AsText(), HostError);
+    auto text = entity("text")->AsText();
     EXPECT_EQ(text->ObjectId(), id("text"));
     EXPECT_EQ(text->Layer(), u"文字層");
     EXPECT_EQ(text->TextGenerationFlags(), 6);
@@ -224,15 +225,15 @@ TEST_F(HostTransportTest, PickWaitsForTheUserLongerThanTheCallTimeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3500));
         process->WriteConsole("#" + handles["text"].get<std::string>());
     });
-    std::unique_ptr<HostEntity> entity;
+    std::unique_ptr<HostObject> picked;
     try {
-        entity = utility->PickEntity(u"変換する TEXT を選択 : ");
+        picked = utility->PickEntity(u"変換する TEXT を選択 : ");
     } catch (const HostError& error) {
         ADD_FAILURE() << error.what();
     }
     user.join();
-    ASSERT_TRUE(entity);
-    EXPECT_EQ(entity->ClassName(), u"AcDbText");
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->AsEntity()->ClassName(), u"AcDbText");
     EXPECT_TRUE(application->GetState()->IsQuiescent());
 }
 
