@@ -105,6 +105,12 @@ std::u16string ConversionInsertCommand(const std::u16string& path, long double x
            u"\r";
 }
 
+std::filesystem::path CadFileLockPath(const std::filesystem::path& cadFile) {
+    std::filesystem::path lockFile = cadFile;
+    lockFile += ".lock";
+    return lockFile;
+}
+
 std::string LetteringNotInsertedMessage(const std::filesystem::path& cadFile) {
     return "袋文字が図面に入りませんでした (ホスト CAD が " + cadFile.string() +
            " を挿入しませんでした). 元の TEXT は消さずに残しました. ";
@@ -112,8 +118,15 @@ std::string LetteringNotInsertedMessage(const std::filesystem::path& cadFile) {
 
 void ChooseCadLayerAndFile(RimtextState& state, HostConnector& host, CadSession& session,
                            const std::filesystem::path& executablePath) {
+    // The turn is taken once the host's registration has been checked (a
+    // run that fails there leaves nothing behind) and before any host object
+    // is held, so that a run waiting for its turn holds no connection.
+    const bool running = !state.FromConversion && host.IsCadRunning();
+    if (!session.fileLock)
+        session.fileLock =
+            std::make_unique<ExclusiveFileLock>(CadFileLockPath(CadModeDxfPath(executablePath)));
     if (!state.FromConversion) {
-        if (host.IsCadRunning()) {
+        if (running) {
             session.Obtain(host);
             state.LayerName = StripLayerQuotes(session.document->GetVariable(u"CLAYER"));
         } else {

@@ -86,6 +86,7 @@ TEST_F(CadModeTest, HostNeverRegisteredEndsTheRunBeforeAnythingIsWritten) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.output.find("登録されていません"), std::string::npos) << result.output;
     EXPECT_FALSE(fs::exists(CliDxf()));
+    EXPECT_FALSE(fs::exists(temp_ / "rimtext-cli.dxf.lock"));
 }
 
 struct LayerCase {
