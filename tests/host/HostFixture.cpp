@@ -79,6 +79,12 @@ bool HostProcess::WaitForLog(const std::string& text, std::chrono::milliseconds 
     return false;
 }
 
+bool HostProcess::Running() {
+    int status = 0;
+    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
+    return pid_ > 0;
+}
+
 void HostProcess::WriteConsole(const std::string& line) const {
     const std::string text = line + "\n";
     if (::write(stdinWrite_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))

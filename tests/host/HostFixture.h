@@ -40,6 +40,8 @@ public:
     // Sends `signal` and waits for the process; returns its wait status.
     int StopWith(int signal);
     pid_t Pid() const { return pid_; }
+    // False once the process has ended (it is then reaped).
+    bool Running();
 
 private:
     pid_t pid_ = -1;
