@@ -88,6 +88,10 @@ struct BoxCase {
     const char *edit1, *edit2, *edit3;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* out) {
+    *out << "flags " << c.flags << " -> " << c.edit1 << " " << c.edit2 << " " << c.edit3;
+}
+
 class BoxFilling : public TextConversionTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(BoxFilling, FillsTheNumberBoxesFromTheText) {
@@ -222,6 +226,8 @@ struct QuietEnd {
     bool cancel;
     std::string failingCall;
 };
+
+void PrintTo(const QuietEnd& c, std::ostream* out) { *out << c.name; }
 
 class QuietEnds : public TextConversionTest, public ::testing::WithParamInterface<QuietEnd> {};
 

@@ -96,6 +96,8 @@ struct LayerCase {
     std::string release = "R2010";
 };
 
+void PrintTo(const LayerCase& c, std::ostream* out) { *out << c.name; }
+
 class CadModeLayers : public CadModeTest, public ::testing::WithParamInterface<LayerCase> {};
 
 TEST_P(CadModeLayers, InsertsOnTheHostsCurrentLayerAtThePointTheUserGives) {
@@ -231,6 +233,8 @@ struct PickCase {
     std::string role;    // entity picked by handle, or "" for the answer below
     std::string answer;
 };
+
+void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
 
 class NonTextPicks : public CadModeTest, public ::testing::WithParamInterface<PickCase> {};
 

@@ -21,6 +21,8 @@ struct NumberCase {
     const char* text;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.text; }
+
 class HostNumberFormat : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(HostNumberFormat, WritesTheGeneralDecimalForm) {
@@ -61,6 +63,10 @@ struct LayerCase {
     std::u16string layer;
 };
 
+void PrintTo(const LayerCase& c, std::ostream* out) {
+    *out << "'" << Utf16ToUtf8(c.reported) << "' -> '" << Utf16ToUtf8(c.layer) << "'";
+}
+
 class LayerQuotes : public ::testing::TestWithParam<LayerCase> {};
 
 TEST_P(LayerQuotes, StripsFirstAndLastWhenAQuoteIsAnywhere) {
@@ -78,6 +84,8 @@ struct PathCase {
     std::u16string path;
     bool carried;
 };
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 
 class HostCommandPath : public ::testing::TestWithParam<PathCase> {};
 
