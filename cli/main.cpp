@@ -20,7 +20,7 @@
 #include "platform/HostTransport.h"
 #include "platform/IcadProbe.h"
 #include "platform/OutputFile.h"
-#include "platform/TextEncoding.h"
+#include "base/Utf.h"
 
 namespace {
 
@@ -61,14 +61,19 @@ public:
     std::optional<std::filesystem::path> ChooseDxfFile(const std::u16string&) override {
         return output_;
     }
-    // DXF mode's "created" note is implied by the exit code; CAD mode's
-    // failure note is the user's only word of a missing file.
+    // DXF mode's "created" note is implied by the exit code. Every other
+    // note tells of lettering that did not arrive (CAD mode's missing file,
+    // a TEXT kept because its insertion was cancelled): the run fails.
     void ShowMessage(const std::string& message) override {
-        if (message != rimtext::kDxfCreatedMessage) std::cerr << "rimtext-cli: " << message << "\n";
+        if (message == rimtext::kDxfCreatedMessage) return;
+        std::cerr << "rimtext-cli: " << message << "\n";
+        failed_ = true;
     }
+    bool Failed() const { return failed_; }
 
 private:
     std::filesystem::path output_;
+    bool failed_ = false;
 };
 
 // The window's side of the TEXT conversion: the boxes are the command
@@ -172,6 +177,7 @@ int RunCadMode(rimtext::CreateFields fields, const std::string& text, rimtext::G
             return kExitBadInput;
         }
         std::cout << state.DxfFileName.string() << "\n";
+        if (ui.Failed()) return kExitBadInput;
     } catch (const std::exception& error) {
         return Failed(error);
     }
@@ -190,6 +196,7 @@ int RunConversion(rimtext::CreateFields fields, rimtext::GlyphFontChoice font, c
         CommandLineConversion window(state, fields, font, host, ui, answer, std::move(dxfLayer));
         rimtext::RunTextConversion(state, host, window);
         PrintConversion(state, fields, font, window.Created());
+        if (ui.Failed()) return kExitBadInput;
     } catch (const std::exception& error) {
         return Failed(error);
     }

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "output/ScopeExit.h"
-#include "platform/TextEncoding.h"
+#include "base/Utf.h"
 
 namespace rimtext {
 
@@ -21,7 +21,7 @@ struct PickedText {
 
 // The pick swallows the host's refusals (cancel, empty pick, an error of
 // the host) but not a host that is gone: that the user must hear about.
-std::unique_ptr<HostEntity> PickEntity(HostDocument& document) {
+std::unique_ptr<HostObject> PickEntity(HostDocument& document) {
     try {
         std::unique_ptr<HostUtility> utility = document.Utility();
         return utility->PickEntity(kPickTextPrompt);
@@ -114,8 +114,10 @@ void RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindo
     window.BringWindowToForeground(application->MainWindowHandle());
     std::unique_ptr<HostDocument> document = application->ActiveDocument();
 
-    std::unique_ptr<HostEntity> entity = PickEntity(*document);
-    if (!entity) return;
+    std::unique_ptr<HostObject> object = PickEntity(*document);
+    if (!object) return;
+    // Unlike the pick, this step's failure is the host's error.
+    std::unique_ptr<HostEntity> entity = object->AsEntity();
     if (entity->ClassName() != kTextClassName) return;
 
     std::unique_ptr<HostTextEntity> text = entity->AsText();

@@ -8,7 +8,7 @@
 #include "output/CreateCommand.h"
 #include "output/ScopeExit.h"
 #include "output/UserError.h"
-#include "platform/TextEncoding.h"
+#include "base/Utf.h"
 
 namespace rimtext {
 
@@ -105,10 +105,28 @@ std::u16string ConversionInsertCommand(const std::u16string& path, long double x
            u"\r";
 }
 
+std::filesystem::path CadFileLockPath(const std::filesystem::path& cadFile) {
+    std::filesystem::path lockFile = cadFile;
+    lockFile += ".lock";
+    return lockFile;
+}
+
+std::string LetteringNotInsertedMessage(const std::filesystem::path& cadFile) {
+    return "袋文字が図面に入りませんでした (ホスト CAD が " + cadFile.string() +
+           " を挿入しませんでした). 元の TEXT は消さずに残しました. ";
+}
+
 void ChooseCadLayerAndFile(RimtextState& state, HostConnector& host, CadSession& session,
                            const std::filesystem::path& executablePath) {
+    // The turn is taken once the host's registration has been checked (a
+    // run that fails there leaves nothing behind) and before any host object
+    // is held, so that a run waiting for its turn holds no connection.
+    const bool running = !state.FromConversion && host.IsCadRunning();
+    if (!session.fileLock)
+        session.fileLock =
+            std::make_unique<ExclusiveFileLock>(CadFileLockPath(CadModeDxfPath(executablePath)));
     if (!state.FromConversion) {
-        if (host.IsCadRunning()) {
+        if (running) {
             session.Obtain(host);
             state.LayerName = StripLayerQuotes(session.document->GetVariable(u"CLAYER"));
         } else {
@@ -141,11 +159,20 @@ void InsertIntoCad(RimtextState& state, HostConnector& host, CadSession& session
     // The conversion minimised the window and restores it itself.
     session.Obtain(host);
     ui.BringWindowToForeground(session.application->MainWindowHandle());
+    // The host may cancel the insertion (a file it cannot read, a layer name
+    // it refuses) and still report itself idle: only a model space that grew
+    // shows that the lettering is there to replace the TEXT.
+    const std::int32_t entitiesBefore = session.document->ModelSpaceCount();
     session.application->SendCommand(
         ConversionInsertCommand(path, state.SourceInsertX, state.SourceInsertY, state.SourceRotation));
     WaitUntilIdle(*session.application, ui);
+    if (session.document->ModelSpaceCount() <= entitiesBefore) {
+        ui.ShowMessage(LetteringNotInsertedMessage(state.DxfFileName));
+        return;
+    }
     try {
-        if (auto entity = session.document->ObjectForId(state.SourceObjectId)) entity->Erase();
+        if (auto object = session.document->ObjectForId(state.SourceObjectId))
+            object->AsEntity()->Erase();
     } catch (const std::exception&) {
         // The TEXT may already be gone or locked; the lettering is in place
         // either way.

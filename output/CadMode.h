@@ -8,6 +8,7 @@
 
 #include "output/HostCad.h"
 #include "output/RimtextState.h"
+#include "platform/FileLock.h"
 
 namespace rimtext {
 
@@ -17,10 +18,21 @@ class CreateUi;
 struct CadSession {
     std::unique_ptr<HostApplication> application;
     std::unique_ptr<HostDocument> document;
+    // Runs take turns with the file beside the executable: the lock is held
+    // from the choice of the file until the host has finished inserting it,
+    // and goes with the session however the run ends.
+    std::unique_ptr<ExclusiveFileLock> fileLock;
 
     bool Held() const { return application != nullptr; }
     void Obtain(HostConnector& host);
 };
+
+// The lock file beside the CAD-mode file: "rimtext.dxf.lock".
+std::filesystem::path CadFileLockPath(const std::filesystem::path& cadFile);
+
+// Told to the user when a conversion's lettering never reached the drawing
+// (the host cancelled the insertion): the TEXT stays.
+std::string LetteringNotInsertedMessage(const std::filesystem::path& cadFile);
 
 void ChooseCadLayerAndFile(RimtextState& state, HostConnector& host, CadSession& session,
                            const std::filesystem::path& executablePath);

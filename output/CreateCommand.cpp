@@ -16,6 +16,7 @@
 #include "output/UserError.h"
 #include "platform/ExecutablePath.h"
 #include "platform/OutputFile.h"
+#include "base/Utf.h"
 #include "platform/TextEncoding.h"
 
 namespace rimtext {

@@ -5,7 +5,7 @@
 
 #include "output/CreateCommand.h"
 #include "output/UserError.h"
-#include "platform/TextEncoding.h"
+#include "base/Utf.h"
 
 namespace rimtext {
 

@@ -62,6 +62,7 @@ public:
 inline constexpr std::int32_t kTextBackwards = 2;
 inline constexpr std::int32_t kTextUpsideDown = 4;
 
+// An object of the drawing through the entity interface.
 class HostEntity {
 public:
     virtual ~HostEntity() = default;
@@ -71,6 +72,16 @@ public:
     // The same object through the text interface; throws HostError when the
     // object does not offer it.
     virtual std::unique_ptr<HostTextEntity> AsText() = 0;
+};
+
+// An object as the pick and the lookup by id hand it out: nothing is known
+// of it until it is asked for an interface.
+class HostObject {
+public:
+    virtual ~HostObject() = default;
+    // The object through the entity interface (kHostEntityIid); throws
+    // HostError with the host's message when the object does not offer it.
+    virtual std::unique_ptr<HostEntity> AsEntity() = 0;
 };
 
 // A text style's font as the host describes it. An empty typeface means the
@@ -103,16 +114,19 @@ public:
     virtual ~HostUtility() = default;
     // Lets the user pick one entity in the host; waits as long as the user
     // takes. Throws HostError when nothing was picked or the user cancelled.
-    virtual std::unique_ptr<HostEntity> PickEntity(const std::u16string& prompt) = 0;
+    virtual std::unique_ptr<HostObject> PickEntity(const std::u16string& prompt) = 0;
 };
 
 class HostDocument {
 public:
     virtual ~HostDocument() = default;
     virtual std::u16string GetVariable(const std::u16string& name) = 0;
-    virtual std::unique_ptr<HostEntity> ObjectForId(std::int64_t objectId) = 0;
+    virtual std::unique_ptr<HostObject> ObjectForId(std::int64_t objectId) = 0;
     virtual std::unique_ptr<HostUtility> Utility() = 0;
     virtual std::unique_ptr<HostTextStyles> TextStyles() = 0;
+    // The number of entities in the model space (Count of its collection):
+    // read before and after an insertion, it tells whether anything arrived.
+    virtual std::int32_t ModelSpaceCount() = 0;
 };
 
 class HostApplication {

@@ -12,8 +12,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string_view>
+#include <thread>
 
-#include "platform/TextEncoding.h"
+#include "base/Utf.h"
 
 namespace rimtext {
 
@@ -67,6 +68,41 @@ private:
     int fd_;
 };
 
+// A host that waits for its user says so every half second or so; the
+// socket is read no more often than this while it does.
+constexpr std::chrono::milliseconds kKeepAliveReadInterval{100};
+
+// No answer of the host nests more than a few levels; copying or freeing a
+// value nested a hundred thousand deep would overflow the stack.
+constexpr int kHostNestingLimit = 32;
+
+bool NestingTooDeep(const char* first, const char* last) {
+    int depth = 0;
+    bool inString = false;
+    for (const char* p = first; p != last; ++p) {
+        if (inString) {
+            if (*p == '\\') {
+                if (++p == last) break;
+            } else if (*p == '"') {
+                inString = false;
+            }
+        } else if (*p == '"') {
+            inString = true;
+        } else if (*p == '[' || *p == '{') {
+            if (++depth > kHostNestingLimit) return true;
+        } else if (*p == ']' || *p == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// The host's error text, fit to be shown.
+std::string ErrorText(const Json& error) {
+    const std::string text = error.is_string() ? CleanHostMessage(error.get<std::string>()) : "";
+    return text.empty() ? std::string("不明なエラー") : text;
+}
+
 // Milliseconds left until `deadline`, for poll().
 int Remaining(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -86,19 +122,27 @@ public:
         if (broken_) throw Lost("接続は既に切れています");
         const std::int64_t id = nextId_++;
         Send(Json{{"id", id}, {"obj", ref}, {"call", method}, {"args", std::move(args)}});
+        // There is no overall limit while the host says it waits for its
+        // user; but a host that says so faster than a few times a second is
+        // read at that pace only, so that a flood cannot pin a core.
+        Clock::time_point readNotBefore = Clock::now();
         for (;;) {
-            const Json reply = Receive();
+            const Json reply = Receive(readNotBefore);
+            if (reply.is_object() && !reply.contains("id") && reply.contains("error")) {
+                // The host turned the connection away (too many callers).
+                broken_ = true;
+                throw Lost(ErrorText(reply["error"]));
+            }
             if (!reply.is_object() || !reply.contains("id") || !reply["id"].is_number_integer() ||
                 reply["id"].get<std::int64_t>() != id) {
                 broken_ = true;
                 throw Lost("ホスト CAD の返事が要求と合いません (" + std::string(method) + ")");
             }
-            if (reply.contains("pending")) continue;  // the host waits for its user
-            if (reply.contains("error")) {
-                const Json& error = reply["error"];
-                throw HostError("ホスト CAD: " + (error.is_string() ? error.get<std::string>()
-                                                                 : std::string("不明なエラー")));
+            if (reply.contains("pending")) {
+                readNotBefore = Clock::now() + kKeepAliveReadInterval;
+                continue;
             }
+            if (reply.contains("error")) throw HostError("ホスト CAD: " + ErrorText(reply["error"]));
             if (!reply.contains("result")) {
                 broken_ = true;
                 throw Lost("ホスト CAD の返事に結果がありません (" + std::string(method) + ")");
@@ -161,27 +205,42 @@ private:
         }
     }
 
-    Json Receive() {
-        const Clock::time_point deadline = Clock::now() + timeout_;
+    // The next message; the socket is not read before `readNotBefore`
+    // (messages already read are handed out at once).
+    Json Receive(Clock::time_point readNotBefore) {
+        Clock::time_point deadline = Clock::now() + timeout_;
         for (;;) {
-            const std::size_t end = buffer_.find('\n');
-            if (end != std::string::npos && end > kHostMessageLimit) {
+            // Lines are taken from `bufferStart_` on; the buffer is shifted
+            // only before the next read, not once per line.
+            const std::size_t end = buffer_.find('\n', bufferStart_);
+            if (end != std::string::npos && end - bufferStart_ > kHostMessageLimit) {
                 broken_ = true;
                 throw Lost("ホスト CAD の返事が 1 MiB を超えました");
             }
             if (end != std::string::npos) {
-                const std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                Json message = Json::parse(line, nullptr, false);
+                const char* line = buffer_.data() + bufferStart_;
+                const char* lineEnd = buffer_.data() + end;
+                bufferStart_ = end + 1;
+                if (NestingTooDeep(line, lineEnd)) {
+                    broken_ = true;
+                    throw Lost("ホスト CAD の返事の入れ子が深すぎます");
+                }
+                Json message = Json::parse(line, lineEnd, nullptr, false);
                 if (message.is_discarded() || !message.is_object()) {
                     broken_ = true;
                     throw Lost("ホスト CAD の返事が JSON ではありません");
                 }
                 return message;
             }
-            if (buffer_.size() > kHostMessageLimit) {
+            if (buffer_.size() - bufferStart_ > kHostMessageLimit) {
                 broken_ = true;
                 throw Lost("ホスト CAD の返事が 1 MiB を超えました");
+            }
+            buffer_.erase(0, bufferStart_);
+            bufferStart_ = 0;
+            if (const Clock::time_point now = Clock::now(); now < readNotBefore) {
+                std::this_thread::sleep_until(readNotBefore);
+                deadline += Clock::now() - now;
             }
             WaitFor(POLLIN, deadline);
             char chunk[65536];
@@ -202,6 +261,7 @@ private:
     std::chrono::milliseconds timeout_;
     std::int64_t nextId_ = 1;
     std::string buffer_;
+    std::size_t bufferStart_ = 0;
     bool broken_ = false;
 };
 
@@ -311,6 +371,16 @@ public:
     }
 };
 
+// The pick's object and the object looked up by id: asked for the entity
+// interface before anything else.
+class RemotePlainObject final : public RemoteObject, public HostObject {
+public:
+    using RemoteObject::RemoteObject;
+    std::unique_ptr<HostEntity> AsEntity() override {
+        return Object<RemoteEntity>("QueryInterface", Json::array({kHostEntityIid}));
+    }
+};
+
 class RemoteTextStyle final : public RemoteObject, public HostTextStyle {
 public:
     using RemoteObject::RemoteObject;
@@ -342,11 +412,11 @@ public:
 class RemoteUtility final : public RemoteObject, public HostUtility {
 public:
     using RemoteObject::RemoteObject;
-    std::unique_ptr<HostEntity> PickEntity(const std::u16string& prompt) override {
+    std::unique_ptr<HostObject> PickEntity(const std::u16string& prompt) override {
         const Json picked = Call("GetEntity", Json::array({Utf8(prompt)}));
         if (!picked.is_object() || !picked.contains("entity")) BadResult("GetEntity", "図形");
         // The picked point comes along but is not used.
-        return std::make_unique<RemoteEntity>(connection_, AsRef(picked["entity"], "GetEntity"));
+        return std::make_unique<RemotePlainObject>(connection_, AsRef(picked["entity"], "GetEntity"));
     }
 };
 
@@ -359,12 +429,15 @@ public:
         if (value.is_number()) return Utf8ToUtf16(value.dump());
         BadResult("GetVariable", "文字列");
     }
-    std::unique_ptr<HostEntity> ObjectForId(std::int64_t objectId) override {
-        return Object<RemoteEntity>("ObjectIdToObject", Json::array({objectId}));
+    std::unique_ptr<HostObject> ObjectForId(std::int64_t objectId) override {
+        return Object<RemotePlainObject>("ObjectIdToObject", Json::array({objectId}));
     }
     std::unique_ptr<HostUtility> Utility() override { return Object<RemoteUtility>("Utility"); }
     std::unique_ptr<HostTextStyles> TextStyles() override {
         return Object<RemoteTextStyles>("TextStyles");
+    }
+    std::int32_t ModelSpaceCount() override {
+        return AsInteger32(Call("ModelSpaceCount"), "ModelSpaceCount");
     }
 };
 
@@ -448,6 +521,42 @@ int Connect(const Endpoint& endpoint, const HostTransportOptions& options) {
 }
 
 }  // namespace
+
+std::string CleanHostMessage(const std::string& text) {
+    std::string out;
+    std::size_t characters = 0;
+    bool blank = false;
+    const std::u16string wide = Utf8ToUtf16(text);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char32_t code = wide[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+            wide[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+            ++i;
+        }
+        // C0, DEL and C1; the line and paragraph separators; the direction
+        // overrides, which could make the text read otherwise than it is.
+        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 ||
+                             code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
+                             (code >= 0x2066 && code <= 0x2069);
+        if (control || code == U' ') {
+            blank = !out.empty();
+            continue;
+        }
+        if (characters + (blank ? 1 : 0) >= kHostMessageCharacters) {
+            out += "…";
+            return out;
+        }
+        if (blank) {
+            out.push_back(' ');
+            ++characters;
+            blank = false;
+        }
+        AppendUtf8(out, code);
+        ++characters;
+    }
+    return out;
+}
 
 std::filesystem::path HostRegistrationDirectory() {
     if (const char* overridden = std::getenv("RIMTEXT_HOST_DIR"); overridden && *overridden)

@@ -15,9 +15,13 @@
 //   notification  {"obj": ref, "call": "Release"}            (no reply)
 //   reply         {"id": n, "result": value} | {"id": n, "error": "text"}
 //   keep-alive    {"id": n, "pending": true}  while the user answers the host
+//   turned away   {"error": "text"}  (no id) before the host closes a
+//                 connection it will not serve (too many callers)
 // Object references are integers that the host keeps per connection; 0 is
 // the host's class object. Every host object of a command keeps the
 // connection open; it closes when the command's last reference goes.
+// The pick and the lookup by id return plain objects, which the caller asks
+// for the entity interface ("QueryInterface") before anything else.
 
 #include <chrono>
 #include <filesystem>
@@ -30,6 +34,16 @@ namespace rimtext {
 
 inline constexpr std::size_t kHostMessageLimit = 1 << 20;
 inline constexpr std::chrono::milliseconds kHostCallTimeout{10'000};
+
+// How much of a host's error text the user gets to see.
+inline constexpr std::size_t kHostMessageCharacters = 300;
+
+// A host's error text as the message box shows it: control characters
+// (line breaks, escapes, direction overrides) become blanks, runs of blanks
+// one blank, and a text beyond kHostMessageCharacters characters is cut off
+// with an ellipsis. Every host text that reaches the user as a message
+// passes through here.
+std::string CleanHostMessage(const std::string& text);
 
 // Where running hosts register themselves (see above). Does not check it.
 std::filesystem::path HostRegistrationDirectory();

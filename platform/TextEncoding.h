@@ -1,5 +1,6 @@
 #pragma once
-// Conversions between UTF-8, UTF-16 and the DXF file's code page.
+// The DXF file's code page: layer names go into the file in CP932
+// (Shift_JIS), as a Japanese Windows writes them.
 
 #include <optional>
 #include <string>
@@ -11,14 +12,5 @@ namespace rimtext {
 // character of the text (a lone surrogate included); the first such
 // character is left in `unencodable`.
 std::optional<std::string> ToShiftJis(std::u16string_view text, char32_t* unencodable = nullptr);
-
-// Appends the UTF-8 bytes of one code point.
-void AppendUtf8(std::string& out, char32_t codePoint);
-
-// Invalid sequences become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
-// Code points; a lone surrogate becomes U+FFFD.
-std::u32string Utf16ToUtf32(std::u16string_view text);
 
 }  // namespace rimtext

@@ -13,7 +13,6 @@
 #include "output/HostCad.h"
 #include "platform/FontResolver.h"
 #include "platform/FreeTypeGlyphSource.h"
-#include "platform/TextEncoding.h"
 
 namespace {
 

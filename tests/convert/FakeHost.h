@@ -24,6 +24,8 @@ struct FakeText {
     double oblique = 0.0;
     std::u16string text = u"ABC";
     std::int32_t flags = 0;
+    // An object without the entity interface refuses to be taken as one.
+    bool entityInterface = true;
 };
 
 struct FakeStyle {
@@ -44,6 +46,10 @@ struct FakeDrawing {
     std::vector<std::int64_t> erased;
     std::vector<std::u16string> prompts;
     std::vector<std::u16string> commands;
+    // Entities in the model space; every command sent adds `insertionAdds`
+    // (0: the host cancelled the insertion).
+    std::int32_t modelSpace = 5;
+    std::int32_t insertionAdds = 3;
 
     void Call(const std::string& name) {
         log.push_back(name);
@@ -92,6 +98,20 @@ private:
     FakeText t_;
 };
 
+class FakeObject final : public HostObject {
+public:
+    FakeObject(FakeDrawing& d, const FakeText& t) : d_(d), t_(t) {}
+    std::unique_ptr<HostEntity> AsEntity() override {
+        d_.Call("AsEntity");
+        if (!t_.entityInterface) throw HostError("E_NOINTERFACE: {FFE64704-CEBD-4C88-A867-E7C821AFE488}");
+        return std::make_unique<FakeEntity>(d_, t_);
+    }
+
+private:
+    FakeDrawing& d_;
+    FakeText t_;
+};
+
 class FakeTextStyle final : public HostTextStyle {
 public:
     FakeTextStyle(FakeDrawing& d, const FakeStyle& s) : d_(d), s_(s) {}
@@ -122,11 +142,11 @@ private:
 class FakeUtility final : public HostUtility {
 public:
     explicit FakeUtility(FakeDrawing& d) : d_(d) {}
-    std::unique_ptr<HostEntity> PickEntity(const std::u16string& prompt) override {
+    std::unique_ptr<HostObject> PickEntity(const std::u16string& prompt) override {
         d_.Call("PickEntity");
         d_.prompts.push_back(prompt);
         if (!d_.pick) throw HostError("nothing picked");
-        return std::make_unique<FakeEntity>(d_, d_.entities.at(*d_.pick));
+        return std::make_unique<FakeObject>(d_, d_.entities.at(*d_.pick));
     }
 private:
     FakeDrawing& d_;
@@ -145,12 +165,13 @@ class FakeDocument final : public HostDocument {
 public:
     explicit FakeDocument(FakeDrawing& d) : d_(d) {}
     std::u16string GetVariable(const std::u16string&) override { return d_.Call("GetVariable"), u"0"; }
-    std::unique_ptr<HostEntity> ObjectForId(std::int64_t id) override {
+    std::unique_ptr<HostObject> ObjectForId(std::int64_t id) override {
         d_.Call("ObjectForId");
         for (const FakeText& t : d_.entities)
-            if (t.objectId == id) return std::make_unique<FakeEntity>(d_, t);
+            if (t.objectId == id) return std::make_unique<FakeObject>(d_, t);
         throw HostError("no object");
     }
+    std::int32_t ModelSpaceCount() override { return d_.Call("ModelSpaceCount"), d_.modelSpace; }
     std::unique_ptr<HostUtility> Utility() override {
         d_.Call("Utility");
         return std::make_unique<FakeUtility>(d_);
@@ -175,6 +196,7 @@ public:
     void SendCommand(const std::u16string& text) override {
         d_.Call("SendCommand");
         d_.commands.push_back(text);
+        d_.modelSpace += d_.insertionAdds;
     }
     std::unique_ptr<HostState> GetState() override {
         d_.Call("GetState");

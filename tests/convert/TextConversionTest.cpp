@@ -88,6 +88,10 @@ struct BoxCase {
     const char *edit1, *edit2, *edit3;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* out) {
+    *out << "flags " << c.flags << " -> " << c.edit1 << " " << c.edit2 << " " << c.edit3;
+}
+
 class BoxFilling : public TextConversionTest, public ::testing::WithParamInterface<BoxCase> {};
 
 TEST_P(BoxFilling, FillsTheNumberBoxesFromTheText) {
@@ -137,7 +141,7 @@ TEST_F(TextConversionTest, ReadsTheTextInOrderAndLeavesItsPlaceForTheCreateRun) 
 
     const std::vector<std::string> expected = {
         "IsCadRunning", "GetApplication", "MainWindowHandle", "MainWindowHandle",
-        "ActiveDocument", "Utility", "PickEntity", "ClassName", "AsText", "ObjectId",
+        "ActiveDocument", "Utility", "PickEntity", "AsEntity", "ClassName", "AsText", "ObjectId",
         "TextStyleName", "Layer", "InsertionPoint", "Rotation", "Height", "WidthFactor",
         "ObliqueAngle", "TextString", "TextGenerationFlags", "TextStyles", "Count", "Item",
         "StyleName", "Item", "StyleName", "Font"};
@@ -223,6 +227,8 @@ struct QuietEnd {
     std::string failingCall;
 };
 
+void PrintTo(const QuietEnd& c, std::ostream* out) { *out << c.name; }
+
 class QuietEnds : public TextConversionTest, public ::testing::WithParamInterface<QuietEnd> {};
 
 TEST_P(QuietEnds, EndWithoutMessageAndRestoreTheWindow) {
@@ -273,6 +279,24 @@ TEST_F(TextConversionTest, FailingHostCallAfterMinimisingRestoresTheWindow) {
     EXPECT_THROW(Run(), HostError);
     EXPECT_EQ(window.events.back(), "Restore");
     EXPECT_EQ(window.Count("Create"), 0);
+}
+
+TEST_F(TextConversionTest, PickedObjectWithoutTheEntityInterfaceIsTheHostsError) {
+    FakeText text;
+    text.entityInterface = false;
+    Picked(text);
+    try {
+        Run();
+        FAIL() << "an object without the entity interface must end the command with the host's error";
+    } catch (const HostConnectionLost&) {
+        FAIL() << "a refused interface is not a lost host";
+    } catch (const HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("E_NOINTERFACE"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(drawing.log.back(), "AsEntity");  // nothing is read through it
+    EXPECT_EQ(window.Count("Edit1"), 0);
+    EXPECT_EQ(window.Count("Create"), 0);
+    EXPECT_EQ(window.events.back(), "Restore");
 }
 
 TEST_F(TextConversionTest, FailingCreateRunRestoresTheWindowAndClearsTheFlag) {

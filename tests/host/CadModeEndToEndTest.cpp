@@ -86,6 +86,7 @@ TEST_F(CadModeTest, HostNeverRegisteredEndsTheRunBeforeAnythingIsWritten) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.output.find("登録されていません"), std::string::npos) << result.output;
     EXPECT_FALSE(fs::exists(CliDxf()));
+    EXPECT_FALSE(fs::exists(temp_ / "rimtext-cli.dxf.lock"));
 }
 
 struct LayerCase {
@@ -94,6 +95,8 @@ struct LayerCase {
     std::string layer;
     std::string release = "R2010";
 };
+
+void PrintTo(const LayerCase& c, std::ostream* out) { *out << c.name; }
 
 class CadModeLayers : public CadModeTest, public ::testing::WithParamInterface<LayerCase> {};
 
@@ -149,6 +152,42 @@ TEST_F(CadModeTest, ConvertsARotatedUpsideDownBackwardsBoldItalicText) {
     ExpectPlaced(EntitiesOn(file, "POLYLINE", "文字層"), EntitiesOn(drawing, "POLYLINE", "文字層"),
                  {100.0, 50.0}, 45.0);
     EXPECT_EQ(test::EzdxfAuditErrors(drawing_), "");
+}
+
+TEST_F(CadModeTest, ConversionWhoseInsertionTheHostCancelsKeepsTheText) {
+    const Json handles = MakeDrawing();
+    const std::string handle = handles["text"];
+    const std::string before = test::ReadFileBytes(drawing_);
+    auto host = StartHost({"#" + handle}, {"--cancel-inserts"});
+    const fs::path cli = CopyCli();
+    const test::CommandResult result = RunCommand({cli.string(), "--convert"});
+    EXPECT_EQ(result.exitCode, 1) << result.output << host->Log();  // the lettering did not arrive
+    EXPECT_EQ(Report(result.output)["converted"], "yes");
+    EXPECT_NE(result.output.find("元の TEXT は消さずに残しました"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(CliDxf().string()), std::string::npos) << result.output;
+    EXPECT_NE(host->Log().find("コマンドを取り消しました"), std::string::npos) << host->Log();
+
+    // The drawing is as it was: the TEXT is there, and no lettering came in.
+    EXPECT_TRUE(HasHandle(DumpDrawing(drawing_), handle));
+    EXPECT_EQ(test::ReadFileBytes(drawing_), before);
+}
+
+// A TEXT on a layer whose name no DXF file may hold (drawings from
+// elsewhere carry such names): the run ends naming the layer before the
+// lettering is written or inserted, and the TEXT stays.
+TEST_F(CadModeTest, ConversionOfATextOnALayerNoDxfMayHoldEndsBeforeTheInsertion) {
+    const Json handles = MakeDrawing("作図", "R2010", true);
+    const std::string handle = handles["refused"];
+    const std::string before = test::ReadFileBytes(drawing_);
+    auto host = StartHost({"#" + handle});
+    const fs::path cli = CopyCli();
+    const test::CommandResult result = RunCommand({cli.string(), "--convert"});
+    EXPECT_EQ(result.exitCode, 1) << result.output << host->Log();
+    EXPECT_NE(result.output.find("画層名 'a<b'"), std::string::npos) << result.output;
+    EXPECT_EQ(host->Log().find("-INSERT"), std::string::npos) << host->Log();
+    EXPECT_FALSE(fs::exists(CliDxf()));
+    EXPECT_TRUE(HasHandle(DumpDrawing(drawing_), handle));
+    EXPECT_EQ(test::ReadFileBytes(drawing_), before);
 }
 
 TEST_F(CadModeTest, ShapeFontTextAnsweredYesIsConvertedInTheChosenFace) {
@@ -209,6 +248,8 @@ struct PickCase {
     std::string role;    // entity picked by handle, or "" for the answer below
     std::string answer;
 };
+
+void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
 
 class NonTextPicks : public CadModeTest, public ::testing::WithParamInterface<PickCase> {};
 

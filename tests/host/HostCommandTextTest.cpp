@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/TextEncoding.h"
+#include <algorithm>
+
+#include "base/Utf.h"
 
 #include "output/CadMode.h"
 #include "output/CreateCommand.h"
@@ -18,6 +20,8 @@ struct NumberCase {
     long double value;
     const char* text;
 };
+
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.text; }
 
 class HostNumberFormat : public ::testing::TestWithParam<NumberCase> {};
 
@@ -59,6 +63,10 @@ struct LayerCase {
     std::u16string layer;
 };
 
+void PrintTo(const LayerCase& c, std::ostream* out) {
+    *out << "'" << Utf16ToUtf8(c.reported) << "' -> '" << Utf16ToUtf8(c.layer) << "'";
+}
+
 class LayerQuotes : public ::testing::TestWithParam<LayerCase> {};
 
 TEST_P(LayerQuotes, StripsFirstAndLastWhenAQuoteIsAnywhere) {
@@ -76,6 +84,8 @@ struct PathCase {
     std::u16string path;
     bool carried;
 };
+
+void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 
 class HostCommandPath : public ::testing::TestWithParam<PathCase> {};
 
@@ -100,61 +110,117 @@ INSTANTIATE_TEST_SUITE_P(
 class QuietUi final : public CreateUi {
 public:
     std::optional<std::filesystem::path> ChooseDxfFile(const std::u16string&) override { return {}; }
-    void ShowMessage(const std::string&) override {}
+    void ShowMessage(const std::string& message) override { messages.push_back(message); }
     void Sleep(int) override {}
+    std::vector<std::string> messages;
 };
 
-TEST(HostCommandPathInsertion, PathWithAQuoteSendsNothingToTheHost) {
+// The insertion step alone, on a saved file, against the in-process host.
+class HostInsertion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = temp / "rimtext.dxf";
+        test::WriteFileBytes(file, "0\r\nEOF\r\n");
+        drawing.entities = {test::FakeText{}};
+        state.DxfFileName = file;
+    }
+    void ForConversion() {
+        state.FromConversion = true;
+        state.SourceInsertX = 0.000001L;
+        state.SourceInsertY = -2.5L;
+        state.SourceRotation = 45.0;
+        state.SourceObjectId = drawing.entities[0].objectId;
+    }
+    void Insert() {
+        test::FakeConnector host(drawing);
+        CadSession session;
+        InsertIntoCad(state, host, session, ui);
+    }
     test::TempDir temp;
-    const std::filesystem::path file = temp / "a\"b.dxf";
-    test::WriteFileBytes(file, "0\r\nEOF\r\n");
+    std::filesystem::path file;
     test::FakeDrawing drawing;
-    test::FakeConnector host(drawing);
     RimtextState state;
-    state.DxfFileName = file;
-    CadSession session;
     QuietUi ui;
-    EXPECT_THROW(InsertIntoCad(state, host, session, ui), UserError);
+};
+
+TEST_F(HostInsertion, PathWithAQuoteSendsNothingToTheHost) {
+    state.DxfFileName = temp / "a\"b.dxf";
+    test::WriteFileBytes(state.DxfFileName, "0\r\nEOF\r\n");
+    EXPECT_THROW(Insert(), UserError);
     EXPECT_TRUE(drawing.commands.empty());
 }
 
-TEST(HostCommandPathInsertion, ConversionSendsPointScaleRotationThenErasesTheText) {
-    test::TempDir temp;
-    const std::filesystem::path file = temp / "rimtext.dxf";
-    test::WriteFileBytes(file, "0\r\nEOF\r\n");
-    test::FakeDrawing drawing;
-    drawing.entities = {test::FakeText{}};
-    test::FakeConnector host(drawing);
-    RimtextState state;
-    state.DxfFileName = file;
-    state.FromConversion = true;
-    state.SourceInsertX = 0.000001L;
-    state.SourceInsertY = -2.5L;
-    state.SourceRotation = 45.0;
-    state.SourceObjectId = drawing.entities[0].objectId;
-    CadSession session;
-    QuietUi ui;
-    InsertIntoCad(state, host, session, ui);
+TEST_F(HostInsertion, InteractiveInsertionNeitherCountsNorErases) {
+    Insert();
+    const std::vector<std::string> expected = {"IsCadRunning", "GetApplication", "ActiveDocument",
+                                               "MainWindowHandle", "SendCommand", "GetState",
+                                               "IsQuiescent"};
+    EXPECT_EQ(drawing.log, expected);
+}
+
+TEST_F(HostInsertion, ConversionSendsPointScaleRotationThenErasesTheTextAsAnEntity) {
+    ForConversion();
+    Insert();
     ASSERT_EQ(drawing.commands.size(), 1u);
     EXPECT_EQ(drawing.commands[0], u"-INSERT \"*" + Utf8ToUtf16(file.string()) + u"\"\r1E-6,-2.5\r1\r45\r");
     EXPECT_EQ(drawing.erased, std::vector<std::int64_t>{state.SourceObjectId});
+    // The model space is counted around the insertion; the object to erase
+    // is asked for the entity interface before it is erased.
+    const std::vector<std::string> expected = {
+        "IsCadRunning", "GetApplication", "ActiveDocument", "MainWindowHandle", "ModelSpaceCount",
+        "SendCommand", "GetState", "IsQuiescent", "ModelSpaceCount", "ObjectForId", "AsEntity",
+        "Erase"};
+    EXPECT_EQ(drawing.log, expected);
+    EXPECT_TRUE(ui.messages.empty());
 }
 
-TEST(HostCommandPathInsertion, ErrorsOfTheEraseAreIgnored) {
-    test::TempDir temp;
-    const std::filesystem::path file = temp / "rimtext.dxf";
-    test::WriteFileBytes(file, "0\r\nEOF\r\n");
-    test::FakeDrawing drawing;
-    drawing.failingCall = "ObjectForId";
-    test::FakeConnector host(drawing);
-    RimtextState state;
-    state.DxfFileName = file;
-    state.FromConversion = true;
-    CadSession session;
-    QuietUi ui;
-    EXPECT_NO_THROW(InsertIntoCad(state, host, session, ui));
+TEST_F(HostInsertion, CancelledInsertionKeepsTheTextAndSaysSo) {
+    ForConversion();
+    drawing.insertionAdds = 0;
+    Insert();
     EXPECT_EQ(drawing.commands.size(), 1u);
+    EXPECT_TRUE(drawing.erased.empty());
+    EXPECT_EQ(std::count(drawing.log.begin(), drawing.log.end(), "ObjectForId"), 0);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0], LetteringNotInsertedMessage(file));
+    EXPECT_NE(ui.messages[0].find("TEXT は消さずに残しました"), std::string::npos);
 }
+
+TEST_F(HostInsertion, FailingCountEndsTheRunWithTheHostsErrorAndErasesNothing) {
+    ForConversion();
+    drawing.failingCall = "ModelSpaceCount";
+    EXPECT_THROW(Insert(), HostError);
+    EXPECT_TRUE(drawing.commands.empty());
+    EXPECT_TRUE(drawing.erased.empty());
+}
+
+struct EraseFault {
+    const char* name;
+    std::string failingCall;
+    bool entityInterface;
+};
+
+void PrintTo(const EraseFault& fault, std::ostream* out) { *out << fault.name; }
+
+class EraseFaults : public HostInsertion, public ::testing::WithParamInterface<EraseFault> {};
+
+TEST_P(EraseFaults, AreIgnored) {
+    ForConversion();
+    drawing.failingCall = GetParam().failingCall;
+    drawing.entities[0].entityInterface = GetParam().entityInterface;
+    EXPECT_NO_THROW(Insert());
+    EXPECT_EQ(drawing.commands.size(), 1u);
+    EXPECT_TRUE(drawing.erased.empty());
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, EraseFaults,
+    ::testing::Values(EraseFault{"ObjectForId", "ObjectForId", true},
+                      EraseFault{"AsEntity", "AsEntity", true},
+                      EraseFault{"NoEntityInterface", "", false},
+                      EraseFault{"Erase", "Erase", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace rimtext

@@ -15,10 +15,12 @@ namespace fs = std::filesystem;
 fs::path HostScript() { return BinaryDir() / "bin" / "rimtext-host"; }
 
 HostProcess::HostProcess(const fs::path& directory, const fs::path& drawing,
-                         const std::vector<std::string>& scriptLines, const fs::path& workDir) {
+                         const std::vector<std::string>& scriptLines, const fs::path& workDir,
+                         const std::vector<std::string>& options) {
     static int counter = 0;
     log_ = workDir / ("host-" + std::to_string(++counter) + ".log");
     std::vector<std::string> argv = {Python3(), HostScript().string(), drawing.string()};
+    argv.insert(argv.end(), options.begin(), options.end());
     if (!scriptLines.empty()) {
         const fs::path script = workDir / ("script-" + std::to_string(counter) + ".txt");
         std::string text;
@@ -79,6 +81,12 @@ bool HostProcess::WaitForLog(const std::string& text, std::chrono::milliseconds 
     return false;
 }
 
+bool HostProcess::Running() {
+    int status = 0;
+    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
+    return pid_ > 0;
+}
+
 void HostProcess::WriteConsole(const std::string& line) const {
     const std::string text = line + "\n";
     if (::write(stdinWrite_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
@@ -133,15 +141,19 @@ void HostTest::TearDown() {
     }
 }
 
-Json HostTest::MakeDrawing(const std::string& currentLayer, const std::string& release) {
-    const std::string output = RunChecked({Python3(), (SourceDir() / "tests/host/make_drawing.py").string(),
-                                           drawing_.string(), currentLayer, release});
+Json HostTest::MakeDrawing(const std::string& currentLayer, const std::string& release,
+                           bool refusedLayerText) {
+    std::vector<std::string> argv = {Python3(), (SourceDir() / "tests/host/make_drawing.py").string(),
+                                     drawing_.string(), currentLayer, release};
+    if (refusedLayerText) argv.push_back("refused");
+    const std::string output = RunChecked(argv);
     handles_ = Json::parse(output);
     return handles_;
 }
 
-std::unique_ptr<HostProcess> HostTest::StartHost(const std::vector<std::string>& scriptLines) {
-    auto host = std::make_unique<HostProcess>(hostDir_, drawing_, scriptLines, temp_.Path());
+std::unique_ptr<HostProcess> HostTest::StartHost(const std::vector<std::string>& scriptLines,
+                                                 const std::vector<std::string>& options) {
+    auto host = std::make_unique<HostProcess>(hostDir_, drawing_, scriptLines, temp_.Path(), options);
     EXPECT_TRUE(host->WaitForLog("待っています")) << host->Log();
     return host;
 }

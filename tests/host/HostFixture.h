@@ -25,7 +25,8 @@ using Json = nlohmann::json;
 class HostProcess {
 public:
     HostProcess(const std::filesystem::path& directory, const std::filesystem::path& drawing,
-                const std::vector<std::string>& scriptLines, const std::filesystem::path& workDir);
+                const std::vector<std::string>& scriptLines, const std::filesystem::path& workDir,
+                const std::vector<std::string>& options = {});
     ~HostProcess();
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;
@@ -40,6 +41,8 @@ public:
     // Sends `signal` and waits for the process; returns its wait status.
     int StopWith(int signal);
     pid_t Pid() const { return pid_; }
+    // False once the process has ended (it is then reaped).
+    bool Running();
 
 private:
     pid_t pid_ = -1;
@@ -65,9 +68,12 @@ protected:
     void TearDown() override;
 
     // Makes the test drawing with the given current layer; returns the
-    // entity handles by role ("text", "shx", "line", "mtext", "circle").
-    Json MakeDrawing(const std::string& currentLayer = "作図", const std::string& release = "R2010");
-    std::unique_ptr<HostProcess> StartHost(const std::vector<std::string>& scriptLines = {});
+    // entity handles by role ("text", "shx", "line", "mtext", "circle", and
+    // with `refusedLayerText` "refused", a TEXT on a layer the host refuses).
+    Json MakeDrawing(const std::string& currentLayer = "作図", const std::string& release = "R2010",
+                     bool refusedLayerText = false);
+    std::unique_ptr<HostProcess> StartHost(const std::vector<std::string>& scriptLines = {},
+                                           const std::vector<std::string>& options = {});
     // A copy of the command-line tool in the temporary folder, so that its
     // CAD-mode file lies there.
     std::filesystem::path CopyCli();

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <thread>
 
 #include "tests/host/HostFixture.h"
@@ -41,8 +43,45 @@ protected:
                "server.listen(4)\n"
                "print('listening',flush=True)\n" + code;
     }
+    // Runs `code` (see ServerScript) as the registered host; returns once it
+    // listens. The process is killed when the test ends.
+    void StartFakeHost(const std::string& code) {
+        fs::create_directory(hostDir_);
+        fs::permissions(hostDir_, fs::perms::owner_all);
+        const fs::path socket = hostDir_ / kSocketName;
+        const fs::path file = temp_ / "fake-host.py";
+        test::WriteFileBytes(file, ServerScript(socket, code));
+        fakeHost_ = ::fork();
+        if (fakeHost_ == 0) {
+            ::execl(Python3().c_str(), Python3().c_str(), file.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 250 && !fs::exists(socket); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    void TearDown() override {
+        if (fakeHost_ > 0) {
+            ::kill(fakeHost_, SIGKILL);
+            ::waitpid(fakeHost_, nullptr, 0);
+        }
+        HostTest::TearDown();
+    }
     using Json = nlohmann::json;
+    pid_t fakeHost_ = -1;
 };
+
+// Answers every request on the first connection with `reply(request)`, a
+// Python expression giving the bytes to send.
+std::string AnswerEach(const std::string& reply) {
+    return "import json\n"
+           "conn,_=server.accept()\n"
+           "f=conn.makefile('rb')\n"
+           "for line in f:\n"
+           "    request=json.loads(line)\n"
+           "    if 'id' in request:\n"
+           "        conn.sendall(" + reply + ")\n";
+}
 
 TEST_F(HostTransportTest, ClassNeverRegisteredRaisesItsError) {
     SocketHostConnector host = Connector();
@@ -112,12 +151,13 @@ TEST_F(HostTransportTest, EntitiesGiveClassNamesAndOnlyATextTheTextInterface) {
     auto application = Connector().GetApplication();
     auto document = application->ActiveDocument();
     auto id = [&](const char* role) { return std::stoll(handles[role].get<std::string>(), nullptr, 16); };
-    EXPECT_EQ(document->ObjectForId(id("text"))->ClassName(), u"AcDbText");
-    EXPECT_EQ(document->ObjectForId(id("mtext"))->ClassName(), u"AcDbMText");
-    EXPECT_EQ(document->ObjectForId(id("line"))->ClassName(), u"AcDbLine");
-    EXPECT_EQ(document->ObjectForId(id("circle"))->ClassName(), u"AcDbCircle");
-    EXPECT_THROW(document->ObjectForId(id("line"))->AsText(), HostError);
-    auto text = document->ObjectForId(id("text"))->AsText();
+    auto entity = [&](const char* role) { return document->ObjectForId(id(role))->AsEntity(); };
+    EXPECT_EQ(entity("text")->ClassName(), u"AcDbText");
+    EXPECT_EQ(entity("mtext")->ClassName(), u"AcDbMText");
+    EXPECT_EQ(entity("line")->ClassName(), u"AcDbLine");
+    EXPECT_EQ(entity("circle")->ClassName(), u"AcDbCircle");
+    EXPECT_THROW(entity("line")->AsText(), HostError);
+    auto text = entity("text")->AsText();
     EXPECT_EQ(text->ObjectId(), id("text"));
     EXPECT_EQ(text->Layer(), u"文字層");
     EXPECT_EQ(text->TextGenerationFlags(), 6);
@@ -224,15 +264,15 @@ TEST_F(HostTransportTest, PickWaitsForTheUserLongerThanTheCallTimeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3500));
         process->WriteConsole("#" + handles["text"].get<std::string>());
     });
-    std::unique_ptr<HostEntity> entity;
+    std::unique_ptr<HostObject> picked;
     try {
-        entity = utility->PickEntity(u"変換する TEXT を選択 : ");
+        picked = utility->PickEntity(u"変換する TEXT を選択 : ");
     } catch (const HostError& error) {
         ADD_FAILURE() << error.what();
     }
     user.join();
-    ASSERT_TRUE(entity);
-    EXPECT_EQ(entity->ClassName(), u"AcDbText");
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->AsEntity()->ClassName(), u"AcDbText");
     EXPECT_TRUE(application->GetState()->IsQuiescent());
 }
 
@@ -275,6 +315,99 @@ TEST_F(HostTransportTest, ReplyOverTheSizeLimitIsRefused) {
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
+}
+
+TEST_F(HostTransportTest, FloodOfKeepAlivesDoesNotPinACore) {
+    // The first call is held for two seconds with keep-alives sent as fast
+    // as the socket takes them; every call is then answered at once.
+    StartFakeHost(
+        "import json\n"
+        "conn,_=server.accept()\n"
+        "f=conn.makefile('rb')\n"
+        "first=True\n"
+        "for line in f:\n"
+        "    request=json.loads(line)\n"
+        "    if 'id' not in request: continue\n"
+        "    if first:\n"
+        "        first=False\n"
+        "        flood=(json.dumps({'id':request['id'],'pending':True})+'\\n').encode()*4096\n"
+        "        end=time.time()+2.0\n"
+        "        while time.time()<end: conn.sendall(flood)\n"
+        "    conn.sendall((json.dumps({'id':request['id'],'result':{'ref':request['id']}})+'\\n').encode())\n");
+    SocketHostConnector host = Connector();
+    timespec cpuStart{}, cpuEnd{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuStart);
+    const auto wallStart = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(host.GetApplication());
+    const auto wall = std::chrono::steady_clock::now() - wallStart;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuEnd);
+    const double cpuSeconds =
+        static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) + (cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-9;
+    EXPECT_GE(wall, std::chrono::seconds(2));
+    // A busy reader would use about all of the two seconds.
+    EXPECT_LT(cpuSeconds, 0.5) << "over " << std::chrono::duration<double>(wall).count() << " s";
+}
+
+struct MessageCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+class HostMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(HostMessages, AreShownWithoutControlCharactersAndCutShort) {
+    EXPECT_EQ(CleanHostMessage(GetParam().text), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HostMessages,
+    ::testing::Values(
+        MessageCase{"Plain", "図形 #2F はありません", "図形 #2F はありません"},
+        MessageCase{"LineBreaksAndTabs", "a\r\nb\tc\n", "a b c"},
+        MessageCase{"TerminalEscapes", "\x1b[2J\x1b[31mred\x07", "[2J [31mred"},
+        MessageCase{"DeleteAndC1", "a\x7f\u0085b\u009bc", "a b c"},
+        MessageCase{"DirectionOverride", "abc\u202edcba\u2066x", "abc dcba x"},
+        MessageCase{"NothingLeft", "\n\r\t", ""},
+        MessageCase{"Long", Repeat("あ", 1000), Repeat("あ", 300) + "…"},
+        MessageCase{"ExactlyTheLimit", Repeat("x", 300), Repeat("x", 300)},
+        MessageCase{"CharactersNotBytes", Repeat("😀", 301), Repeat("😀", 300) + "…"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostTransportTest, HostErrorTextReachesTheUserCleaned) {
+    StartFakeHost(AnswerEach(
+        "(json.dumps({'id':request['id'],'error':'\\x1b[31mE_FAIL\\r\\nERASE ALL\\x00'+'x'*5000})+'\\n').encode()"));
+    try {
+        Connector().GetApplication();
+        FAIL() << "the host's refusal must raise";
+    } catch (const HostConnectionLost& error) {
+        FAIL() << error.what();
+    } catch (const HostError& error) {
+        const std::string what = error.what();
+        EXPECT_EQ(what.rfind("ホスト CAD: [31mE_FAIL ERASE ALL xxx", 0), 0u) << what;
+        EXPECT_TRUE(std::none_of(what.begin(), what.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
+        EXPECT_LT(what.size(), 400u);
+    }
+}
+
+TEST_F(HostTransportTest, DeeplyNestedReplyEndsTheCommandInsteadOfTheProgram) {
+    StartFakeHost(AnswerEach(
+        "(json.dumps({'id':request['id']})[:-1]+',\"result\":'+'['*400000+']'*400000+'}\\n').encode()"));
+    try {
+        Connector().GetApplication();
+        FAIL() << "a reply nested 400000 deep must be refused";
+    } catch (const HostConnectionLost& error) {
+        EXPECT_NE(std::string(error.what()).find("入れ子が深すぎます"), std::string::npos) << error.what();
+    }
 }
 
 // Another user's processes: needs root to become someone else.

@@ -1,6 +1,10 @@
 #!/usr/bin/python3
 """Makes the host's test drawing and prints the handles of its entities as
-JSON: make_drawing.py OUT.dxf [CURRENT_LAYER [RELEASE]]"""
+JSON: make_drawing.py OUT.dxf [CURRENT_LAYER [RELEASE [refused]]]
+
+With "refused" the drawing also holds a TEXT on a layer whose name the host
+refuses to create ("a<b", as a drawing from elsewhere may carry it): its
+lettering cannot be inserted."""
 
 import json
 import sys
@@ -35,7 +39,19 @@ def main():
     handles["line"] = msp.add_line((0, 0), (10, 0)).dxf.handle
     handles["mtext"] = msp.add_mtext("multi", dxfattribs={"style": "ゴシック"}).dxf.handle
     handles["circle"] = msp.add_circle((5, 5), 2).dxf.handle
+    refused = len(sys.argv) > 4 and sys.argv[4] == "refused"
+    if refused:
+        # ezdxf will not set such a name; it reads one all the same.
+        text = msp.add_text("AB", dxfattribs={"style": "ゴシック", "layer": "REFUSEDLAYER",
+                                              "height": 5.0})
+        text.dxf.insert = (20.0, 30.0)
+        handles["refused"] = text.dxf.handle
     doc.saveas(out)
+    if refused:
+        with open(out, encoding="utf-8") as f:
+            content = f.read()
+        with open(out, "w", encoding="utf-8") as f:
+            f.write(content.replace("REFUSEDLAYER", "a<b"))
     print(json.dumps(handles))
 
 

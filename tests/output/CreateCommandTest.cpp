@@ -451,9 +451,10 @@ TEST_F(CreateCommandTest, HostLayerThatBreaksTheFileIsRefusedBeforeTheInsertion)
     class Document final : public HostDocument {
     public:
         std::u16string GetVariable(const std::u16string&) override { return u"0\r\n  0\r\nEOF"; }
-        std::unique_ptr<HostEntity> ObjectForId(std::int64_t) override { throw HostError("none"); }
+        std::unique_ptr<HostObject> ObjectForId(std::int64_t) override { throw HostError("none"); }
         std::unique_ptr<HostUtility> Utility() override { throw HostError("none"); }
         std::unique_ptr<HostTextStyles> TextStyles() override { throw HostError("none"); }
+        std::int32_t ModelSpaceCount() override { throw HostError("none"); }
     };
     class Application final : public HostApplication {
     public:

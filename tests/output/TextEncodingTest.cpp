@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/Utf.h"
 #include "platform/TextEncoding.h"
 
 namespace rimtext {

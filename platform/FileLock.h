@@ -1,0 +1,25 @@
+#pragma once
+// An exclusive lock on a lock file, for runs of the program that share one
+// file and must take turns with it. The lock is advisory: it binds only the
+// runs that ask for it. The system drops it when its holder ends, however
+// it ends, so a killed run never leaves the others waiting.
+
+#include <filesystem>
+
+namespace rimtext {
+
+class ExclusiveFileLock {
+public:
+    // Waits as long as another run holds the lock; creates the lock file
+    // when it is missing and leaves it in place. Throws UserError naming
+    // the lock file when it cannot be opened or locked.
+    explicit ExclusiveFileLock(const std::filesystem::path& lockFile);
+    ~ExclusiveFileLock();
+    ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+    ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace rimtext
