@@ -27,8 +27,11 @@
 #include "app/KeyFilter.h"
 #include "app/UpDown.h"
 #include "convert/TextConversion.h"
-#include "output/UserError.h"
+#include "base/UserError.h"
 #include "platform/ExecutablePath.h"
+#include "platform/FileLock.h"
+#include "platform/OutputFile.h"
+#include "platform/TextEncoding.h"
 
 namespace rimtext {
 
@@ -548,6 +551,9 @@ void TForm1::RunCreate(Command command) {
     environment.icadProbe = &icadProbe_;
     environment.executablePath = services_.executablePath;
     environment.faceName = canvasFont_.face;
+    environment.openOutput = OpenOutputFile;
+    environment.codePage = &ShiftJis();
+    environment.lockCadFile = TakeExclusiveFileLock;
     BusyScope busy(*this, busy_);
     if (command == Command::Create) {
         RunCreateCommand(state_, fields, format, environment);

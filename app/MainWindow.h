@@ -12,9 +12,9 @@
 
 #include "app/RimkitSettings.h"
 #include "app/SettingsFile.h"
-#include "output/CreateCommand.h"
-#include "output/HostCad.h"
-#include "output/RimtextState.h"
+#include "lettering/CreateCommand.h"
+#include "host/HostCad.h"
+#include "lettering/RimtextState.h"
 #include "platform/FreeTypeGlyphSource.h"
 #include "platform/IcadProbe.h"
 

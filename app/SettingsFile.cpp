@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/Paths.h"
 #include "base/Utf.h"
 #include "platform/AtomicFile.h"
 #include "platform/ExecutablePath.h"

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     // same aliases, as Qt's substitutes.
     rimtext::InstallFontAliasSubstitutes();
     QApplication::setApplicationName(QStringLiteral("Rimtext"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Rimtext Ver.1.21b"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Rimtext Ver." RIMTEXT_VERSION));
     QApplication::setWindowIcon(QIcon(QPixmap::fromImage(rimtext::ProgramIcon(64))));
 
     // CAD mode attaches to the host CAD registered in the user's host folder.

@@ -11,15 +11,17 @@
 #include <string>
 
 #include "convert/TextConversion.h"
-#include "output/CreateCommand.h"
-#include "output/HostCad.h"
-#include "output/UserError.h"
+#include "lettering/CreateCommand.h"
+#include "host/HostCad.h"
+#include "base/UserError.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FontResolver.h"
 #include "platform/FreeTypeGlyphSource.h"
 #include "platform/HostTransport.h"
 #include "platform/IcadProbe.h"
+#include "platform/FileLock.h"
 #include "platform/OutputFile.h"
+#include "platform/TextEncoding.h"
 #include "base/Utf.h"
 
 namespace {
@@ -54,6 +56,19 @@ void WarnMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std
               << ") にない文字は, フォントの欠けた文字の形 (□) で描きます: " << list << "\n";
 }
 
+// What the command line asked for.
+struct Options {
+    std::string text;
+    std::string output;
+    rimtext::CreateFields fields;
+    rimtext::GlyphFontChoice font{"ＭＳ Ｐ明朝", false, false};
+    std::string layer = "0";
+    bool listFonts = false;
+    bool cad = false;
+    bool convert = false;
+    std::string answer;
+};
+
 // Answers the Create command's questions from the command line.
 class CommandLineUi final : public rimtext::CreateUi {
 public:
@@ -76,15 +91,40 @@ private:
     bool failed_ = false;
 };
 
+// One Create command in the face chosen, with the platform's side of the
+// environment: the one place a run is put together, whether the text comes
+// from the command line or from a converted TEXT.
+void RunCreate(rimtext::RimtextState& state, const rimtext::CreateFields& fields, const rimtext::GlyphFontChoice& font,
+               rimtext::HostConnector& host, CommandLineUi& ui, const Options& options) {
+    rimtext::FreeTypeGlyphSource glyphs(font);
+    WarnMissingCharacters(glyphs, font.face, fields.text);
+    rimtext::DesktopIcadProbe probe;
+    rimtext::CreateEnvironment environment(glyphs, host, ui);
+    environment.icadProbe = &probe;
+    environment.executablePath = rimtext::ExecutablePath();
+    environment.faceName = font.face;
+    environment.dxfModeLayer = rimtext::Utf8ToUtf16(options.layer);
+    environment.codePage = &rimtext::ShiftJis();
+    environment.lockCadFile = rimtext::TakeExclusiveFileLock;
+    if (options.output == "-") {
+        // A full disk or a closed pipe is an error like any other file's.
+        environment.openOutput = [](const std::filesystem::path&) {
+            return std::make_unique<rimtext::OutputFile>(rimtext::OutputFile::StandardOutput());
+        };
+    } else {
+        environment.openOutput = rimtext::OpenOutputFile;
+    }
+    rimtext::RunCreateCommand(state, fields, rimtext::NumberFormat{U'.'}, environment);
+}
+
 // The window's side of the TEXT conversion: the boxes are the command
 // line's fields, the question is answered by --answer or on the terminal.
 class CommandLineConversion final : public rimtext::ConversionWindow {
 public:
     CommandLineConversion(rimtext::RimtextState& state, rimtext::CreateFields& fields,
                           rimtext::GlyphFontChoice& font, rimtext::HostConnector& host,
-                          CommandLineUi& ui, std::string answer, std::u16string dxfLayer)
-        : state_(state), fields_(fields), font_(font), host_(host), ui_(ui),
-          answer_(std::move(answer)), dxfLayer_(std::move(dxfLayer)) {}
+                          CommandLineUi& ui, const Options& options)
+        : state_(state), fields_(fields), font_(font), host_(host), ui_(ui), options_(options) {}
 
     void SetHeightText(const std::string& text) override { fields_.height = text; }
     void SetWidthFactorText(const std::string& text) override { fields_.widthFactor = text; }
@@ -97,7 +137,7 @@ public:
     }
     void SetFontFace(const std::u16string& face) override { font_.face = rimtext::Utf16ToUtf8(face); }
     bool AskYesNo(const std::string& message) override {
-        std::string reply = answer_;
+        std::string reply = options_.answer;
         if (reply.empty()) {
             std::cerr << message << " [y/N] " << std::flush;
             std::getline(std::cin, reply);
@@ -109,15 +149,7 @@ public:
     void BringWindowToForeground(std::int32_t) override {}
     void RunCreateCommand() override {
         created_ = true;
-        rimtext::FreeTypeGlyphSource glyphs(font_);
-        WarnMissingCharacters(glyphs, font_.face, fields_.text);
-        rimtext::DesktopIcadProbe probe;
-        rimtext::CreateEnvironment environment(glyphs, host_, ui_);
-        environment.icadProbe = &probe;
-        environment.executablePath = rimtext::ExecutablePath();
-        environment.faceName = font_.face;
-        environment.dxfModeLayer = dxfLayer_;
-        rimtext::RunCreateCommand(state_, fields_, rimtext::NumberFormat{U'.'}, environment);
+        RunCreate(state_, fields_, font_, host_, ui_, options_);
     }
     bool Created() const { return created_; }
 
@@ -127,8 +159,7 @@ private:
     rimtext::GlyphFontChoice& font_;
     rimtext::HostConnector& host_;
     CommandLineUi& ui_;
-    std::string answer_;
-    std::u16string dxfLayer_;
+    const Options& options_;
     bool created_ = false;
 };
 
@@ -155,28 +186,24 @@ int ListFonts() {
     return 0;
 }
 
-int RunCadMode(rimtext::CreateFields fields, const std::string& text, rimtext::GlyphFontChoice font) {
-    if (fields.noOutline) fields.hatch = true;
-    fields.text = rimtext::Utf8ToUtf16(text);
+// DXF mode (-o) and CAD mode (--cad): the Create command on the text.
+int RunText(const Options& options) {
+    rimtext::CreateFields fields = options.fields;
+    fields.text = rimtext::Utf8ToUtf16(options.text);
     try {
-        rimtext::FreeTypeGlyphSource glyphs(font);
-        WarnMissingCharacters(glyphs, font.face, fields.text);
-        rimtext::SocketHostConnector host;
-        CommandLineUi ui({});
-        rimtext::DesktopIcadProbe probe;
-        rimtext::CreateEnvironment environment(glyphs, host, ui);
-        environment.icadProbe = &probe;
-        environment.executablePath = rimtext::ExecutablePath();
-        environment.faceName = font.face;
+        rimtext::SocketHostConnector socketHost;
+        rimtext::NotRunningHostConnector noHost;
+        rimtext::HostConnector& host = options.cad ? static_cast<rimtext::HostConnector&>(socketHost) : noHost;
+        CommandLineUi ui(options.output);
         rimtext::RimtextState state;
-        state.DxfMode = false;
-        state.CadMode = true;
-        rimtext::RunCreateCommand(state, fields, rimtext::NumberFormat{U'.'}, environment);
+        state.DxfMode = !options.cad;
+        state.CadMode = options.cad;
+        RunCreate(state, fields, options.font, host, ui, options);
         if (!state.Building) {
             std::cerr << "rimtext-cli: the text is blank; nothing written\n";
             return kExitBadInput;
         }
-        std::cout << state.DxfFileName.string() << "\n";
+        if (options.cad) std::cout << state.DxfFileName.string() << "\n";
         if (ui.Failed()) return kExitBadInput;
     } catch (const std::exception& error) {
         return Failed(error);
@@ -184,16 +211,17 @@ int RunCadMode(rimtext::CreateFields fields, const std::string& text, rimtext::G
     return 0;
 }
 
-int RunConversion(rimtext::CreateFields fields, rimtext::GlyphFontChoice font, const std::string& output,
-                  const std::string& answer, std::u16string dxfLayer) {
-    if (fields.noOutline) fields.hatch = true;
+// --convert: the TEXT conversion, in CAD mode or (with -o) in DXF mode.
+int RunConversion(const Options& options) {
+    rimtext::CreateFields fields = options.fields;
+    rimtext::GlyphFontChoice font = options.font;
     rimtext::RimtextState state;
-    state.DxfMode = !output.empty();
+    state.DxfMode = !options.output.empty();
     state.CadMode = !state.DxfMode;
     try {
         rimtext::SocketHostConnector host;
-        CommandLineUi ui(output);
-        CommandLineConversion window(state, fields, font, host, ui, answer, std::move(dxfLayer));
+        CommandLineUi ui(options.output);
+        CommandLineConversion window(state, fields, font, host, ui, options);
         rimtext::RunTextConversion(state, host, window);
         PrintConversion(state, fields, font, window.Created());
         if (ui.Failed()) return kExitBadInput;
@@ -207,22 +235,12 @@ int RunConversion(rimtext::CreateFields fields, rimtext::GlyphFontChoice font, c
 
 int main(int argc, char** argv) {
     CLI::App app{"Rimtext: outline lettering from a line of text, written as an R12 DXF file."};
-    app.set_version_flag("--version", "rimtext-cli 1.21b");
+    app.set_version_flag("--version", "rimtext-cli " RIMTEXT_VERSION);
 
-    std::string text;
-    std::string output;
-    rimtext::CreateFields fields;
-    std::string face = "ＭＳ Ｐ明朝";
-    bool bold = false;
-    bool italic = false;
-    std::string layer = "0";
-    bool listFonts = false;
-    bool cad = false;
-    bool convert = false;
-    std::string answer;
-
-    app.add_option("TEXT", text, "the text to turn into outline lettering");
-    app.add_option("-o,--output", output, "the DXF file to write; - writes to standard output");
+    Options options;
+    rimtext::CreateFields& fields = options.fields;
+    app.add_option("TEXT", options.text, "the text to turn into outline lettering");
+    app.add_option("-o,--output", options.output, "the DXF file to write; - writes to standard output");
     app.add_option("--height", fields.height, "text height; negative turns the text upside down")
         ->capture_default_str();
     app.add_option("--width", fields.widthFactor, "width factor; negative mirrors left to right")
@@ -230,20 +248,20 @@ int main(int argc, char** argv) {
     app.add_option("--oblique", fields.oblique, "oblique angle in degrees")->capture_default_str();
     app.add_option("--subdivisions", fields.subdivisions, "points per curve segment")
         ->capture_default_str();
-    app.add_option("--font", face, "font face name")->capture_default_str();
-    app.add_flag("--bold", bold, "bold face");
-    app.add_flag("--italic", italic, "italic face");
+    app.add_option("--font", options.font.face, "font face name")->capture_default_str();
+    app.add_flag("--bold", options.font.bold, "bold face");
+    app.add_flag("--italic", options.font.italic, "italic face");
     app.add_flag("--hatch", fields.hatch, "fill the glyphs with horizontal hatch lines");
     app.add_option("--pitch", fields.pitch, "hatch pitch in drawing units")->capture_default_str();
     app.add_flag("--no-outline", fields.noOutline, "leave the outline polylines out (implies --hatch)");
-    app.add_option("--layer", layer, "layer of every entity")->capture_default_str();
-    app.add_flag("--list-fonts", listFonts, "list the faces that --font accepts, with their files");
-    app.add_flag("--cad", cad,
+    app.add_option("--layer", options.layer, "layer of every entity")->capture_default_str();
+    app.add_flag("--list-fonts", options.listFonts, "list the faces that --font accepts, with their files");
+    app.add_flag("--cad", options.cad,
                  "CAD mode: write the file beside this program and have the running host CAD "
                  "insert it on its current layer");
-    app.add_flag("--convert", convert,
+    app.add_flag("--convert", options.convert,
                  "convert a TEXT that the host CAD asks you to pick (CAD mode, or DXF mode with -o)");
-    app.add_option("--answer", answer, "answer to the shape-font question of --convert")
+    app.add_option("--answer", options.answer, "answer to the shape-font question of --convert")
         ->check(CLI::IsMember({"yes", "no"}));
 
     try {
@@ -251,50 +269,20 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : 2;
     }
-
-    if (listFonts) return ListFonts();
-    if (convert) return RunConversion(fields, rimtext::GlyphFontChoice{face, bold, italic}, output,
-                                      answer, rimtext::Utf8ToUtf16(layer));
-    if (cad) return RunCadMode(fields, text, rimtext::GlyphFontChoice{face, bold, italic});
-    if (text.empty() && output.empty()) {
-        std::cerr << app.help();
-        return 2;
-    }
-    if (output.empty()) {
-        std::cerr << "rimtext-cli: -o FILE is required\n";
-        return 2;
-    }
     // The window's coupling: no outline means hatching.
     if (fields.noOutline) fields.hatch = true;
-    fields.text = rimtext::Utf8ToUtf16(text);
 
-    try {
-        rimtext::FreeTypeGlyphSource glyphs(rimtext::GlyphFontChoice{face, bold, italic});
-        WarnMissingCharacters(glyphs, face, fields.text);
-        rimtext::NotRunningHostConnector host;
-        CommandLineUi ui(output);
-        rimtext::DesktopIcadProbe probe;
-        rimtext::CreateEnvironment environment(glyphs, host, ui);
-        environment.icadProbe = &probe;
-        environment.executablePath = rimtext::ExecutablePath();
-        environment.faceName = face;
-        environment.dxfModeLayer = rimtext::Utf8ToUtf16(layer);
-        if (output == "-") {
-            // A full disk or a closed pipe is an error like any other file's.
-            environment.openOutput = [](const std::filesystem::path&) {
-                return std::make_unique<rimtext::OutputFile>(rimtext::OutputFile::StandardOutput());
-            };
+    if (options.listFonts) return ListFonts();
+    if (options.convert) return RunConversion(options);
+    if (!options.cad) {
+        if (options.text.empty() && options.output.empty()) {
+            std::cerr << app.help();
+            return 2;
         }
-        rimtext::RimtextState state;
-        state.DxfMode = true;
-        state.CadMode = false;
-        rimtext::RunCreateCommand(state, fields, rimtext::NumberFormat{U'.'}, environment);
-        if (!state.Building) {
-            std::cerr << "rimtext-cli: the text is blank; nothing written\n";
-            return kExitBadInput;
+        if (options.output.empty()) {
+            std::cerr << "rimtext-cli: -o FILE is required\n";
+            return 2;
         }
-    } catch (const std::exception& error) {
-        return Failed(error);
     }
-    return 0;
+    return RunText(options);
 }

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "output/ScopeExit.h"
+#include "base/ScopeExit.h"
 #include "base/Utf.h"
 
 namespace rimtext {

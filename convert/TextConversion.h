@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "output/HostCad.h"
-#include "output/RimtextState.h"
+#include "host/HostCad.h"
+#include "lettering/RimtextState.h"
 
 namespace rimtext {
 

@@ -1,13 +1,9 @@
 #include "hatch/Hatch.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
-#include <string>
-
-#include "output/DxfLines.h"
-#include "output/UserError.h"
+#include <stdexcept>
 
 namespace rimtext {
 
@@ -23,8 +19,8 @@ constexpr long double kCoincidence = 0.00001L;
 constexpr long double kShortestLine = 0.001L;
 
 // The glyph's hatch lines: line `no` runs at y = Oy + P k - P N / 5 from
-// x = Ox - 200 S W to Ox + 400 S W. Every value is built in extended
-// precision in one fixed order; the crossings depend on it to the last bit.
+// the span's start to its end. Every value is built in extended precision
+// in one fixed order; the crossings depend on it to the last bit.
 class HatchLineSet {
 public:
     HatchLineSet(const HatchGrid& grid, const GlyphPlacement& placement, const HatchSpan& span)
@@ -149,12 +145,6 @@ bool CrossesAtVertex(const TAcadPoint& j1, const TAcadPoint& j2, const EdgeSegme
     return Meets(j1, j2, one) != Meets(j1, j2, other);
 }
 
-std::string FieldValue(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 long double SortableDistance(long double d) {
     return std::isnan(d) ? std::numeric_limits<long double>::infinity() : d;
 }
@@ -189,13 +179,6 @@ void OrderByLine(std::size_t size, LineOf lineOf, std::vector<std::uint32_t>& or
 
 }  // namespace
 
-TAcadPoint DrawingPosition(const TGlyphPoint& p, const GlyphPlacement& placement) {
-    const long double s = placement.scale;
-    const long double sw = s * placement.widthFactor;
-    const long double so = s * placement.oblique;
-    return TAcadPoint{p.x * sw + p.y * so + placement.originX, p.y * s + placement.originY, 0.0L};
-}
-
 HatchSpan StandardHatchSpan(const GlyphPlacement& placement) {
     const long double s = placement.scale;
     return HatchSpan{placement.originX - 200.0L * s * placement.widthFactor,
@@ -221,22 +204,28 @@ HatchSpan HatchSpanCovering(const GlyphPlacement& placement, long double minX, l
     return sw > 0.0L ? HatchSpan{left, right} : HatchSpan{right, left};
 }
 
+namespace {
+
+// In double, like the fields: 200 / 0.05 gives 7000 lines, not the 6999
+// that the parsing error of 0.05 leaves in extended precision.
+double HatchCount(double height, double pitch) { return std::trunc(height / pitch * 1.75); }
+
+}  // namespace
+
+HatchGridProblem CheckHatchGrid(double height, double pitch) {
+    if (!std::isfinite(height)) return HatchGridProblem::HeightNotFinite;
+    if (!std::isfinite(pitch)) return HatchGridProblem::PitchNotFinite;
+    if (pitch == 0.0) return HatchGridProblem::ZeroPitch;
+    const double n = HatchCount(height, pitch);
+    if (!(n >= -std::numeric_limits<std::int32_t>::max() && n <= std::numeric_limits<std::int32_t>::max()))
+        return HatchGridProblem::TooManyLines;
+    return HatchGridProblem::None;
+}
+
 HatchGrid MakeHatchGrid(double height, double pitch) {
-    if (!std::isfinite(height))
-        throw UserError("文字高さ: " + FieldValue(height) + " は有限の数ではありません");
-    if (!std::isfinite(pitch))
-        throw UserError("ﾋﾟｯﾁ: " + FieldValue(pitch) + " は有限の数ではありません");
-    // A negative pitch gives the lines of its magnitude: the step number
-    // changes sign with the count.
-    if (pitch == 0.0) throw UserError("ﾋﾟｯﾁ: 0 は使えません（0 以外の数を入れてください）");
-    // In double, like the fields: 200 / 0.05 gives 7000 lines, not the
-    // 6999 that the parsing error of 0.05 leaves in extended precision.
-    const double n = std::trunc(height / pitch * 1.75);
-    if (!(n >= -std::numeric_limits<std::int32_t>::max() &&
-          n <= std::numeric_limits<std::int32_t>::max()))
-        throw UserError("ﾋﾟｯﾁ: " + FieldValue(pitch) + " は文字高さ " + FieldValue(height) +
-                        " に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）");
-    return HatchGrid{height, pitch, static_cast<std::int32_t>(n)};
+    if (CheckHatchGrid(height, pitch) != HatchGridProblem::None)
+        throw std::invalid_argument("no hatch lines for this height and pitch");
+    return HatchGrid{height, pitch, static_cast<std::int32_t>(HatchCount(height, pitch))};
 }
 
 std::int64_t HatchLineCount(const HatchGrid& grid) {
@@ -252,169 +241,208 @@ void HatchHits::Clear() {
     order_.clear();
     counts_.clear();
     recorded_.clear();
+    line_.clear();
 }
 
 bool HatchHits::Empty() const { return entries_.empty(); }
 
-// Each edge meets only the lines whose y it spans, so the cost grows with
-// edges plus crossings. The vertex rule then runs over the crossings in the
-// order line by line, edge by edge, exactly as if every line had been tried
-// against every edge: its "last entry" may come from an earlier line or an
-// earlier contour, and that order keeps it the same entry.
-void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, std::span<const TGlyphPoint> contour,
-                      const GlyphPlacement& placement, const HatchSpan& span) {
-    const int count = static_cast<int>(contour.size());
-    if (count <= 0) return;
-    const HatchLineSet lines(grid, placement, span);
+namespace {
 
-    std::vector<EdgeSegment>& segments = hits.segments_;
-    segments.resize(static_cast<std::size_t>(count));
-    for (int h = 0; h < count; ++h) {
-        const TAcadPoint a = DrawingPosition(contour[static_cast<std::size_t>(h)], placement);
-        const TAcadPoint b =
-            DrawingPosition(contour[static_cast<std::size_t>(h + 1 < count ? h + 1 : 0)], placement);
-        segments[static_cast<std::size_t>(h)] = LengthenedEdge(a, b);
+// The lengthened edges of one contour in drawing units; the last one
+// closes the contour.
+void BuildEdges(std::span<const TGlyphPoint> contour, const GlyphPlacement& placement,
+                std::vector<EdgeSegment>& segments) {
+    const std::size_t count = contour.size();
+    segments.resize(count);
+    for (std::size_t h = 0; h < count; ++h) {
+        const TAcadPoint a = DrawingPosition(contour[h], placement);
+        const TAcadPoint b = DrawingPosition(contour[h + 1 < count ? h + 1 : 0], placement);
+        segments[h] = LengthenedEdge(a, b);
     }
+}
 
-    // The lines each edge may meet, then the crossings themselves.
-    std::vector<LineRange>& ranges = hits.ranges_;
-    ranges.resize(static_cast<std::size_t>(count));
+// Every crossing of a hatch line with a lengthened edge, edge by edge. Each
+// edge is tried only against the lines whose y it spans, so the cost grows
+// with edges plus crossings rather than with their product.
+void FindCrossings(const HatchLineSet& lines, const std::vector<EdgeSegment>& segments,
+                   std::vector<LineRange>& ranges, std::vector<EdgeCrossing>& crossings) {
+    const std::size_t count = segments.size();
+    ranges.resize(count);
     std::size_t candidates = 0;
-    for (int h = 0; h < count; ++h) {
-        const EdgeSegment& segment = segments[static_cast<std::size_t>(h)];
-        LineRange& range = ranges[static_cast<std::size_t>(h)];
+    for (std::size_t h = 0; h < count; ++h) {
+        const EdgeSegment& segment = segments[h];
+        LineRange& range = ranges[h];
         lines.Candidates(std::min(segment.a.y, segment.b.y), std::max(segment.a.y, segment.b.y),
                          range.first, range.last);
         if (range.last >= range.first) candidates += static_cast<std::size_t>(range.last - range.first + 1);
     }
-    std::vector<EdgeCrossing>& crossings = hits.crossings_;
     crossings.clear();
     crossings.reserve(candidates);
-    for (int h = 0; h < count; ++h) {
-        const EdgeSegment& segment = segments[static_cast<std::size_t>(h)];
-        const LineRange& range = ranges[static_cast<std::size_t>(h)];
+    for (std::size_t h = 0; h < count; ++h) {
+        const EdgeSegment& segment = segments[h];
+        const LineRange& range = ranges[h];
         for (std::int64_t no = range.first; no <= range.last; ++no) {
             TAcadPoint x;
             if (IntersectLines(lines.Start(no), lines.End(no), segment.a, segment.b, true, x))
-                crossings.push_back(EdgeCrossing{static_cast<std::int32_t>(no), h, x});
+                crossings.push_back(EdgeCrossing{static_cast<std::int32_t>(no), static_cast<std::int32_t>(h), x});
         }
     }
-    // Found edge by edge; taken line by line, edges in order on each line.
+}
+
+// The crossings of one contour with one hatch line, in edge order, and the
+// rules that decide which of them are recorded: the vertex rule where two
+// edges meet on the line, and the rule for runs of edges along it.
+class ContourOnLine {
+public:
+    ContourOnLine(const std::vector<EdgeSegment>& segments, const HatchLineSet& lines, std::int32_t no,
+                  std::span<const EdgeCrossing* const> crossings, std::vector<TKpPos>& entries,
+                  std::vector<int>& recorded)
+        : segments_(segments),
+          count_(static_cast<int>(segments.size())),
+          no_(no),
+          y_(lines.Y(no)),
+          crossings_(crossings),
+          entries_(entries),
+          recorded_(recorded) {
+        lines.Shifted(no, j1_, j2_);
+        recorded_.clear();
+    }
+
+    void Record() {
+        for (const EdgeCrossing* crossing : crossings_) {
+            bool compared = false;
+            bool record = VertexRule(*crossing, compared);
+            if (record && !compared && count_ >= 3) record = AlongLineRule(crossing->edge);
+            if (!record) continue;
+            entries_.push_back(TKpPos{no_, crossing->pt});
+            recorded_.push_back(crossing->edge);
+            if (firstEntry_ < 0) firstEntry_ = static_cast<std::ptrdiff_t>(entries_.size()) - 1;
+        }
+    }
+
+private:
+    const EdgeSegment& Segment(int edge) const { return segments_[static_cast<std::size_t>(edge)]; }
+
+    // Whether the crossing on edge h is recorded, by the vertex rule: a
+    // crossing that coincides with the last entry (or, on the closing edge,
+    // with this contour's first entry on the line) is the other edge's
+    // vertex, recorded a second time only where the outline touches the
+    // line there. `compared` tells whether a coincidence was found.
+    bool VertexRule(const EdgeCrossing& c, bool& compared) const {
+        const int h = c.edge;
+        if (h < 1) return true;
+        const EdgeSegment& here = Segment(h);
+        const EdgeSegment& previous = Segment(h - 1);
+        const EdgeSegment& first = Segment(0);
+        const bool atLast = !entries_.empty() && Coincide(c.pt, entries_.back().pt);
+        const bool atFirst = h == count_ - 1 && count_ >= 2 && firstEntry_ >= 0 &&
+                             Coincide(c.pt, entries_[static_cast<std::size_t>(firstEntry_)].pt);
+        compared = atLast || atFirst;
+        if (atLast && atFirst) {
+            const bool crossesAtLast = CrossesAtVertex(j1_, j2_, here, previous);
+            const bool crossesAtFirst = CrossesAtVertex(j1_, j2_, here, first);
+            if (crossesAtLast == crossesAtFirst) return !crossesAtLast;
+            // The closing edge lies within the tolerance at both ends:
+            // vertex count-1, the closing edge and point 0 are one place
+            // where the outline meets the line. It crosses there when the
+            // shifted line meets an odd number of the three segments; the
+            // crossing is recorded when that makes the entries there odd
+            // for a crossing and even for a touch.
+            const int met = Meets(j1_, j2_, previous) + Meets(j1_, j2_, here) + Meets(j1_, j2_, first);
+            const bool crosses = met % 2 == 1;
+            const bool oneEntryThere = static_cast<std::size_t>(firstEntry_) + 1 == entries_.size();
+            const int already = oneEntryThere ? 1 : 2;
+            return ((already + 1) % 2 == 1) == crosses;
+        }
+        if (atLast) return !CrossesAtVertex(j1_, j2_, here, previous);
+        if (atFirst) return !CrossesAtVertex(j1_, j2_, here, first);
+        return true;
+    }
+
+    // A run of edges along the line is a vertex stretched along it: the
+    // edges on either side record its two ends. Where the outline steps
+    // across the line there (the shifted line meets exactly one of those
+    // two edges), the second end is not recorded, so that the run counts
+    // once; where it only touches, both ends stay.
+    bool AlongLineRule(int h) const {
+        int before = (h + count_ - 1) % count_;
+        int steps = 0;
+        while (steps < count_ && AlongLine(before)) {
+            before = (before + count_ - 1) % count_;
+            ++steps;
+        }
+        if (steps > 0 && steps < count_ && before < h)
+            return !RecordedBy(before) || !CrossesAtVertex(j1_, j2_, Segment(h), Segment(before));
+        int after = (h + 1) % count_;
+        steps = 0;
+        while (steps < count_ && AlongLine(after)) {
+            after = (after + 1) % count_;
+            ++steps;
+        }
+        if (steps > 0 && steps < count_ && after < h && RecordedBy(after))
+            return !CrossesAtVertex(j1_, j2_, Segment(h), Segment(after));
+        return true;
+    }
+
+    bool CrossesHere(int edge) const {
+        return std::any_of(crossings_.begin(), crossings_.end(),
+                           [edge](const EdgeCrossing* c) { return c->edge == edge; });
+    }
+
+    // An edge along the line: both ends within the tolerance of it and no
+    // crossing of its own.
+    bool AlongLine(int edge) const {
+        const EdgeSegment& s = Segment(edge);
+        return std::fabs(s.fromY - y_) < kCoincidence && std::fabs(s.toY - y_) < kCoincidence &&
+               !CrossesHere(edge);
+    }
+
+    bool RecordedBy(int edge) const {
+        return std::find(recorded_.begin(), recorded_.end(), edge) != recorded_.end();
+    }
+
+    const std::vector<EdgeSegment>& segments_;
+    const int count_;
+    const std::int32_t no_;
+    const long double y_;
+    TAcadPoint j1_;
+    TAcadPoint j2_;
+    std::span<const EdgeCrossing* const> crossings_;
+    std::vector<TKpPos>& entries_;
+    std::vector<int>& recorded_;  // edges of this contour that recorded on the line
+    std::ptrdiff_t firstEntry_ = -1;  // this contour's first entry on the line
+};
+
+}  // namespace
+
+// The crossings are found edge by edge, then taken line by line, edges in
+// order on each line, exactly as if every line had been tried against
+// every edge: the vertex rule's "last entry" may come from an earlier line
+// or an earlier contour, and that order keeps it the same entry.
+void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, std::span<const TGlyphPoint> contour,
+                      const GlyphPlacement& placement, const HatchSpan& span) {
+    if (contour.empty()) return;
+    const HatchLineSet lines(grid, placement, span);
+    BuildEdges(contour, placement, hits.segments_);
+    FindCrossings(lines, hits.segments_, hits.ranges_, hits.crossings_);
+
+    const std::vector<EdgeCrossing>& crossings = hits.crossings_;
     std::vector<std::uint32_t>& order = hits.order_;
     OrderByLine(crossings.size(), [&](std::size_t k) { return crossings[k].no; }, order, hits.counts_);
-
-    std::vector<TKpPos>& entries = hits.entries_;
-    entries.reserve(entries.size() + crossings.size());
-    const int closingEdge = count - 1;
-    std::size_t i = 0;
-    while (i < order.size()) {
+    std::vector<const EdgeCrossing*>& line = hits.line_;
+    hits.entries_.reserve(hits.entries_.size() + crossings.size());
+    for (std::size_t i = 0; i < order.size();) {
         const std::int32_t no = crossings[order[i]].no;
-        TAcadPoint j1, j2;
-        lines.Shifted(no, j1, j2);
-        std::ptrdiff_t firstEntry = -1;  // this contour's first entry on the line
-        std::size_t end = i;
-        while (end < order.size() && crossings[order[end]].no == no) ++end;
-        const std::size_t lineBegin = i;
-        const long double y = lines.Y(no);
-        auto crossesHere = [&](int edge) {
-            for (std::size_t k = lineBegin; k < end; ++k)
-                if (crossings[order[k]].edge == edge) return true;
-            return false;
-        };
-        // An edge along the line: both ends within the tolerance of it and
-        // no crossing of its own.
-        auto alongLine = [&](int edge) {
-            const EdgeSegment& s = segments[static_cast<std::size_t>(edge)];
-            return std::fabs(s.fromY - y) < kCoincidence && std::fabs(s.toY - y) < kCoincidence &&
-                   !crossesHere(edge);
-        };
-        std::vector<int>& recorded = hits.recorded_;
-        recorded.clear();  // edges of this contour that recorded on the line
-        auto recordedBy = [&](int edge) {
-            return std::find(recorded.begin(), recorded.end(), edge) != recorded.end();
-        };
-        for (; i < end; ++i) {
-            const EdgeCrossing& c = crossings[order[i]];
-            const int h = c.edge;
-            bool record = true;
-            bool compared = false;
-            if (h >= 1) {
-                const EdgeSegment& here = segments[static_cast<std::size_t>(h)];
-                const EdgeSegment& previous = segments[static_cast<std::size_t>(h - 1)];
-                const EdgeSegment& first = segments[0];
-                const bool atLast = !entries.empty() && Coincide(c.pt, entries.back().pt);
-                const bool atFirst = h == closingEdge && count >= 2 && firstEntry >= 0 &&
-                                     Coincide(c.pt, entries[static_cast<std::size_t>(firstEntry)].pt);
-                if (atLast && atFirst) {
-                    const bool crossesAtLast = CrossesAtVertex(j1, j2, here, previous);
-                    const bool crossesAtFirst = CrossesAtVertex(j1, j2, here, first);
-                    if (crossesAtLast == crossesAtFirst) {
-                        record = !crossesAtLast;
-                    } else {
-                        // The closing edge lies within the tolerance at both
-                        // ends: vertex count-1, the closing edge and point 0
-                        // are one place where the outline meets the line. It
-                        // crosses there when the shifted line meets an odd
-                        // number of the three segments; the crossing is
-                        // recorded when that makes the entries there odd for
-                        // a crossing and even for a touch.
-                        const int met = Meets(j1, j2, previous) + Meets(j1, j2, here) +
-                                        Meets(j1, j2, first);
-                        const bool crosses = met % 2 == 1;
-                        const bool oneEntryThere =
-                            static_cast<std::size_t>(firstEntry) + 1 == entries.size();
-                        const int already = oneEntryThere ? 1 : 2;
-                        record = ((already + 1) % 2 == 1) == crosses;
-                    }
-                } else if (atLast) {
-                    record = !CrossesAtVertex(j1, j2, here, previous);
-                } else if (atFirst) {
-                    record = !CrossesAtVertex(j1, j2, here, first);
-                }
-                compared = atLast || atFirst;
-            }
-            if (record && !compared && count >= 3) {
-                // A run of edges along the line is a vertex stretched along
-                // it: the edges on either side record its two ends. Where
-                // the outline steps across the line there (the shifted line
-                // meets exactly one of those two edges), the second end is
-                // not recorded, so that the run counts once; where it only
-                // touches, both ends stay.
-                int before = (h + count - 1) % count;
-                int steps = 0;
-                while (steps < count && alongLine(before)) {
-                    before = (before + count - 1) % count;
-                    ++steps;
-                }
-                if (steps > 0 && steps < count && before < h) {
-                    if (recordedBy(before))
-                        record = !CrossesAtVertex(j1, j2, segments[static_cast<std::size_t>(h)],
-                                                  segments[static_cast<std::size_t>(before)]);
-                } else {
-                    int after = (h + 1) % count;
-                    steps = 0;
-                    while (steps < count && alongLine(after)) {
-                        after = (after + 1) % count;
-                        ++steps;
-                    }
-                    if (steps > 0 && steps < count && after < h && recordedBy(after))
-                        record = !CrossesAtVertex(j1, j2, segments[static_cast<std::size_t>(h)],
-                                                  segments[static_cast<std::size_t>(after)]);
-                }
-            }
-            if (record) {
-                entries.push_back(TKpPos{no, c.pt});
-                recorded.push_back(h);
-                if (firstEntry < 0) firstEntry = static_cast<std::ptrdiff_t>(entries.size()) - 1;
-            }
-        }
+        line.clear();
+        for (; i < order.size() && crossings[order[i]].no == no; ++i) line.push_back(&crossings[order[i]]);
+        ContourOnLine(hits.segments_, lines, no, line, hits.entries_, hits.recorded_).Record();
     }
 }
 
 // Lines in increasing index; on each, the crossings by distance from the
 // line's start, equal distances in recording order.
 void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& placement,
-                    const HatchSpan& span, DxfRecordWriter& writer) {
+                    const HatchSpan& span, std::vector<HatchSegment>& segments) {
     const std::vector<TKpPos>& entries = hits.entries_;
     if (entries.empty()) return;
     const HatchLineSet lines(grid, placement, span);
@@ -448,8 +476,8 @@ void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPla
             const TAcadPoint& from = entries[line[k].index].pt;
             const TAcadPoint& to = entries[line[k + 1].index].pt;
             if (Distance2D(from, to) > kShortestLine)
-                writer.Line(static_cast<double>(from.x), static_cast<double>(from.y),
-                            static_cast<double>(to.x), static_cast<double>(to.y));
+                segments.push_back(HatchSegment{static_cast<double>(from.x), static_cast<double>(from.y),
+                                                static_cast<double>(to.x), static_cast<double>(to.y)});
         }
     }
 }

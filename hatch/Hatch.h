@@ -1,43 +1,50 @@
 #pragma once
 // Horizontal hatch lines inside one glyph: crossings are collected contour
-// by contour, then paired by the even-odd rule into LINE records.
+// by contour, then paired by the even-odd rule into the glyph's hatch
+// segments. The caller writes them; this module knows no file format.
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "geometry/Geometry.h"
+#include "glyph/GlyphPlacement.h"
 #include "glyph/OutlineReader.h"
 
 namespace rimtext {
 
-class DxfRecordWriter;
-
-// Height H and pitch P as parsed from the window's fields, and the hatch
-// count N = trunc(H / P * 1.75).
+// Height H and pitch P, and the hatch count N = trunc(H / P * 1.75).
 struct HatchGrid {
     double height = 200.0;
     double pitch = 2.0;
     std::int32_t count = 175;
 };
 
-// Checks the two fields and derives N. Throws UserError naming the field
-// (文字高さ or ﾋﾟｯﾁ) for a non-finite value, a pitch of 0, and a
-// count outside the 32-bit signed range.
+// Why a height and pitch give no hatch lines.
+enum class HatchGridProblem {
+    None,
+    HeightNotFinite,
+    PitchNotFinite,
+    ZeroPitch,
+    TooManyLines,  // N outside the 32-bit signed range
+};
+
+HatchGridProblem CheckHatchGrid(double height, double pitch);
+
+// Derives N; the values must pass CheckHatchGrid (std::invalid_argument
+// otherwise). A negative pitch gives the lines of its magnitude.
 HatchGrid MakeHatchGrid(double height, double pitch);
 
 // |N| + 1: the number of hatch lines of every glyph.
 std::int64_t HatchLineCount(const HatchGrid& grid);
 
-// Placement of the glyph being hatched: scale, width factor, oblique factor
-// and origin in drawing units.
-struct GlyphPlacement {
-    double scale = 1.0;
-    double widthFactor = 1.0;
-    double oblique = 0.0;
-    double originX = 0.0;
-    double originY = 0.0;
+// One hatch segment as it goes into the drawing, from its first crossing
+// along the line to its second.
+struct HatchSegment {
+    double x1 = 0.0;
+    double y1 = 0.0;
+    double x2 = 0.0;
+    double y2 = 0.0;
 };
 
 namespace hatch_detail {
@@ -64,10 +71,6 @@ struct EdgeCrossing {
 };
 
 }  // namespace hatch_detail
-
-// Drawing position of a glyph point, in extended precision: the POLYLINE
-// vertices and the hatch crossings use the same transformation.
-TAcadPoint DrawingPosition(const TGlyphPoint& p, const GlyphPlacement& placement);
 
 // Where a glyph's hatch lines start and end in x, in drawing units. The
 // standard span runs from 200 glyph units left of the origin to 400 right
@@ -100,7 +103,7 @@ private:
     friend void CollectHatchHits(HatchHits&, const HatchGrid&, std::span<const TGlyphPoint>,
                                  const GlyphPlacement&, const HatchSpan&);
     friend void EmitHatchLines(const HatchHits&, const HatchGrid&, const GlyphPlacement&,
-                               const HatchSpan&, DxfRecordWriter&);
+                               const HatchSpan&, std::vector<HatchSegment>&);
     std::vector<TKpPos> entries_;
     // Working space of CollectHatchHits, kept from contour to contour.
     std::vector<hatch_detail::EdgeSegment> segments_;
@@ -109,6 +112,7 @@ private:
     std::vector<std::uint32_t> order_;
     std::vector<std::uint32_t> counts_;
     std::vector<int> recorded_;  // edges that recorded an entry on the current line
+    std::vector<const hatch_detail::EdgeCrossing*> line_;  // one line's crossings
 };
 
 // Finds where the glyph's hatch lines cross one contour and records the
@@ -120,19 +124,21 @@ void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, std::span<const TG
                       const GlyphPlacement& placement, const HatchSpan& span);
 
 // Orders each line's crossings along the line, pairs them by the even-odd
-// rule and appends a LINE record for every pair longer than 0.001.
+// rule and appends a segment for every pair longer than 0.001, line by line.
 void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& placement,
-                    const HatchSpan& span, DxfRecordWriter& writer);
+                    const HatchSpan& span, std::vector<HatchSegment>& segments);
 
 // The same on the standard span.
 inline void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, const ContourPoints& contour,
                              const GlyphPlacement& placement) {
-    CollectHatchHits(hits, grid, std::span<const TGlyphPoint>(contour.points.data(), static_cast<std::size_t>(std::max(contour.count, 0))),
+    CollectHatchHits(hits, grid,
+                     std::span<const TGlyphPoint>(contour.points.data(),
+                                                  static_cast<std::size_t>(contour.count > 0 ? contour.count : 0)),
                      placement, StandardHatchSpan(placement));
 }
 inline void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& placement,
-                           DxfRecordWriter& writer) {
-    EmitHatchLines(hits, grid, placement, StandardHatchSpan(placement), writer);
+                           std::vector<HatchSegment>& segments) {
+    EmitHatchLines(hits, grid, placement, StandardHatchSpan(placement), segments);
 }
 
 }  // namespace rimtext

@@ -9,10 +9,4 @@ std::filesystem::path ExecutablePath() {
     return path;
 }
 
-std::filesystem::path WithExtension(const std::filesystem::path& path, const char* extension) {
-    std::filesystem::path result = path;
-    result.replace_extension(extension);
-    return result;
-}
-
 }  // namespace rimtext

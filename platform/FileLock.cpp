@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "output/UserError.h"
+#include "base/UserError.h"
 
 namespace rimtext {
 

@@ -5,21 +5,29 @@
 // it ends, so a killed run never leaves the others waiting.
 
 #include <filesystem>
+#include <memory>
+
+#include "host/CadMode.h"
 
 namespace rimtext {
 
-class ExclusiveFileLock {
+class ExclusiveFileLock final : public HeldLock {
 public:
     // Waits as long as another run holds the lock; creates the lock file
     // when it is missing and leaves it in place. Throws UserError naming
     // the lock file when it cannot be opened or locked.
     explicit ExclusiveFileLock(const std::filesystem::path& lockFile);
-    ~ExclusiveFileLock();
+    ~ExclusiveFileLock() override;
     ExclusiveFileLock(const ExclusiveFileLock&) = delete;
     ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
 
 private:
     int fd_ = -1;
 };
+
+// The lock taker CAD mode uses.
+inline std::unique_ptr<HeldLock> TakeExclusiveFileLock(const std::filesystem::path& lockFile) {
+    return std::make_unique<ExclusiveFileLock>(lockFile);
+}
 
 }  // namespace rimtext

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "output/UserError.h"
+#include "base/UserError.h"
 #include "platform/ExecutablePath.h"
 
 #ifndef RIMTEXT_SOURCE_FONTS_CONF

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "output/UserError.h"
+#include "base/UserError.h"
 #include "platform/FontResolver.h"
 
 namespace rimtext {

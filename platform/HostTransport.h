@@ -28,7 +28,7 @@
 #include <memory>
 #include <string>
 
-#include "output/HostCad.h"
+#include "host/HostCad.h"
 
 namespace rimtext {
 

@@ -15,7 +15,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "output/UserError.h"
+#include "base/UserError.h"
 
 namespace rimtext {
 
@@ -355,6 +355,10 @@ void OutputFile::Abandon() noexcept {
     }
     ReleaseSlot(slot_);
     slot_ = -1;
+}
+
+std::unique_ptr<DocumentOutput> OpenOutputFile(const std::filesystem::path& target) {
+    return std::make_unique<OutputFile>(target);
 }
 
 }  // namespace rimtext

@@ -14,11 +14,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "output/DocumentOutput.h"
+#include "base/DocumentOutput.h"
 
 namespace rimtext {
 
@@ -61,5 +62,8 @@ private:
     bool done_ = false;
     std::vector<char> buffer_;
 };
+
+// The output opener of the Create command: an OutputFile on `target`.
+std::unique_ptr<DocumentOutput> OpenOutputFile(const std::filesystem::path& target);
 
 }  // namespace rimtext

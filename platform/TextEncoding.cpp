@@ -63,4 +63,9 @@ std::optional<std::string> ToShiftJis(std::u16string_view text, char32_t* unenco
     return out;
 }
 
+const CodePage& ShiftJis() {
+    static const ShiftJisCodePage codePage;
+    return codePage;
+}
+
 }  // namespace rimtext

@@ -9,10 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "output/CreateCommand.h"
-#include "output/HostCad.h"
+#include "lettering/CreateCommand.h"
+#include "host/HostCad.h"
 #include "platform/FontResolver.h"
 #include "platform/FreeTypeGlyphSource.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void CreateRoad(benchmark::State& state, const std::u16string& text) {
         environment.openOutput = [&](const std::filesystem::path&) {
             return std::make_unique<CountingOutput>(bytes);
         };
+        environment.codePage = &rimtext::ShiftJis();
         rimtext::RunCreateCommand(runState, fields, rimtext::NumberFormat{}, environment);
     }
     state.counters["per_glyph"] =

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "glyph/OutlineGlyph.h"
+#include "lettering/OutlineGlyph.h"
 #include "glyph/OutlineReader.h"
 #include "hatch/Hatch.h"
-#include "output/DxfLines.h"
+#include "dxf/DxfDocument.h"
 #include "platform/FreeTypeGlyphSource.h"
 #ifdef RIMTEXT_HATCH_REFERENCE
 #include "tests/hatch/HatchReference.h"
@@ -60,6 +60,17 @@ double Scale(GlyphSource& source) {
 
 enum class Mode { NoHatch, Hatch, Reference };
 
+// Counts the document's bytes and keeps none of them.
+class CountingOutput final : public DocumentOutput {
+public:
+    void Write(std::string_view bytes) override {
+        benchmark::DoNotOptimize(bytes.data());
+        size += bytes.size();
+    }
+    void Commit() override {}
+    std::size_t size = 0;
+};
+
 // The glyph routine with the reference hatching in place of the production
 // one; otherwise the same steps.
 #ifdef RIMTEXT_HATCH_REFERENCE
@@ -77,7 +88,9 @@ void ReferenceGlyph(GlyphSource& source, DxfRecordWriter& writer, const HatchGri
         writer.EndPolyline();
         reference::CollectHatchHitsLiteral(hits, grid, contour, g, StandardHatchSpan(g));
     });
-    reference::EmitHatchLinesLiteral(hits, grid, g, StandardHatchSpan(g), writer);
+    std::vector<HatchSegment> segments;
+    reference::EmitHatchLinesLiteral(hits, grid, g, StandardHatchSpan(g), segments);
+    for (const HatchSegment& s : segments) writer.Line(s.x1, s.y1, s.x2, s.y2);
 }
 #endif
 
@@ -89,7 +102,8 @@ void RunText(benchmark::State& state, Mode mode) {
     const HatchGrid grid = MakeHatchGrid(kHeight, pitch);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        DxfLines dxf;
+        CountingOutput output;
+        DxfDocument dxf(output);
         DxfRecordWriter writer(dxf, "0");
         GlyphRunContext context{source, writer, true, false, nullptr, mode == Mode::Hatch, false, grid};
         double penX = 0.0;
@@ -105,8 +119,8 @@ void RunText(benchmark::State& state, Mode mode) {
                 OutlineGlyph(context, c, GlyphOrigin{penX, 0.0}, kSubdivisions, scale, 1.0, 0.0);
             }
         }
-        bytes = dxf.Text().size();
-        benchmark::DoNotOptimize(dxf.Text().data());
+        dxf.Flush();
+        bytes = output.size;
     }
     state.counters["dxf_bytes"] = static_cast<double>(bytes);
     state.counters["lines"] = static_cast<double>(HatchLineCount(grid));

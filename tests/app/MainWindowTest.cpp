@@ -751,13 +751,16 @@ TEST_F(WindowTest, RealSaveDialogAddsTheSuffix) {
     QTimer::singleShot(0, form.SaveDialog1, [&] {
         offered = form.SaveDialog1->selectedFiles().value(0);
         form.SaveDialog1->setDirectory(QString::fromStdString(dir_.Path().string()));
-        form.SaveDialog1->selectFile(Q("lettering"));
+        // Qt looks for a folder of the typed name in the working folder
+        // (the build tree, which has a lettering/) before it adds the
+        // suffix: the name must not be one of the build's folders.
+        form.SaveDialog1->selectFile(Q("typed name"));
         QMetaObject::invokeMethod(form.SaveDialog1, "accept");
     });
     form.Button2->click();
     EXPECT_TRUE(offered.endsWith(Q("/AutoCAD.DXF"))) << offered.toStdString();
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].toStdString());
-    EXPECT_TRUE(std::filesystem::exists(dir_ / "lettering.DXF"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "typed name.DXF")) << form.State().DxfFileName;
     EXPECT_EQ(messages.size(), 1u);
 }
 

@@ -6,7 +6,7 @@
 
 #include "app/RimkitSettings.h"
 #include "app/SettingsFile.h"
-#include "output/UserError.h"
+#include "base/UserError.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "output/HostCad.h"
+#include "host/HostCad.h"
 
 namespace rimtext::test {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "glyph/OutlineGlyph.h"
+#include "lettering/OutlineGlyph.h"
 #include "glyph/OutlineReader.h"
-#include "output/DxfLines.h"
+#include "dxf/DxfDocument.h"
 #include "platform/FreeTypeGlyphSource.h"
 #include "tests/hatch/HatchTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -82,14 +82,16 @@ TEST_P(HatchRealGlyphs, GlyphRoutineWritesTheSameLines) {
     const HatchGrid grid = MakeHatchGrid(c.height, c.pitch);
     const char32_t ch = c.text[0];
     const GlyphPlacement placement = PlacementFor(c, 0);
-    DxfLines dxf;
+    test::StringOutput output;
+    DxfDocument dxf(output);
     DxfRecordWriter writer(dxf, "0");
     GlyphRunContext context{source, writer, /*building*/ true, /*cadMode*/ false, /*probe*/ nullptr,
                             /*hatch*/ true, /*noOutline*/ true, grid};
     OutlineGlyph(context, ch, GlyphOrigin{placement.originX, placement.originY}, kSubdivisions,
                  placement.scale, placement.widthFactor, placement.oblique);
+    dxf.Flush();
     const test::HatchRun reference = test::HatchReference(Contours(source, ch), grid, placement);
-    EXPECT_EQ(dxf.Text(), reference.text);
+    EXPECT_EQ(output.text, reference.text);
 }
 
 constexpr char32_t kLatin[] = U"IJCAD Rimtext@&%08gBQ";
@@ -223,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
 // right to left, read back by ezdxf.
 TEST(HatchDocument, OpensInARealReader) {
     FreeTypeGlyphSource source(GlyphFontChoice{"IPAPMincho"});
-    DxfLines dxf;
+    test::StringOutput output;
+    DxfDocument dxf(output);
     AppendDxfStart(dxf);
     DxfRecordWriter writer(dxf, "0");
     GlyphRunContext context{source, writer, /*building*/ true, /*cadMode*/ false, /*probe*/ nullptr,
@@ -234,11 +237,11 @@ TEST(HatchDocument, OpensInARealReader) {
         penX -= 200;
     }
     AppendDxfEnd(dxf);
-    const auto lines = test::ReadLines(dxf.Text());
+    const auto lines = test::ReadLines(output.text);
     ASSERT_GT(lines.size(), 100u);
     for (const test::DxfLine& l : lines) EXPECT_GT(l.x1, l.x2);
     test::TempDir dir;
-    test::WriteFileBytes(dir / "hatch.dxf", dxf.Text());
+    test::WriteFileBytes(dir / "hatch.dxf", output.text);
     EXPECT_EQ(test::EzdxfAuditErrors(dir / "hatch.dxf"), "");
 }
 

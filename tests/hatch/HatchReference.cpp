@@ -6,7 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "output/DxfLines.h"
 
 namespace rimtext::reference {
 
@@ -147,7 +146,7 @@ void CollectHatchHitsLiteral(HatchHits& hits, const HatchGrid& grid, const Conto
 }
 
 void EmitHatchLinesLiteral(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& g,
-                           const HatchSpan& span, DxfRecordWriter& writer) {
+                           const HatchSpan& span, std::vector<HatchSegment>& segments) {
     const std::vector<TKpPos>& entries = hits.Entries();
     if (entries.empty()) return;
     for (std::int64_t no = 0; no <= LastLine(grid); ++no) {
@@ -164,8 +163,9 @@ void EmitHatchLinesLiteral(const HatchHits& hits, const HatchGrid& grid, const G
                          [&](const TAcadPoint& l, const TAcadPoint& r) { return distance(l) < distance(r); });
         for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
             if (Distance2D(points[i], points[i + 1]) > 0.001L)
-                writer.Line(static_cast<double>(points[i].x), static_cast<double>(points[i].y),
-                            static_cast<double>(points[i + 1].x), static_cast<double>(points[i + 1].y));
+                segments.push_back(HatchSegment{static_cast<double>(points[i].x), static_cast<double>(points[i].y),
+                                                static_cast<double>(points[i + 1].x),
+                                                static_cast<double>(points[i + 1].y)});
         }
     }
 }

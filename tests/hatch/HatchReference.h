@@ -12,6 +12,6 @@ void CollectHatchHitsLiteral(HatchHits& hits, const HatchGrid& grid, const Conto
                              const GlyphPlacement& placement, const HatchSpan& span);
 void EmitHatchLinesLiteral(const HatchHits& hits, const HatchGrid& grid,
                            const GlyphPlacement& placement, const HatchSpan& span,
-                           DxfRecordWriter& writer);
+                           std::vector<HatchSegment>& segments);
 
 }  // namespace rimtext::reference

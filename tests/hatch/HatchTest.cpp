@@ -9,10 +9,9 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <stdexcept>
 #include <vector>
 
-#include "output/DxfLines.h"
-#include "output/UserError.h"
 #include "tests/hatch/HatchTestSupport.h"
 
 namespace rimtext {
@@ -352,10 +351,9 @@ TEST(HatchShapes, OddCrossingsDrawNothing) {
     HatchHits hits;
     for (const double x : {1.0, 2.0, 3.0}) hits.Append(TKpPos{LineAt(5), TAcadPoint{x, 5, 0}});
     for (const double x : {1.0, 2.0}) hits.Append(TKpPos{LineAt(6), TAcadPoint{x, 6, 0}});
-    DxfLines dxf;
-    DxfRecordWriter writer(dxf, "0");
-    EmitHatchLines(hits, WholeLines(), GlyphPlacement{}, writer);
-    const auto lines = ReadLines(dxf.Text());
+    std::vector<HatchSegment> segments;
+    EmitHatchLines(hits, WholeLines(), GlyphPlacement{}, segments);
+    const auto lines = ReadLines(test::LineRecords(segments));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].y1, 6.0);
 }
@@ -396,10 +394,9 @@ TEST(HatchPairs, LengthMustExceedOneThousandth) {
         HatchHits hits;
         hits.Append(TKpPos{0, TAcadPoint{length, -2.0L, 0.0L}});
         hits.Append(TKpPos{0, TAcadPoint{0.0L, -2.0L, 0.0L}});
-        DxfLines dxf;
-        DxfRecordWriter writer(dxf, "0");
-        EmitHatchLines(hits, grid, GlyphPlacement{}, writer);
-        EXPECT_EQ(ReadLines(dxf.Text()).size(), drawn ? 1u : 0u) << static_cast<double>(length);
+        std::vector<HatchSegment> segments;
+        EmitHatchLines(hits, grid, GlyphPlacement{}, segments);
+        EXPECT_EQ(segments.size(), drawn ? 1u : 0u) << static_cast<double>(length);
     }
 }
 
@@ -457,10 +454,9 @@ TEST(HatchHitsLife, ClearEmptiesTheGlyph) {
     EXPECT_FALSE(hits.Empty());
     hits.Clear();
     EXPECT_TRUE(hits.Empty());
-    DxfLines dxf;
-    DxfRecordWriter writer(dxf, "0");
-    EmitHatchLines(hits, WholeLines(), {}, writer);
-    EXPECT_EQ(dxf.Count(), 0u);
+    std::vector<HatchSegment> segments;
+    EmitHatchLines(hits, WholeLines(), {}, segments);
+    EXPECT_TRUE(segments.empty());
 }
 
 // --- Field checks -----------------------------------------------------------
@@ -492,45 +488,38 @@ INSTANTIATE_TEST_SUITE_P(
                       GridCase{"NearTheLargestNegativeCount", -1227133512, 1, -2147483646}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct GridErrorCase {
+struct GridProblemCase {
     const char* name;
     double height;
     double pitch;
-    const char* message;
+    HatchGridProblem problem;
 };
 
-class MakeHatchGridRefused : public ::testing::TestWithParam<GridErrorCase> {};
+class HatchGridProblems : public ::testing::TestWithParam<GridProblemCase> {};
 
-TEST_P(MakeHatchGridRefused, NamesTheField) {
-    const GridErrorCase& c = GetParam();
-    try {
-        MakeHatchGrid(c.height, c.pitch);
-        FAIL() << "accepted";
-    } catch (const UserError& e) {
-        EXPECT_EQ(std::string(e.what()), c.message);
-    }
+// Values that give no hatch lines are told apart, so that the field parsing
+// can name the box; MakeHatchGrid never sees them.
+TEST_P(HatchGridProblems, AreToldApart) {
+    const GridProblemCase& c = GetParam();
+    EXPECT_EQ(CheckHatchGrid(c.height, c.pitch), c.problem);
+    EXPECT_THROW(MakeHatchGrid(c.height, c.pitch), std::invalid_argument);
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, MakeHatchGridRefused,
-    ::testing::Values(
-        GridErrorCase{"ZeroPitch", 200, 0, "ﾋﾟｯﾁ: 0 は使えません（0 以外の数を入れてください）"},
-        GridErrorCase{"NegativeZeroPitch", 200, -0.0,
-                      "ﾋﾟｯﾁ: 0 は使えません（0 以外の数を入れてください）"},
-        GridErrorCase{"ZeroOverZero", 0, 0, "ﾋﾟｯﾁ: 0 は使えません（0 以外の数を入れてください）"},
-        GridErrorCase{"NaNPitch", 200, kNaN, "ﾋﾟｯﾁ: nan は有限の数ではありません"},
-        GridErrorCase{"InfinitePitch", 200, kInf, "ﾋﾟｯﾁ: inf は有限の数ではありません"},
-        GridErrorCase{"NaNHeight", kNaN, 2, "文字高さ: nan は有限の数ではありません"},
-        GridErrorCase{"InfiniteHeight", -kInf, 2, "文字高さ: -inf は有限の数ではありません"},
-        GridErrorCase{"TooManyLines", 200, 1e-7,
-                      "ﾋﾟｯﾁ: 1e-07 は文字高さ 200 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"},
-        GridErrorCase{"TooManyLinesUpsideDown", -200, 1e-7,
-                      "ﾋﾟｯﾁ: 1e-07 は文字高さ -200 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"},
-        GridErrorCase{"JustBeyondTheRange", 1227133516, 1,
-                      "ﾋﾟｯﾁ: 1 は文字高さ 1227133516 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"}),
+    Table, HatchGridProblems,
+    ::testing::Values(GridProblemCase{"ZeroPitch", 200, 0, HatchGridProblem::ZeroPitch},
+                      GridProblemCase{"NegativeZeroPitch", 200, -0.0, HatchGridProblem::ZeroPitch},
+                      GridProblemCase{"ZeroOverZero", 0, 0, HatchGridProblem::ZeroPitch},
+                      GridProblemCase{"NaNPitch", 200, kNaN, HatchGridProblem::PitchNotFinite},
+                      GridProblemCase{"InfinitePitch", 200, kInf, HatchGridProblem::PitchNotFinite},
+                      GridProblemCase{"NaNHeight", kNaN, 2, HatchGridProblem::HeightNotFinite},
+                      GridProblemCase{"InfiniteHeight", -kInf, 2, HatchGridProblem::HeightNotFinite},
+                      GridProblemCase{"TooManyLines", 200, 1e-7, HatchGridProblem::TooManyLines},
+                      GridProblemCase{"TooManyLinesUpsideDown", -200, 1e-7, HatchGridProblem::TooManyLines},
+                      GridProblemCase{"JustBeyondTheRange", 1227133516, 1, HatchGridProblem::TooManyLines}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include <span>
 #include <sstream>
 
-#include "output/DxfLines.h"
+#include "dxf/DxfDocument.h"
 #include "tests/hatch/HatchReference.h"
+#include "tests/support/TestSupport.h"
 
 namespace rimtext::test {
 
@@ -34,6 +35,15 @@ std::vector<DxfLine> ReadLines(const std::string& text) {
     return result;
 }
 
+std::string LineRecords(const std::vector<HatchSegment>& segments) {
+    StringOutput output;
+    DxfDocument dxf(output);
+    DxfRecordWriter writer(dxf, "0");
+    for (const HatchSegment& s : segments) writer.Line(s.x1, s.y1, s.x2, s.y2);
+    dxf.Flush();
+    return output.text;
+}
+
 namespace {
 
 template <typename Collect, typename Emit>
@@ -42,10 +52,9 @@ HatchRun Run(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
     const HatchSpan span = SpanCovering(contours, placement);
     HatchHits hits;
     for (const ContourPoints& contour : contours) collect(hits, grid, contour, placement, span);
-    DxfLines dxf;
-    DxfRecordWriter writer(dxf, "0");
-    emit(hits, grid, placement, span, writer);
-    return HatchRun{hits.Entries(), dxf.Text()};
+    std::vector<HatchSegment> segments;
+    emit(hits, grid, placement, span, segments);
+    return HatchRun{hits.Entries(), LineRecords(segments)};
 }
 
 }  // namespace
@@ -74,7 +83,7 @@ HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchGrid& 
                              p, s);
         },
         [](const HatchHits& hits, const HatchGrid& g, const GlyphPlacement& p, const HatchSpan& s,
-           DxfRecordWriter& w) { EmitHatchLines(hits, g, p, s, w); });
+           std::vector<HatchSegment>& segments) { EmitHatchLines(hits, g, p, s, segments); });
 }
 
 HatchRun HatchReference(const std::vector<ContourPoints>& contours, const HatchGrid& grid,

@@ -22,6 +22,9 @@ struct DxfLine {
 // The LINE records of a document text, in order.
 std::vector<DxfLine> ReadLines(const std::string& dxfText);
 
+// The segments as LINE records on layer "0", as the document holds them.
+std::string LineRecords(const std::vector<HatchSegment>& segments);
+
 struct HatchRun {
     std::vector<TKpPos> entries;
     std::string text;  // the LINE records as the document holds them

@@ -13,12 +13,13 @@
 #include <cmath>
 #include <map>
 
-#include "output/CadMode.h"
-#include "output/CreateCommand.h"
-#include "output/DocumentOutput.h"
-#include "output/UserError.h"
+#include "host/CadMode.h"
+#include "lettering/CreateCommand.h"
+#include "base/DocumentOutput.h"
+#include "base/UserError.h"
 #include "platform/FileLock.h"
 #include "platform/FreeTypeGlyphSource.h"
+#include "platform/TextEncoding.h"
 #include "tests/convert/FakeHost.h"
 #include "tests/host/HostFixture.h"
 
@@ -79,6 +80,8 @@ TEST_P(CadFileLockRuns, HoldTheLockFromTheSaveThroughTheIdleWaitAndReleaseIt) {
     CreateEnvironment environment(glyphs, host, ui);
     environment.executablePath = executable;
     environment.faceName = "IPAGothic";
+    environment.codePage = &ShiftJis();
+    environment.lockCadFile = TakeExclusiveFileLock;
     std::vector<bool> heldWhileSaving;
     // Notes whether the lock is held when the document is committed.
     class WatchedOutput final : public DocumentOutput {

@@ -10,9 +10,12 @@
 #include <thread>
 
 #include "convert/TextConversion.h"
-#include "output/CreateCommand.h"
+#include "lettering/CreateCommand.h"
 #include "platform/FreeTypeGlyphSource.h"
+#include "platform/FileLock.h"
 #include "platform/HostTransport.h"
+#include "platform/OutputFile.h"
+#include "platform/TextEncoding.h"
 #include "tests/host/HostFixture.h"
 
 namespace rimtext {
@@ -307,6 +310,9 @@ TEST_F(CadModeTest, HostKilledDuringTheIdlePollEndsTheRunClearly) {
     CreateEnvironment environment(glyphs, connector, ui);
     environment.executablePath = temp_ / "rimtext";
     environment.faceName = "IPAGothic";
+    environment.openOutput = OpenOutputFile;
+    environment.codePage = &ShiftJis();
+    environment.lockCadFile = TakeExclusiveFileLock;
     RimtextState state;
     state.CadMode = true;
     CreateFields fields;

@@ -7,9 +7,9 @@
 
 #include "base/Utf.h"
 
-#include "output/CadMode.h"
-#include "output/CreateCommand.h"
-#include "output/UserError.h"
+#include "host/CadMode.h"
+#include "lettering/CreateCommand.h"
+#include "base/UserError.h"
 #include "tests/convert/FakeHost.h"
 #include "tests/support/TestSupport.h"
 
@@ -107,9 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"Tab", u"/tmp/a\tb/rimtext.dxf", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class QuietUi final : public CreateUi {
+class QuietUi final : public HostUi {
 public:
-    std::optional<std::filesystem::path> ChooseDxfFile(const std::u16string&) override { return {}; }
     void ShowMessage(const std::string& message) override { messages.push_back(message); }
     void Sleep(int) override {}
     std::vector<std::string> messages;
@@ -122,30 +121,27 @@ protected:
         file = temp / "rimtext.dxf";
         test::WriteFileBytes(file, "0\r\nEOF\r\n");
         drawing.entities = {test::FakeText{}};
-        state.DxfFileName = file;
+        cadFile = file;
     }
     void ForConversion() {
-        state.FromConversion = true;
-        state.SourceInsertX = 0.000001L;
-        state.SourceInsertY = -2.5L;
-        state.SourceRotation = 45.0;
-        state.SourceObjectId = drawing.entities[0].objectId;
+        conversion = ConversionPlacement{0.000001L, -2.5L, 45.0, drawing.entities[0].objectId};
     }
     void Insert() {
         test::FakeConnector host(drawing);
         CadSession session;
-        InsertIntoCad(state, host, session, ui);
+        InsertIntoCad(cadFile, conversion, host, session, ui);
     }
     test::TempDir temp;
     std::filesystem::path file;
     test::FakeDrawing drawing;
-    RimtextState state;
+    std::filesystem::path cadFile;
+    std::optional<ConversionPlacement> conversion;
     QuietUi ui;
 };
 
 TEST_F(HostInsertion, PathWithAQuoteSendsNothingToTheHost) {
-    state.DxfFileName = temp / "a\"b.dxf";
-    test::WriteFileBytes(state.DxfFileName, "0\r\nEOF\r\n");
+    cadFile = temp / "a\"b.dxf";
+    test::WriteFileBytes(cadFile, "0\r\nEOF\r\n");
     EXPECT_THROW(Insert(), UserError);
     EXPECT_TRUE(drawing.commands.empty());
 }
@@ -163,7 +159,7 @@ TEST_F(HostInsertion, ConversionSendsPointScaleRotationThenErasesTheTextAsAnEnti
     Insert();
     ASSERT_EQ(drawing.commands.size(), 1u);
     EXPECT_EQ(drawing.commands[0], u"-INSERT \"*" + Utf8ToUtf16(file.string()) + u"\"\r1E-6,-2.5\r1\r45\r");
-    EXPECT_EQ(drawing.erased, std::vector<std::int64_t>{state.SourceObjectId});
+    EXPECT_EQ(drawing.erased, std::vector<std::int64_t>{conversion->objectId});
     // The model space is counted around the insertion; the object to erase
     // is asked for the entity interface before it is erased.
     const std::vector<std::string> expected = {

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <tuple>
 
-#include "output/UserError.h"
+#include "base/UserError.h"
 #include "platform/FontResolver.h"
 #include "tests/platform/FixtureFonts.h"
 #include "tests/support/TestSupport.h"

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "output/UserError.h"
+#include "base/UserError.h"
 #include "platform/FreeTypeGlyphSource.h"
 #include "tests/platform/FixtureFonts.h"
 #include "tests/platform/NativeOutline.h"

@@ -3,10 +3,22 @@
 // opening a DXF file with a real reader (ezdxf) and its audit.
 
 #include <filesystem>
+#include <string_view>
 #include <string>
 #include <vector>
 
+#include "base/DocumentOutput.h"
+
 namespace rimtext::test {
+
+// A document output that keeps what it is given.
+class StringOutput final : public DocumentOutput {
+public:
+    void Write(std::string_view bytes) override { text.append(bytes); }
+    void Commit() override { committed = true; }
+    std::string text;
+    bool committed = false;
+};
 
 // A fresh folder under the system's temporary folder, removed on destruction.
 class TempDir {

@@ -2,13 +2,16 @@
 
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
-#include "output/DxfLines.h"
+#include "dxf/DxfDocument.h"
+#include "tests/support/TestSupport.h"
 
 namespace rimtext {
 namespace {
@@ -20,32 +23,49 @@ const std::string kStart =
     "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n";
 const std::string kEnd = "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
 
-TEST(DxfLines, EmptyDocumentIsTheThirtyFrameLines) {
-    DxfLines dxf;
+// Counts the writes it receives.
+class CountingOutput final : public DocumentOutput {
+public:
+    void Write(std::string_view bytes) override {
+        text.append(bytes);
+        ++writes;
+    }
+    void Commit() override {}
+    std::string text;
+    int writes = 0;
+};
+
+TEST(DxfDocument, EmptyDocumentIsTheThirtyFrameLines) {
+    test::StringOutput output;
+    DxfDocument dxf(output);
     AppendDxfStart(dxf);
     AppendDxfEnd(dxf);
-    EXPECT_EQ(dxf.Text(), kStart + kEnd);
-    EXPECT_EQ(dxf.Count(), 3u);
+    EXPECT_EQ(output.text, kStart + kEnd);
+    EXPECT_EQ(dxf.Size(), output.text.size());
     std::size_t lines = 0;
-    for (std::size_t i = 0; i + 1 < dxf.Text().size(); ++i)
-        if (dxf.Text()[i] == '\r' && dxf.Text()[i + 1] == '\n') ++lines;
+    for (std::size_t i = 0; i + 1 < output.text.size(); ++i)
+        if (output.text[i] == '\r' && output.text[i + 1] == '\n') ++lines;
     EXPECT_EQ(lines, 30u);
 }
 
-TEST(DxfLines, HiddenVariantNamesItsVersionVariable) {
-    DxfLines dxf;
+TEST(DxfDocument, HiddenVariantNamesItsVersionVariable) {
+    test::StringOutput output;
+    DxfDocument dxf(output);
     AppendDxfStart(dxf, DxfVersionVariable::IJcadVer);
-    EXPECT_EQ(dxf.Item(0).substr(0, 41), std::string_view("  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$IJcadVER"));
+    dxf.Flush();
+    EXPECT_EQ(output.text.substr(0, 41), "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$IJcadVER");
 }
 
-TEST(DxfLines, RecordsAreByteExactAndKeepTheirItems) {
-    DxfLines dxf;
+TEST(DxfDocument, RecordsAreByteExact) {
+    test::StringOutput output;
+    DxfDocument dxf(output);
     DxfRecordWriter writer(dxf, "0");
     writer.BeginPolyline();
     writer.Vertex(12.5, -0.25);
     writer.EndPolyline();
     writer.Line(1.0, 2.0, -3.5, 1234567.0);
-    EXPECT_EQ(dxf.Text(),
+    dxf.Flush();
+    EXPECT_EQ(output.text,
               "  0\r\nPOLYLINE\r\n  8\r\n0\r\n"
               " 66\r\n     1\r\n 10\r\n0.0\r\n"
               " 20\r\n0.0\r\n 30\r\n0.0\r\n"
@@ -60,19 +80,35 @@ TEST(DxfLines, RecordsAreByteExactAndKeepTheirItems) {
               " 20\r\n2.000000\r\n"
               " 11\r\n-3.500000\r\n"
               " 21\r\n1234567.000000\r\n");
-    // P1..P4, V1..V4, SEQEND, L1..L5.
-    ASSERT_EQ(dxf.Count(), 14u);
-    EXPECT_EQ(dxf.Item(0), "  0\r\nPOLYLINE\r\n  8\r\n0");
-    EXPECT_EQ(dxf.Item(5), " 10\r\n12.500000");
-    EXPECT_EQ(dxf.Item(8), "  0\r\nSEQEND");
-    EXPECT_EQ(dxf.Item(13), " 21\r\n1234567.000000");
 }
 
-TEST(DxfLines, EmptyLayerNameGivesAnEmptyLine) {
-    DxfLines dxf;
-    DxfRecordWriter writer(dxf, "");
+TEST(DxfDocument, LayerBytesStandAsGiven) {
+    test::StringOutput output;
+    DxfDocument dxf(output);
+    DxfRecordWriter writer(dxf, "\x90\x7d\x96\xca");  // 図面 in Shift_JIS
     writer.Line(0, 0, 1, 1);
-    EXPECT_EQ(dxf.Item(0), "  0\r\nLINE\r\n  8\r\n");
+    dxf.Flush();
+    EXPECT_EQ(output.text.substr(0, 22), "  0\r\nLINE\r\n  8\r\n\x90\x7d\x96\xca\r\n");
+}
+
+// The document goes to its output as it is made: never more than the
+// buffer is held back, and the bytes are those of one whole write.
+TEST(DxfDocument, StreamsToItsOutputInBufferSizedWrites) {
+    auto write = [](DxfDocument& dxf, const std::function<void()>& whileOpen) {
+        AppendDxfStart(dxf);
+        DxfRecordWriter writer(dxf, "0");
+        for (int i = 0; i < 100; ++i) writer.Line(i, i * 0.5, -i, 1e6 + i);
+        whileOpen();
+        AppendDxfEnd(dxf);
+    };
+    test::StringOutput whole;
+    DxfDocument one(whole);
+    write(one, [] {});
+    CountingOutput streamed;
+    DxfDocument small(streamed, 256);
+    write(small, [&] { EXPECT_LE(small.Size() - streamed.text.size(), 256u); });
+    EXPECT_EQ(streamed.text, whole.text);
+    EXPECT_GT(streamed.writes, 20);
 }
 
 struct RealCase {

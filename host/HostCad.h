@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "output/UserError.h"
+#include "base/UserError.h"
 
 namespace rimtext {
 

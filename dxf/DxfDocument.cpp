@@ -1,4 +1,4 @@
-#include "output/DxfLines.h"
+#include "dxf/DxfDocument.h"
 
 #include <charconv>
 #include <cmath>
@@ -14,32 +14,34 @@ namespace {
 constexpr std::string_view kCrLf = "\r\n";
 }
 
-void DxfLines::Add(std::string_view text) {
-    text_.append(text);
-    ends_.push_back(text_.size());
-    text_.append(kCrLf);
+DxfDocument::DxfDocument(DocumentOutput& output, std::size_t bufferBytes)
+    : output_(output), capacity_(bufferBytes) {
+    buffer_.reserve(capacity_);
 }
 
-void DxfLines::Add(std::string_view fixed, std::string_view tail) {
-    text_.append(fixed);
-    text_.append(tail);
-    ends_.push_back(text_.size());
-    text_.append(kCrLf);
+void DxfDocument::Add(std::string_view text) {
+    MakeRoom(text.size() + kCrLf.size());
+    buffer_.append(text);
+    buffer_.append(kCrLf);
 }
 
-void DxfLines::AddItems(std::string_view block, std::span<const std::size_t> lengths) {
-    std::size_t end = text_.size();
-    for (const std::size_t length : lengths) {
-        end += length;
-        ends_.push_back(end);
-        end += kCrLf.size();
-    }
-    text_.append(block);
+void DxfDocument::Add(std::string_view fixed, std::string_view tail) {
+    MakeRoom(fixed.size() + tail.size() + kCrLf.size());
+    buffer_.append(fixed);
+    buffer_.append(tail);
+    buffer_.append(kCrLf);
 }
 
-std::string_view DxfLines::Item(std::size_t index) const {
-    const std::size_t begin = index == 0 ? 0 : ends_.at(index - 1) + kCrLf.size();
-    return std::string_view(text_).substr(begin, ends_.at(index) - begin);
+void DxfDocument::AddItems(std::string_view block) {
+    MakeRoom(block.size());
+    buffer_.append(block);
+}
+
+void DxfDocument::Flush() {
+    if (buffer_.empty()) return;
+    output_.Write(buffer_);
+    flushed_ += buffer_.size();
+    buffer_.clear();
 }
 
 namespace {
@@ -91,7 +93,7 @@ std::string FormatDxfReal(double value) {
     return std::string(buffer, FormatDxfReal(value, buffer));
 }
 
-void AppendDxfStart(DxfLines& dxf, DxfVersionVariable variable) {
+void AppendDxfStart(DxfDocument& dxf, DxfVersionVariable variable) {
     std::string header =
         "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n";
     header += variable == DxfVersionVariable::AcadVer ? "$ACADVER" : "$IJcadVER";
@@ -103,9 +105,12 @@ void AppendDxfStart(DxfLines& dxf, DxfVersionVariable variable) {
     dxf.Add("  0\r\nSECTION\r\n  2\r\nENTITIES");
 }
 
-void AppendDxfEnd(DxfLines& dxf) { dxf.Add("  0\r\nENDSEC\r\n  0\r\nEOF"); }
+void AppendDxfEnd(DxfDocument& dxf) {
+    dxf.Add("  0\r\nENDSEC\r\n  0\r\nEOF");
+    dxf.Flush();
+}
 
-DxfRecordWriter::DxfRecordWriter(DxfLines& dxf, std::string layer)
+DxfRecordWriter::DxfRecordWriter(DxfDocument& dxf, std::string layer)
     : dxf_(dxf),
       layer_(std::move(layer)),
       polylineHead_("  0\r\nPOLYLINE\r\n  8\r\n"),
@@ -131,26 +136,21 @@ public:
         p_ += digits;
         std::memcpy(p_, "\r\n", 2);
         p_ += 2;
-        lengths_[count_++] = code.size() + digits;
     }
     void AddFixed(std::string_view item) {
         std::memcpy(p_, item.data(), item.size());
         p_ += item.size();
         std::memcpy(p_, "\r\n", 2);
         p_ += 2;
-        lengths_[count_++] = item.size();
     }
-    void AppendTo(DxfLines& dxf) const {
-        dxf.AddItems(std::string_view(block_, static_cast<std::size_t>(p_ - block_)),
-                     std::span<const std::size_t>(lengths_, count_));
+    void AppendTo(DxfDocument& dxf) const {
+        dxf.AddItems(std::string_view(block_, static_cast<std::size_t>(p_ - block_)));
     }
 
 private:
     static constexpr std::size_t kMaxItems = 4;
     char block_[kMaxItems * (kDxfRealCapacity + 16)];
     char* p_ = block_;
-    std::size_t lengths_[kMaxItems];
-    std::size_t count_ = 0;
 };
 
 }  // namespace

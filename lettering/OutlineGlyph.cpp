@@ -1,4 +1,4 @@
-#include "glyph/OutlineGlyph.h"
+#include "lettering/OutlineGlyph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "glyph/OutlineReader.h"
-#include "output/DxfLines.h"
 
 namespace rimtext {
 
@@ -73,11 +72,14 @@ GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrig
         if (context.building && context.hatch) contours.Add(contour);
     });
     if (context.hatch) {
-        HatchHits hits;
+        HatchHits& hits = context.hits;
+        hits.Clear();
         const HatchSpan span = contours.Span(placement);
         for (std::size_t i = 0; i < contours.Count(); ++i)
             CollectHatchHits(hits, context.hatchGrid, contours.Contour(i), placement, span);
-        EmitHatchLines(hits, context.hatchGrid, placement, span, context.writer);
+        context.segments.clear();
+        EmitHatchLines(hits, context.hatchGrid, placement, span, context.segments);
+        for (const HatchSegment& s : context.segments) context.writer.Line(s.x1, s.y1, s.x2, s.y2);
     }
     return walk.cutAtReadingLimit ? GlyphOutcome::CutAtReadingLimit : GlyphOutcome::Complete;
 }

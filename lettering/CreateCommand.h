@@ -2,21 +2,24 @@
 // The Create command: lays a line of text out glyph by glyph into an R12 DXF
 // document and writes it (DXF mode) or has the running host insert it (CAD
 // mode). Runs headless; the window and the command-line tool supply the
-// field texts and answer the few questions through CreateUi.
+// field texts, the platform's services, and answer the few questions
+// through CreateUi.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/CodePage.h"
+#include "base/DocumentOutput.h"
 #include "glyph/GlyphSource.h"
-#include "output/DocumentOutput.h"
-#include "output/HostCad.h"
-#include "output/RimtextState.h"
+#include "host/CadMode.h"
+#include "host/HostCad.h"
+#include "lettering/FieldParsing.h"
+#include "lettering/RimtextState.h"
 
 namespace rimtext {
 
@@ -33,28 +36,18 @@ struct CreateFields {
     bool noOutline = false;             // CheckBox3
 };
 
-// How the caller's user writes numbers: the window passes its locale's
-// decimal separator, the command-line tool always a full stop.
-struct NumberFormat {
-    char32_t decimalSeparator = U'.';
-};
-
-// Questions and feedback that only the caller can give.
-class CreateUi {
+// Questions and feedback that only the caller can give; CAD mode's are
+// those of HostUi.
+class CreateUi : public HostUi {
 public:
-    virtual ~CreateUi() = default;
     // DXF mode: the save dialog preset to `presetName`; nullopt when cancelled.
     virtual std::optional<std::filesystem::path> ChooseDxfFile(const std::u16string& presetName) = 0;
-    // A message box captioned "Rimtext" without icon (UTF-8).
-    virtual void ShowMessage(const std::string& message) = 0;
     // The progress bar, 0 to 100.
     virtual void SetProgress(int /*position*/) {}
-    virtual void MinimizeMainWindow() {}
-    virtual void RestoreMainWindow() {}
-    virtual void BringWindowToForeground(std::int32_t /*windowHandle*/) {}
-    // The idle poll's pause between two questions to the host.
-    virtual void Sleep(int milliseconds);
 };
+
+// Opens the run's output as soon as its file is chosen (see DocumentOutput).
+using OutputOpener = std::function<std::unique_ptr<DocumentOutput>(const std::filesystem::path&)>;
 
 struct CreateEnvironment {
     CreateEnvironment(GlyphSource& glyphSource, HostConnector& hostConnector, CreateUi& createUi)
@@ -70,9 +63,12 @@ struct CreateEnvironment {
     std::string faceName;
     // Layer of DXF mode; the window always uses "0".
     std::u16string dxfModeLayer = u"0";
-    // Opens the run's output as soon as its file is chosen; the default is
-    // an OutputFile, which replaces a file only once the document is complete.
-    std::function<std::unique_ptr<DocumentOutput>(const std::filesystem::path&)> openOutput;
+    // The platform's side, which the caller hands in: where the document
+    // goes (required), the file's code page for layer names (required),
+    // and the lock through which CAD-mode runs take turns (none: no turns).
+    OutputOpener openOutput;
+    const CodePage* codePage = nullptr;
+    LockTaker lockCadFile;
 };
 
 // More hatch lines than this for one text is refused: the file would pass
@@ -80,7 +76,6 @@ struct CreateEnvironment {
 inline constexpr std::int64_t kMaxHatchLinesPerText = 10'000'000;
 
 inline constexpr char kDxfCreatedMessage[] = "DXFﾌｧｲﾙを作成しました. ";
-inline constexpr char kDxfFailedMessage[] = "DXFファイルの作成に失敗しました. ";
 
 // Button2Click. Throws UserError for the user's mistakes and HostError for a
 // failing host; a failed run writes nothing and leaves an existing file as
@@ -96,13 +91,5 @@ void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
 // first 255 code units, a surrogate pair as its code point, without blanks
 // (U+0020 only moves the pen) and lone surrogates.
 std::vector<char32_t> OutlinedCharacters(const std::u16string& text);
-
-// Parsing of the field texts, shared with the hatching and the tests.
-// Each throws UserError naming the field's label and the text.
-double ParseFieldReal(const std::string& text, const char* fieldLabel, const NumberFormat& format);
-int ParseFieldInteger(const std::string& text, const char* fieldLabel);
-
-// The CAD-mode file: the executable's path with ".dxf".
-std::filesystem::path CadModeDxfPath(const std::filesystem::path& executablePath);
 
 }  // namespace rimtext

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "output/UserError.h"
+#include "base/UserError.h"
 
 namespace rimtext {
 namespace {

@@ -1,4 +1,4 @@
-#include "output/UserError.h"
+#include "base/UserError.h"
 
 #include <new>
 

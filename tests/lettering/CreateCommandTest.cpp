@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "output/CreateCommand.h"
-#include "output/UserError.h"
+#include "lettering/CreateCommand.h"
+#include "platform/OutputFile.h"
+#include "platform/TextEncoding.h"
+#include "base/UserError.h"
 #include "tests/support/OutlineBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -118,6 +120,8 @@ protected:
         CreateEnvironment environment(glyphs, host, ui);
         environment.executablePath = dir / "rimtext";
         environment.faceName = "Fake";
+        environment.openOutput = OpenOutputFile;
+        environment.codePage = &ShiftJis();
         return environment;
     }
     void Run() {
@@ -478,9 +482,12 @@ TEST_F(CreateCommandTest, HostLayerThatBreaksTheFileIsRefusedBeforeTheInsertion)
     Connector cad;
     state.DxfMode = false;
     state.CadMode = true;
-    CreateEnvironment environment(glyphs, cad, ui);
-    environment.executablePath = dir / "rimtext";
-    EXPECT_THROW(RunCreateCommand(state, fields, NumberFormat{}, environment), UserError);
+    CreateEnvironment environment = Environment();
+    CreateEnvironment environmentWithHost(glyphs, cad, ui);
+    environmentWithHost.executablePath = environment.executablePath;
+    environmentWithHost.openOutput = environment.openOutput;
+    environmentWithHost.codePage = environment.codePage;
+    EXPECT_THROW(RunCreateCommand(state, fields, NumberFormat{}, environmentWithHost), UserError);
     EXPECT_EQ(cad.commands, 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "rimtext.dxf"));
 }

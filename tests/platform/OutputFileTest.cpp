@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "output/UserError.h"
+#include "base/UserError.h"
 #include "platform/AtomicFile.h"
 #include "platform/OutputFile.h"
 #include "tests/support/TestSupport.h"

@@ -1,10 +1,11 @@
+#include "lettering/FieldParsing.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "output/CreateCommand.h"
-#include "output/UserError.h"
+#include "base/UserError.h"
 #include "base/Utf.h"
 
 namespace rimtext {
@@ -23,6 +24,12 @@ std::string Trimmed(const std::string& text) {
 
 std::string Quoted(const char* label, const std::string& text, const char* what) {
     return std::string(label) + ": '" + text + "' " + what;
+}
+
+std::string FieldValue(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
 }
 
 }  // namespace
@@ -92,6 +99,26 @@ int ParseFieldInteger(const std::string& text, const char* fieldLabel) {
     if (result.ec == std::errc::result_out_of_range)
         throw UserError(Quoted(fieldLabel, text, "は範囲外の数値です"));
     return value;
+}
+
+HatchGrid ParseHatchGrid(const std::string& heightText, const std::string& pitchText,
+                         const NumberFormat& format) {
+    const double height = ParseFieldReal(heightText, kHeightLabel, format);
+    const double pitch = ParseFieldReal(pitchText, kPitchLabel, format);
+    switch (CheckHatchGrid(height, pitch)) {
+        case HatchGridProblem::None:
+            return MakeHatchGrid(height, pitch);
+        case HatchGridProblem::HeightNotFinite:
+            throw UserError(std::string(kHeightLabel) + ": " + FieldValue(height) + " は有限の数ではありません");
+        case HatchGridProblem::PitchNotFinite:
+            throw UserError(std::string(kPitchLabel) + ": " + FieldValue(pitch) + " は有限の数ではありません");
+        case HatchGridProblem::ZeroPitch:
+            throw UserError(std::string(kPitchLabel) + ": 0 は使えません（0 以外の数を入れてください）");
+        case HatchGridProblem::TooManyLines:
+            break;
+    }
+    throw UserError(std::string(kPitchLabel) + ": " + FieldValue(pitch) + " は文字高さ " + FieldValue(height) +
+                    " に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）");
 }
 
 }  // namespace rimtext

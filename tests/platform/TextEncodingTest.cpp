@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "base/Utf.h"
 #include "platform/TextEncoding.h"
 
 namespace rimtext {
@@ -26,13 +25,6 @@ TEST(ToShiftJis, CharactersOutsideTheCodePageAreReported) {
     const char16_t lone[] = {u'x', 0xD800, u'y', 0};
     EXPECT_EQ(ToShiftJis(lone, &missing), std::nullopt);
     EXPECT_EQ(missing, char32_t{0xFFFD});
-}
-
-TEST(Utf8ToUtf16, RoundTripsAndReplacesInvalidBytes) {
-    EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("ＭＳ Ｐ明朝 \xF0\x9F\x98\x80")), "ＭＳ Ｐ明朝 \xF0\x9F\x98\x80");
-    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(Utf8ToUtf16("\xE6\x97"), u"\uFFFD\uFFFD");  // truncated sequence
-    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
-#include "output/CreateCommand.h"
-#include "output/UserError.h"
+#include "base/UserError.h"
+#include "lettering/FieldParsing.h"
 
 namespace rimtext {
 namespace {
@@ -77,6 +78,47 @@ TEST(ParseFieldInteger, RefusesOtherText) {
     } catch (const UserError& error) {
         EXPECT_EQ(std::string(error.what()), "曲線分割数: '99999999999' は範囲外の数値です");
     }
+}
+
+struct GridMessageCase {
+    const char* name;
+    const char* height;
+    const char* pitch;
+    const char* message;
+};
+void PrintTo(const GridMessageCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseHatchGridRefuses : public ::testing::TestWithParam<GridMessageCase> {};
+
+// A height and pitch that give no hatch lines name the box to change.
+TEST_P(ParseHatchGridRefuses, NamingTheBox) {
+    const GridMessageCase& c = GetParam();
+    try {
+        ParseHatchGrid(c.height, c.pitch, NumberFormat{});
+        FAIL() << "accepted";
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseHatchGridRefuses,
+    ::testing::Values(
+        GridMessageCase{"ZeroPitch", "200", "0", "ﾋﾟｯﾁ: 0 は使えません（0 以外の数を入れてください）"},
+        GridMessageCase{"NegativeZeroPitch", "200", "-0.0", "ﾋﾟｯﾁ: 0 は使えません（0 以外の数を入れてください）"},
+        GridMessageCase{"ZeroOverZero", "0", "0", "ﾋﾟｯﾁ: 0 は使えません（0 以外の数を入れてください）"},
+        GridMessageCase{"EmptyHeight", "", "2", "文字高さ: '' は数値ではありません"},
+        GridMessageCase{"TooManyLines", "200", "1e-7",
+                        "ﾋﾟｯﾁ: 1e-07 は文字高さ 200 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"},
+        GridMessageCase{"TooManyLinesUpsideDown", "-200", "1e-7",
+                        "ﾋﾟｯﾁ: 1e-07 は文字高さ -200 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"},
+        GridMessageCase{"JustBeyondTheRange", "1227133516", "1",
+                        "ﾋﾟｯﾁ: 1 は文字高さ 1227133516 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseHatchGrid, NegativePitchCountsTheOtherWay) {
+    EXPECT_EQ(ParseHatchGrid("200", "-2", NumberFormat{}).count, -175);
+    EXPECT_EQ(ParseHatchGrid("200.0", "2.0", NumberFormat{}).count, 175);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
-#include "output/CadMode.h"
+#include "host/CadMode.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
 
-#include "output/CreateCommand.h"
-#include "output/ScopeExit.h"
-#include "output/UserError.h"
+#include <chrono>
+#include <thread>
+
+#include "base/Paths.h"
+#include "base/ScopeExit.h"
+#include "base/UserError.h"
 #include "base/Utf.h"
 
 namespace rimtext {
@@ -16,7 +19,7 @@ namespace {
 
 constexpr int kIdlePollMilliseconds = 200;
 
-void WaitUntilIdle(HostApplication& application, CreateUi& ui) {
+void WaitUntilIdle(HostApplication& application, HostUi& ui) {
     // No limit on the number of polls while the host answers: the user may
     // take as long as they like over the insertion point. A host that stops
     // answering makes the transport throw instead.
@@ -27,6 +30,14 @@ void WaitUntilIdle(HostApplication& application, CreateUi& ui) {
 std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 }  // namespace
+
+void HostUi::Sleep(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::filesystem::path CadModeDxfPath(const std::filesystem::path& executablePath) {
+    return WithExtension(executablePath, ".dxf");
+}
 
 void CadSession::Obtain(HostConnector& host) {
     if (Held()) return;
@@ -116,37 +127,30 @@ std::string LetteringNotInsertedMessage(const std::filesystem::path& cadFile) {
            " を挿入しませんでした). 元の TEXT は消さずに残しました. ";
 }
 
-void ChooseCadLayerAndFile(RimtextState& state, HostConnector& host, CadSession& session,
-                           const std::filesystem::path& executablePath) {
+std::optional<std::u16string> ChooseCadLayer(bool fromConversion, HostConnector& host, CadSession& session,
+                                             const std::filesystem::path& cadFile, const LockTaker& lockTaker) {
     // The turn is taken once the host's registration has been checked (a
     // run that fails there leaves nothing behind) and before any host object
     // is held, so that a run waiting for its turn holds no connection.
-    const bool running = !state.FromConversion && host.IsCadRunning();
-    if (!session.fileLock)
-        session.fileLock =
-            std::make_unique<ExclusiveFileLock>(CadFileLockPath(CadModeDxfPath(executablePath)));
-    if (!state.FromConversion) {
-        if (running) {
-            session.Obtain(host);
-            state.LayerName = StripLayerQuotes(session.document->GetVariable(u"CLAYER"));
-        } else {
-            state.LayerName = u"0";
-        }
-    }
-    state.DxfFileName = CadModeDxfPath(executablePath);
-    state.Building = true;
+    const bool running = !fromConversion && host.IsCadRunning();
+    if (!session.fileLock && lockTaker) session.fileLock = lockTaker(CadFileLockPath(cadFile));
+    if (fromConversion) return std::nullopt;
+    if (!running) return u"0";
+    session.Obtain(host);
+    return StripLayerQuotes(session.document->GetVariable(u"CLAYER"));
 }
 
-void InsertIntoCad(RimtextState& state, HostConnector& host, CadSession& session, CreateUi& ui) {
+void InsertIntoCad(const std::filesystem::path& cadFile, const std::optional<ConversionPlacement>& conversion,
+                   HostConnector& host, CadSession& session, HostUi& ui) {
     if (!host.IsCadRunning()) return;
     std::error_code ignored;
-    if (!std::filesystem::exists(state.DxfFileName, ignored)) {
+    if (!std::filesystem::exists(cadFile, ignored)) {
         ui.ShowMessage(kDxfFailedMessage);
         return;
     }
-    const std::u16string path = Utf8ToUtf16(state.DxfFileName.string());
+    const std::u16string path = Utf8ToUtf16(cadFile.string());
     CheckHostCommandPath(path);
-    if (!state.FromConversion) {
+    if (!conversion) {
         ui.MinimizeMainWindow();
         // A failing host must not leave the user without the window.
         ScopeExit restore([&ui] { ui.RestoreMainWindow(); });
@@ -163,16 +167,15 @@ void InsertIntoCad(RimtextState& state, HostConnector& host, CadSession& session
     // it refuses) and still report itself idle: only a model space that grew
     // shows that the lettering is there to replace the TEXT.
     const std::int32_t entitiesBefore = session.document->ModelSpaceCount();
-    session.application->SendCommand(
-        ConversionInsertCommand(path, state.SourceInsertX, state.SourceInsertY, state.SourceRotation));
+    session.application->SendCommand(ConversionInsertCommand(path, conversion->insertX, conversion->insertY,
+                                                             conversion->rotationDegrees));
     WaitUntilIdle(*session.application, ui);
     if (session.document->ModelSpaceCount() <= entitiesBefore) {
-        ui.ShowMessage(LetteringNotInsertedMessage(state.DxfFileName));
+        ui.ShowMessage(LetteringNotInsertedMessage(cadFile));
         return;
     }
     try {
-        if (auto object = session.document->ObjectForId(state.SourceObjectId))
-            object->AsEntity()->Erase();
+        if (auto object = session.document->ObjectForId(conversion->objectId)) object->AsEntity()->Erase();
     } catch (const std::exception&) {
         // The TEXT may already be gone or locked; the lettering is in place
         // either way.

@@ -1,15 +1,16 @@
 #pragma once
 // The two per-glyph operations: write one glyph's contours (and hatch) into
-// the document, and measure a glyph's top.
+// the document, and measure a glyph's top. The glyph's outline is read by
+// glyph/, its hatch segments found by hatch/; here they become POLYLINE and
+// LINE records.
 
-#include <optional>
+#include <vector>
 
+#include "dxf/DxfDocument.h"
 #include "glyph/GlyphSource.h"
 #include "hatch/Hatch.h"
 
 namespace rimtext {
-
-class DxfRecordWriter;
 
 struct GlyphOrigin {
     double x = 0.0;
@@ -26,6 +27,9 @@ struct GlyphRunContext {
     bool hatch = false;      // CheckBox2
     bool noOutline = false;  // CheckBox3
     HatchGrid hatchGrid;     // valid when hatch is on
+    // Working space kept from glyph to glyph.
+    HatchHits hits;
+    std::vector<HatchSegment> segments;
 };
 
 // How the glyph's outline was read.

@@ -1,0 +1,30 @@
+# One library per folder, along the road of a run. A folder's sources see,
+# through an include root of their own, only the folders it may use: the
+# folder itself and those named in USES. An include of any other folder
+# (an upward one above all) fails the build instead of quietly tying the
+# layers together.
+#
+#   rimtext_layer(<folder> SOURCES a.cpp ... [USES base geometry ...] [LIBS ...])
+#
+# The library is rimtext_<folder>. USES lists every folder whose headers the
+# folder's sources or headers include, those reached through a used
+# folder's headers included.
+function(rimtext_layer folder)
+  cmake_parse_arguments(L "" "" "SOURCES;USES;LIBS" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/layers/${folder})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  foreach(used IN LISTS folder L_USES)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${used} ${root}/${used} SYMBOLIC)
+  endforeach()
+  add_library(rimtext_${folder} STATIC ${L_SOURCES})
+  target_include_directories(rimtext_${folder} PUBLIC ${root})
+  foreach(used IN LISTS L_USES)
+    if(TARGET rimtext_${used})
+      target_link_libraries(rimtext_${folder} PUBLIC rimtext_${used})
+    endif()
+  endforeach()
+  if(L_LIBS)
+    target_link_libraries(rimtext_${folder} PUBLIC ${L_LIBS})
+  endif()
+endfunction()

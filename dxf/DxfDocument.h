@@ -1,0 +1,107 @@
+#pragma once
+// The R12 DXF document of one Create run, written as it is made. Each item
+// holds one or more DXF lines joined by CR LF; the file is every item
+// followed by CR LF. Items gather in a buffer that goes to the run's output
+// whenever it fills, so that memory stays small whatever the document's
+// size (a finely hatched line writes hundreds of megabytes).
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "base/CodePage.h"
+#include "base/DocumentOutput.h"
+
+namespace rimtext {
+
+class DxfDocument {
+public:
+    // Bytes gathered before they go to the output.
+    static constexpr std::size_t kDefaultBuffer = 1 << 20;
+
+    explicit DxfDocument(DocumentOutput& output, std::size_t bufferBytes = kDefaultBuffer);
+    DxfDocument(const DxfDocument&) = delete;
+    DxfDocument& operator=(const DxfDocument&) = delete;
+
+    // Appends one item; `text` must not end with CR LF.
+    void Add(std::string_view text);
+    // Appends one item made of a fixed text and its variable tail.
+    void Add(std::string_view fixed, std::string_view tail);
+    // Appends several items at once: `block` holds each of them followed
+    // by CR LF.
+    void AddItems(std::string_view block);
+
+    // Hands what is gathered to the output (the document's end does so).
+    void Flush();
+
+    // Bytes of the document so far.
+    std::uint64_t Size() const { return flushed_ + buffer_.size(); }
+
+private:
+    void MakeRoom(std::size_t bytes) {
+        if (buffer_.size() + bytes > capacity_) Flush();
+    }
+
+    DocumentOutput& output_;
+    std::size_t capacity_;
+    std::string buffer_;
+    std::uint64_t flushed_ = 0;
+};
+
+// A coordinate that cannot be written: not finite, or so large that "%.6f"
+// would need an exponent or a string of meaningless digits. The caller
+// knows which of the user's values made it so.
+class DxfRealOutOfRange : public std::range_error {
+public:
+    using std::range_error::range_error;
+};
+
+// Reals are written for magnitudes below this only.
+inline constexpr double kDxfRealLimit = 1e18;
+
+// Throws DxfRealOutOfRange unless |value| < kDxfRealLimit.
+void CheckDxfReal(double value);
+
+// "%.6f" with a full stop whatever the locale; returns the number of chars
+// written into `out`, which holds kDxfRealCapacity bytes. Throws
+// DxfRealOutOfRange as CheckDxfReal does.
+inline constexpr std::size_t kDxfRealCapacity = 32;
+std::size_t FormatDxfReal(double value, char* out);
+std::string FormatDxfReal(double value);
+
+enum class DxfVersionVariable { AcadVer, IJcadVer };
+
+// The frame: header item, ENTITIES opening item, end item. The end item
+// also flushes the document to its output.
+void AppendDxfStart(DxfDocument& dxf, DxfVersionVariable variable = DxfVersionVariable::AcadVer);
+void AppendDxfEnd(DxfDocument& dxf);
+
+// The layer name in the file's code page, for group 8 of every entity.
+// Throws UserError naming the layer when it cannot be a DXF layer name:
+// empty, longer than 255 bytes, holding a control character (which would
+// end the value's line and start records of its own), one of the
+// characters CAD readers refuse in layer names (< > / \ " : ; ? * | = `),
+// or a character the code page lacks.
+std::string DxfLayerName(const std::u16string& layer, const CodePage& codePage);
+
+// `layer` is the layer name already in the file's code page (Shift_JIS).
+class DxfRecordWriter {
+public:
+    DxfRecordWriter(DxfDocument& dxf, std::string layer);
+
+    void BeginPolyline();
+    void Vertex(double x, double y);
+    void EndPolyline();
+    void Line(double x1, double y1, double x2, double y2);
+
+private:
+    DxfDocument& dxf_;
+    std::string layer_;
+    std::string polylineHead_;
+    std::string vertexHead_;
+    std::string lineHead_;
+};
+
+}  // namespace rimtext
