@@ -28,8 +28,8 @@ struct GlyphRunContext {
     bool noOutline = false;  // CheckBox3
     HatchGrid hatchGrid;     // valid when hatch is on
     // Working space kept from glyph to glyph.
-    HatchHits hits;
-    std::vector<HatchSegment> segments;
+    HatchHits hits{};
+    std::vector<HatchSegment> segments{};
 };
 
 // How the glyph's outline was read.

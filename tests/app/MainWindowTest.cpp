@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"Edit6", "Panel2", {66, 48, 39, 20}, "2.0", "ﾊｯﾁﾝｸﾞ線の間隔"},
         ControlCase{"Label3", "Panel2", {34, 74, 24, 12}, "角度", ""},
         ControlCase{"Edit7", "Panel2", {66, 70, 39, 20}, "0.0", "ﾊｯﾁﾝｸﾞ線の角度"}),
-    [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ControlCase>& row) { return std::string(row.param.name); });
 
 TEST_F(WindowTest, WindowIsSmallFixedAndOnTop) {
     auto form = Open();
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ArrowsStillMove", {{Qt::Key_Left, ""}, {Qt::Key_Left, ""}, {Qt::Key_Minus, "-"}}, "-12"},
         KeyCase{"DeleteStillDeletes", {{Qt::Key_Home, ""}, {Qt::Key_Delete, "\x7f"}}, "2"},
         KeyCase{"MixedText", {{Qt::Key_unknown, "3x4"}}, "1234"}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
 
 TEST_F(WindowTest, FilterSitsOnTheFiveNumberBoxesOnly) {
     auto form = Open();
@@ -389,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CouplingCase{"UntickHatchUnticksNoOutline", true, true, "CheckBox2", false, false},
                       CouplingCase{"TickHatchAlone", false, false, "CheckBox2", true, false},
                       CouplingCase{"UntickNoOutlineKeepsHatch", true, true, "CheckBox3", true, false}),
-    [](const ::testing::TestParamInfo<CouplingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<CouplingCase>& row) { return std::string(row.param.name); });
 
 TEST_F(WindowTest, CouplingAlsoRunsForProgramSteps) {
     auto form = Open();
@@ -452,7 +452,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"TextBBad", "TextB=abc\n", false, false, false, "5"},
                       StartCase{"TextBBelowRange", "TextB=0\n", false, false, false, "1"},
                       StartCase{"TextBAboveRange", "TextB=99\n", false, false, false, "10"}),
-    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<StartCase>& row) { return std::string(row.param.name); });
 
 TEST_F(WindowTest, FirstStartShowsDefaultsAndCloseWritesThem) {
     {

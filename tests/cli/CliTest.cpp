@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         PinnedCase{"DejaVuHatchOnlyOblique",
                    {"--font", "DejaVu Sans", "--oblique", "15", "--no-outline", "--pitch", "4", "gAj"},
                    "128430b53623d0ba271d48800c8d48ed0ec032d72c60d57be790b8f27535c32f"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Cli, UsageErrorsExitTwo) {
     EXPECT_EQ(RunCli({"A", "--bogus", "-o", "/dev/null"}).exitCode, 2);
@@ -307,8 +307,8 @@ TEST_P(KilledWriter, LeavesNoTemporaryFileAndTheTargetAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Signals, KilledWriter,
                          ::testing::Values(KillCase{"TERM", SIGTERM}, KillCase{"INT", SIGINT},
                                            KillCase{"HUP", SIGHUP}),
-                         [](const ::testing::TestParamInfo<KillCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<KillCase>& row) {
+                             return std::string(row.param.name);
                          });
 
 TEST(Cli, ListFontsShowsTheAliasTargetsWithTheirFiles) {

@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QuietEnd{"LowerCaseClass", u"acdbtext", false, ""},
                       QuietEnd{"Cancelled", u"AcDbText", true, ""},
                       QuietEnd{"UtilityRefused", u"AcDbText", false, "Utility"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TextConversionTest, HostNotRunningDoesNothingVisible) {
     drawing.running = false;

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AxisCase{"HalfPi", static_cast<double>(kHalfPiExtended), 0, 1},
                       AxisCase{"Pi", static_cast<double>(kPiExtended), -1, 0},
                       AxisCase{"ThreeHalfPi", static_cast<double>(kThreeHalfPiExtended), 0, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PolarPoint, HalfPiFromDirectionAngleIsTheNearestDouble) {
     EXPECT_EQ(static_cast<double>(kHalfPiExtended), std::numbers::pi / 2);
@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         AngleCase{"FourthQuadrant", 1, -1, 2 * kPi - kPi / 4},
         AngleCase{"Right", 600, 0, 0},
         AngleCase{"Left", -600, 0, kPi}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DirectionAngle, QuadrantsMatchFiveAndSevenQuarters) {
     EXPECT_NEAR(static_cast<double>(DirectionAngle(P(0, 0), P(-1, -1))), 5 * std::numbers::pi / 4, 1e-15);
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       false, false, 0, 0},
         IntersectCase{"DeterminantAboveTolerance", P(0, 0), P(1, 0), P(0.5L, -1e-12L), P(0.5L, 1e-12L),
                       false, true, 0.5L, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(IntersectLines, CrossingIsComputedAlongTheFirstLine) {
     // y comes from the first line's own y plus t * 0: exactly the hatch line.

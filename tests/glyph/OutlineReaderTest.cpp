@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitReportCase{"CubicRecord",
                         OutlineBuilder().Contour({0, 0}).Record(kTtPrimCSpline, {{1, 1}, {2, 2}, {3, 0}}).Bytes(),
                         false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // ---- buffer bounds ----
 

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {g(8), g(9), g(10)},
                  {g(10), g(11), g(12)},
                  {g(12), g(13), g(14)}}}),
-    [](const ::testing::TestParamInfo<RowCase>& info) { return "n" + std::to_string(info.param.n); });
+    [](const ::testing::TestParamInfo<RowCase>& row) { return "n" + std::to_string(row.param.n); });
 
 // The points a reader of the table expects at N = 1, written out.
 struct EndsCase {
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndsCase{8, {m(1, 2), g(3), m(5, 6), g(7)}},  // G4 never appended
                       EndsCase{10, {g(2), g(5), m(7, 8), g(9)}},
                       EndsCase{14, {g(2), g(5), g(8), g(11), g(13)}}),
-    [](const ::testing::TestParamInfo<EndsCase>& info) { return "n" + std::to_string(info.param.n); });
+    [](const ::testing::TestParamInfo<EndsCase>& row) { return "n" + std::to_string(row.param.n); });
 
 TEST(SegmentTable, StraightMiddleSegmentOfRowSixAddsTheMidpointThenItsEnd) {
     ContourPoints contour = StartedAt(G(0));

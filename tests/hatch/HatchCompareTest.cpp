@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompareCase{"PitchBelowToleranceMirrored", 0.001, 0.000004, 0.00001, -1, 0.2, 0, 0.3},
         CompareCase{"ZeroWidth", 57.2, 1, 1, 0, 0, 0, 0.000004},
         CompareCase{"OneLine", 1, 2, 1, 1, 0, 3, 0.000004}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace rimtext

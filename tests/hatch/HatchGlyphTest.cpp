@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         GlyphCase{"GothicSmall", "IPAGothic", kJapanese, 2.5, 0.1, 1, 0},
         GlyphCase{"MinchoFine", "IPAPMincho", kShort, 200, 0.05, 1, 0},
         GlyphCase{"GothicFineMirrored", "IPAGothic", kShort, 200, 0.05, -1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // --- The lines against the outline -------------------------------------------
 
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GlyphCase{"Mincho", "IPAPMincho", kJapanese, 200, 0.5, 1, 0},
                       GlyphCase{"GothicUpsideDown", "IPAGothic", kJapanese, -200, 0.5, 1, 0},
                       GlyphCase{"GothicUpright", "IPAGothic", kJapanese, 200, 0.5, 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // A whole document of hatched glyphs, mirrored so that every LINE runs
 // right to left, read back by ezdxf.

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LinePositionCase{"NegativePitchUpsideDown", -200, -2, 0, 176, 68, -282},
                       LinePositionCase{"PitchAboveHeight", 1, 2, 7, 1, 5, 5},
                       LinePositionCase{"ZeroHeight", 0, 2, 0, 1, -2, -2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HatchLines, SpanFromTwoHundredLeftToFourHundredRight) {
     // A glyph inside the standard reach is hatched on exactly those lines;
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ShearedGlyph,
                                            ShearCase{"NarrowBackMinus60", 0.2, -60, 200},
                                            ShearCase{"UpsideDown45", 0.3, 45, -200},
                                            ShearCase{"Mirrored30", -0.2, 30, 200}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HatchLines, NegativePitchDrawsTheSameBytesAsItsMagnitude) {
     const std::vector<ContourPoints> ring{MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}),
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       VertexCase{"AtPointZeroLaterContour", 0, true},
                       VertexCase{"InTheMiddleLaterContour", 1, true},
                       VertexCase{"AtTheLastPointLaterContour", kLastPoint, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // An L: the top of its foot runs along the line y = 2 from (10, 2) to
 // (2, 2), where the outline steps up into the stem. The run is one place
@@ -331,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StepCase{"RunInTheMiddle", 0}, StepCase{"EnteredByEdgeZero", 1},
                       StepCase{"EnteredByTheClosingEdge", 2}, StepCase{"RunThroughPointZero", 3},
                       StepCase{"LeftByEdgeZero", 4}, StepCase{"LeftByTheClosingEdge", 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HatchShapes, FlatTopAndBottomAreDrawnAlongTheEdge) {
     // The outline only touches the lines y = 0 and y = 4 along its flat
@@ -486,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GridCase{"ZeroHeight", 0, 2, 0},
                       GridCase{"NearTheLargestCount", 1227133512, 1, 2147483646},
                       GridCase{"NearTheLargestNegativeCount", -1227133512, 1, -2147483646}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct GridProblemCase {
     const char* name;
@@ -520,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GridProblemCase{"TooManyLines", 200, 1e-7, HatchGridProblem::TooManyLines},
                       GridProblemCase{"TooManyLinesUpsideDown", -200, 1e-7, HatchGridProblem::TooManyLines},
                       GridProblemCase{"JustBeyondTheRange", 1227133516, 1, HatchGridProblem::TooManyLines}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace rimtext

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LockCase{"CommandRefused", "SendCommand", false, true, true, false},
                       LockCase{"StateRefused", "IsQuiescent", false, true, true, true},
                       LockCase{"EraseRefused", "Erase", true, false, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ExclusiveFileLock, LockFileThatCannotBeMadeIsNamedInTheError) {
     test::TempDir temp;

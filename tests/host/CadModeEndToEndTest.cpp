@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Layers, CadModeLayers,
                                            // A cp1252 drawing keeps the Japanese layer
                                            // name as \U+XXXX escapes.
                                            LayerCase{"EscapedInAnOlderRelease", "作図", "作図", "R2000"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CadModeTest, ConvertsARotatedUpsideDownBackwardsBoldItalicText) {
     const Json handles = MakeDrawing();
@@ -275,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(Picks, NonTextPicks,
                                            PickCase{"Circle", "circle", ""},
                                            PickCase{"Nothing", "", ""},
                                            PickCase{"NoSuchHandle", "", "#FFFF"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Kills the host while the Create command waits for it to be idle.
 class KillingUi final : public CreateUi {

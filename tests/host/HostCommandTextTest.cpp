@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"CarriageReturn", u"/tmp/a\rERASE ALL\r/rimtext.dxf", false},
                       PathCase{"LineFeed", u"/tmp/a\nb/rimtext.dxf", false},
                       PathCase{"Tab", u"/tmp/a\tb/rimtext.dxf", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 class QuietUi final : public HostUi {
 public:
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EraseFault{"AsEntity", "AsEntity", true},
                       EraseFault{"NoEntityInterface", "", false},
                       EraseFault{"Erase", "Erase", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace rimtext

@@ -447,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayerCase{"Emoji", u"\U0001F600", "(U+1F600)"}, LayerCase{"Empty", u"", "空の名前"},
                       LayerCase{"TooLong", std::u16string(256, u'x'), "256 バイト"},
                       LayerCase{"TooLongJapanese", std::u16string(128, u'層'), "256 バイト"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The host's current layer is checked like any other source: nothing is
 // written beside the executable and nothing is inserted.

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "ﾋﾟｯﾁ: 1e-07 は文字高さ -200 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"},
         GridMessageCase{"JustBeyondTheRange", "1227133516", "1",
                         "ﾋﾟｯﾁ: 1 は文字高さ 1227133516 に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ParseHatchGrid, NegativePitchCountsTheOtherWay) {
     EXPECT_EQ(ParseHatchGrid("200", "-2", NumberFormat{}).count, -175);

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AliasCase{"ＭＳ ゴシック", "IPAGothic", "ipag.ttf"},
                       AliasCase{"MS PMincho", "IPAPMincho", "ipamp.ttf"}, AliasCase{"MS Mincho", "IPAMincho", "ipam.ttf"},
                       AliasCase{"MS PGothic", "IPAPGothic", "ipagp.ttf"}, AliasCase{"MS Gothic", "IPAGothic", "ipag.ttf"}),
-    [](const auto& info) { return std::to_string(info.index) + "_" + info.param.family; });
+    [](const auto& row) { return std::to_string(row.index) + "_" + row.param.family; });
 
 // fontconfig answers every name with its nearest face; a face that is not
 // installed must not quietly turn into other lettering.
@@ -69,7 +69,7 @@ TEST_P(UnknownFace, IsRefusedNamingTheFaceAndTheList) {
 INSTANTIATE_TEST_SUITE_P(Faces, UnknownFace,
                          ::testing::Values("No Such Face 4711", "NoSuchFace Bold", "sans-serif",
                                            "nosuch.ttf"),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& row) { return "Case" + std::to_string(row.index); });
 
 TEST(ResolveFont, EmptyFaceIsRefused) {
     EXPECT_THROW(ResolveFont("", false, false), UserError);
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Faces, FaceNameForms,
                                            NameCase{"IPAG.TTF", "IPAGothic"},
                                            NameCase{"C:\\Windows\\Fonts\\ipam.ttf", "IPAMincho"},
                                            NameCase{"RimtextPair.ttc", "RimtextPairOne"}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& row) { return "Case" + std::to_string(row.index); });
 
 TEST(ListFontAliases, EveryWindowsFaceWithTheFaceItStandsFor) {
     const std::vector<FontAlias> aliases = ListFontAliases();
@@ -137,9 +137,9 @@ INSTANTIATE_TEST_SUITE_P(Faces, StyleSynthesis,
                                            StyleCase{"RimtextStyled", true, false, false, false},
                                            StyleCase{"RimtextStyled", false, true, false, false},
                                            StyleCase{"RimtextStyled", true, true, true, false}),
-                         [](const auto& info) {
-                             return std::string(info.param.face[0] == 'R' ? "RimtextStyled" : "MsPMincho") +
-                                    (info.param.bold ? "_Bold" : "") + (info.param.italic ? "_Italic" : "");
+                         [](const auto& row) {
+                             return std::string(row.param.face[0] == 'R' ? "RimtextStyled" : "MsPMincho") +
+                                    (row.param.bold ? "_Bold" : "") + (row.param.italic ? "_Italic" : "");
                          });
 
 TEST(ResolveFont, RealStyleFacesAreChosenOverSynthesis) {

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpectedGlyph{U'\u4E00', "start(10,0) L[(10,140)(90,140)(90,0)(10,0)]\n"},
         // Blanks have no contour, present in the font or not.
         ExpectedGlyph{U' ', ""}, ExpectedGlyph{U'\u3000', ""}),
-    [](const auto& info) { return CharName(info.param.c); });
+    [](const auto& row) { return CharName(row.param.c); });
 
 struct ExpectedWidth {
     char32_t c;
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, AdvanceWidths,
                                            ExpectedWidth{U'\u0301', 0},
                                            // Missing characters advance by .notdef.
                                            ExpectedWidth{U'\u4E00', 100}, ExpectedWidth{U'\u3000', 100}),
-                         [](const auto& info) { return CharName(info.param.c); });
+                         [](const auto& row) { return CharName(row.param.c); });
 
 // ---------------------------------------------------------------------------
 // The layout itself, on real fonts and glyphs of every kind.
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, NativeLayout,
                                            LayoutCase{"ＭＳ Ｐ明朝", U'あ'}, LayoutCase{"ＭＳ Ｐ明朝", U'漢'},
                                            LayoutCase{"ＭＳ ゴシック", U'@'}, LayoutCase{"ＭＳ Ｐゴシック", U'&'},
                                            LayoutCase{"RimtextCubic", U'S'}, LayoutCase{"RimtextQuad", U'o'}),
-                         [](const auto& info) { return std::to_string(info.index) + "_" + CharName(info.param.c); });
+                         [](const auto& row) { return std::to_string(row.index) + "_" + CharName(row.param.c); });
 
 // ---------------------------------------------------------------------------
 // The 200-unit cell: winAscent + winDescent of the font are 200 units.
@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, CubicApproximation,
                              CubicCase{U'S', {25, 0}, {225, 25}, {0, 150}, {200, 175}, 14, 14},
                              // A straight, evenly parametrised cubic is one piece.
                              CubicCase{U'I', {25, 0}, {25, 50}, {25, 100}, {25, 150}, 1, 1}),
-                         [](const auto& info) { return CharName(info.param.c); });
+                         [](const auto& row) { return CharName(row.param.c); });
 
 // ---------------------------------------------------------------------------
 // Faces by name.

@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"Long", Repeat("あ", 1000), Repeat("あ", 300) + "…"},
         MessageCase{"ExactlyTheLimit", Repeat("x", 300), Repeat("x", 300)},
         MessageCase{"CharactersNotBytes", Repeat("😀", 301), Repeat("😀", 300) + "…"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(HostTransportTest, HostErrorTextReachesTheUserCleaned) {
     StartFakeHost(AnswerEach(

@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                        Link("a", d / "b");
                    },
                    "a", nullptr, "symbolic links", {"a -> b", "b -> a"}}),
-    [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TargetCase>& row) { return std::string(row.param.name); });
 
 struct ModeCase {
     const char* name;
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"ExistingReadOnly", 0444, 022, 0444},
                       ModeCase{"SetuidIsDropped", 04755, 022, 0755},
                       ModeCase{"SetgidAndStickyAreDropped", 03775, 022, 0775}),
-    [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ModeCase>& row) { return std::string(row.param.name); });
 
 TEST(OutputFile, AnExistingFileKeepsItsOwnerWhenWeMaySetIt) {
     if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
