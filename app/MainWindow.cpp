@@ -550,6 +550,8 @@ void TForm1::RunCreate(Command command) {
     CreateEnvironment environment(glyphs, services_.host ? *services_.host : notRunningHost_, *this);
     environment.icadProbe = &icadProbe_;
     environment.executablePath = services_.executablePath;
+    if (!state_.DxfMode)
+        environment.cadModeFile = ProgramFilePath(services_.executablePath, ".dxf", UserFolder::Runtime);
     environment.faceName = canvasFont_.face;
     environment.openOutput = OpenOutputFile;
     environment.codePage = &ShiftJis();

@@ -16,7 +16,9 @@
 
 namespace rimtext {
 
-std::filesystem::path DefaultSettingsPath() { return WithExtension(ExecutablePath(), ".ini"); }
+std::filesystem::path DefaultSettingsPath() {
+    return ProgramFilePath(ExecutablePath(), ".ini", UserFolder::Config);
+}
 
 namespace {
 

@@ -12,7 +12,9 @@
 
 namespace rimtext {
 
-// The settings file's name: the executable's path with ".ini".
+// The settings file's name: the executable's path with ".ini", or the same
+// name in the user's configuration folder where the executable's folder
+// cannot be written (an installed program).
 std::filesystem::path DefaultSettingsPath();
 
 // A stored integer: "0x"/"0X" followed by hexadecimal digits when the text

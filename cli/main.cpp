@@ -102,6 +102,9 @@ void RunCreate(rimtext::RimtextState& state, const rimtext::CreateFields& fields
     rimtext::CreateEnvironment environment(glyphs, host, ui);
     environment.icadProbe = &probe;
     environment.executablePath = rimtext::ExecutablePath();
+    if (options.cad || options.output.empty())
+        environment.cadModeFile =
+            rimtext::ProgramFilePath(environment.executablePath, ".dxf", rimtext::UserFolder::Runtime);
     environment.faceName = font.face;
     environment.dxfModeLayer = rimtext::Utf8ToUtf16(options.layer);
     environment.codePage = &rimtext::ShiftJis();

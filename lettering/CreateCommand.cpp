@@ -185,7 +185,8 @@ bool ChooseDxfModeFile(RimtextState& state, const CreateFields& fields, CreateEn
 // The file and layer of CAD mode: the file beside the executable, the
 // host's current layer (or the converted TEXT's).
 void ChooseCadModeFile(RimtextState& state, CreateEnvironment& environment, CadSession& session) {
-    const std::filesystem::path cadFile = CadModeDxfPath(environment.executablePath);
+    const std::filesystem::path cadFile =
+        environment.cadModeFile.empty() ? CadModeDxfPath(environment.executablePath) : environment.cadModeFile;
     if (std::optional<std::u16string> layer = ChooseCadLayer(state.FromConversion, environment.host, session,
                                                              cadFile, environment.lockCadFile))
         state.LayerName = std::move(*layer);

@@ -57,8 +57,11 @@ struct CreateEnvironment {
     HostConnector& host;
     CreateUi& ui;
     IcadProbe* icadProbe = nullptr;
-    // The executable's full path: CAD mode writes beside it.
+    // The executable's full path: CAD mode writes beside it, unless
+    // `cadModeFile` names the file (the platform's choice where the
+    // executable's folder cannot be written).
     std::filesystem::path executablePath;
+    std::filesystem::path cadModeFile;
     // The glyph font's face as the user named it, for messages.
     std::string faceName;
     // Layer of DXF mode; the window always uses "0".

@@ -8,4 +8,26 @@ namespace rimtext {
 // DXF file sit beside it).
 std::filesystem::path ExecutablePath();
 
+// Where a file of the program's own goes when its folder cannot be the
+// executable's: the user's configuration folder for the settings file,
+// the user's runtime folder for the file CAD mode hands to the host.
+enum class UserFolder {
+    Config,   // $XDG_CONFIG_HOME/rimtext, else ~/.config/rimtext
+    Runtime,  // $XDG_RUNTIME_DIR/rimtext, else /tmp/rimtext-<uid>
+};
+
+// The file that the program keeps beside its executable, named as the
+// executable with `extension` (".ini", ".dxf"): beside it where this user
+// may write in the executable's folder (a portable copy, a build tree),
+// else in the user's folder of that kind, made private when missing. An
+// installed program in a system folder thus still keeps its settings and
+// its CAD-mode file. Throws UserError when the user's folder cannot be made
+// or is not the user's alone.
+std::filesystem::path ProgramFilePath(const std::filesystem::path& executable, const char* extension,
+                                      UserFolder fallback);
+
+// The same with the choice made by the caller (for tests).
+std::filesystem::path ProgramFilePath(const std::filesystem::path& executable, const char* extension,
+                                      UserFolder fallback, bool besideExecutable);
+
 }  // namespace rimtext

@@ -14,10 +14,6 @@
 #include "base/UserError.h"
 #include "platform/ExecutablePath.h"
 
-#ifndef RIMTEXT_SOURCE_FONTS_CONF
-#define RIMTEXT_SOURCE_FONTS_CONF ""
-#endif
-
 namespace rimtext {
 namespace {
 
@@ -58,16 +54,15 @@ PatternPtr NewPattern() {
     return pattern;
 }
 
-// Where the alias file may be: beside the executable (the build tree and a
-// portable copy), in the installed share folder, and the source copy for
-// programs run from a build tree that lacks the copy.
+// Where the alias file may be, found from the executable: beside it (the
+// build tree and a portable copy), or in the share folder of the prefix it
+// is installed in (<prefix>/bin and <prefix>/share/rimtext).
 std::vector<std::filesystem::path> AliasFileCandidates() {
     const std::filesystem::path exeDir = ExecutablePath().parent_path();
     std::vector<std::filesystem::path> candidates{
         exeDir / kAliasFileName,
         exeDir.parent_path() / "share" / "rimtext" / kAliasFileName,
     };
-    if (std::string(RIMTEXT_SOURCE_FONTS_CONF).size() > 0) candidates.emplace_back(RIMTEXT_SOURCE_FONTS_CONF);
     return candidates;
 }
 

@@ -25,7 +25,7 @@ struct ResolvedFont {
 // (safe from any thread; later calls only check that it is up to date).
 // Returns the alias file in use, empty when none was found or it failed to
 // parse (the Windows faces are then unknown faces). Looks beside the
-// executable, then in <prefix>/share/rimtext, then at the source copy.
+// executable, then in <prefix>/share/rimtext.
 std::filesystem::path LoadRimtextFontAliases();
 
 // The font that stands for a face name and style, as GDI would realise a
