@@ -5,8 +5,8 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  libfreetype-dev libfontconfig-dev
-  fonts-ipafont-mincho fonts-ipafont-gothic fonts-dejavu-core fonts-noto-cjk
+  libfreetype-dev libfontconfig-dev libpolyclipping-dev
+  fonts-ipafont-mincho fonts-ipafont-gothic fonts-dejavu-core fonts-noto-cjk fonts-inter-variable
   qt6-base-dev libgl-dev
   libsimpleini-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev

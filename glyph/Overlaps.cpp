@@ -1,0 +1,384 @@
+#include "glyph/Overlaps.h"
+
+#include <clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <unordered_map>
+
+namespace rimtext {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Contact: any two edges that meet, other than neighbours at their shared
+// point. Each contour is cut into chains along which y only rises or only
+// falls; edges of one chain cannot cross, and two chains can meet only
+// where their boxes overlap, along the stretch of y they share, which one
+// merge-like walk covers. A glyph without overlaps costs little more than
+// one pass over its points.
+
+double Cross(const TGlyphPoint& o, const TGlyphPoint& p, const TGlyphPoint& q) {
+    return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+}
+
+// Closed segments that share any point, touching included: only those can
+// make the nonzero and even-odd areas differ, and touching is settled by
+// the exact comparison of the areas.
+bool Meet(const TGlyphPoint& a, const TGlyphPoint& b, const TGlyphPoint& c, const TGlyphPoint& d) {
+    if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
+        std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
+        return false;
+    const double d1 = Cross(a, b, c), d2 = Cross(a, b, d);
+    const double d3 = Cross(c, d, a), d4 = Cross(c, d, b);
+    return !((d1 > 0 && d2 > 0) || (d1 < 0 && d2 < 0) || (d3 > 0 && d4 > 0) || (d3 < 0 && d4 < 0));
+}
+
+// A run of a contour's edges along which y never turns back.
+struct Chain {
+    std::uint32_t contour;
+    std::uint32_t first;  // index of its first edge in the contour
+    std::uint32_t count;  // edges
+    bool rising;          // y grows along the contour's direction
+    double minX, maxX, minY, maxY;
+};
+
+class ContactFinder {
+public:
+    bool AnyContact(const GlyphContours& contours) {
+        contours_ = &contours;
+        chains_.clear();
+        for (std::size_t c = 0; c < contours.Count(); ++c) AddChains(static_cast<std::uint32_t>(c));
+        for (std::size_t i = 0; i < chains_.size(); ++i) {
+            const Chain& a = chains_[i];
+            for (std::size_t j = i + 1; j < chains_.size(); ++j) {
+                const Chain& b = chains_[j];
+                // Chains that can meet only on a line bounding both (as
+                // neighbours meet at their shared point) cannot cross there,
+                // and touching along a line changes neither area.
+                if (a.maxX <= b.minX || b.maxX <= a.minX || a.maxY <= b.minY || b.maxY <= a.minY) continue;
+                if (ChainsMeet(a, b)) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::span<const TGlyphPoint> Points(std::uint32_t contour) const { return contours_->Contour(contour); }
+
+    // Edge `k` of a chain, counted upwards in y.
+    void EdgeOf(const Chain& chain, std::uint32_t k, TGlyphPoint& low, TGlyphPoint& high,
+                std::uint32_t& index) const {
+        const std::span<const TGlyphPoint> points = Points(chain.contour);
+        const std::uint32_t n = static_cast<std::uint32_t>(points.size());
+        const std::uint32_t step = chain.rising ? k : chain.count - 1 - k;
+        index = chain.first + step;
+        if (index >= n) index -= n;
+        const TGlyphPoint& a = points[index];
+        const TGlyphPoint& b = points[index + 1 < n ? index + 1 : 0];
+        low = chain.rising ? a : b;
+        high = chain.rising ? b : a;
+    }
+
+    static int Direction(const TGlyphPoint& a, const TGlyphPoint& b) { return b.y > a.y ? 1 : (b.y < a.y ? -1 : 0); }
+
+    void AddChains(std::uint32_t contour) {
+        const std::span<const TGlyphPoint> points = Points(contour);
+        const std::uint32_t n = static_cast<std::uint32_t>(points.size());
+        if (n < 2) return;
+        // Start where y turns, so that no chain wraps past the start: at
+        // the first edge whose direction differs from the last direction
+        // before it.
+        int last = 0;
+        for (std::uint32_t i = n; i-- > 0 && last == 0;) last = Direction(points[i], points[i + 1 < n ? i + 1 : 0]);
+        std::uint32_t start = 0;
+        for (std::uint32_t i = 0, previous = static_cast<std::uint32_t>(last); i < n; ++i) {
+            const int d = Direction(points[i], points[i + 1 < n ? i + 1 : 0]);
+            if (d != 0 && d != static_cast<int>(previous)) {
+                start = i;
+                break;
+            }
+            if (d != 0) previous = static_cast<std::uint32_t>(d);
+        }
+        Chain chain{contour, start, 0, true, points[start].x, points[start].x, points[start].y, points[start].y};
+        int direction = 0;
+        std::uint32_t i = start;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint32_t next = i + 1 < n ? i + 1 : 0;
+            const TGlyphPoint& b = points[next];
+            const int d = Direction(points[i], b);
+            if (d != 0 && direction != 0 && d != direction) {
+                chains_.push_back(chain);
+                chain = Chain{contour, i, 0, true, points[i].x, points[i].x, points[i].y, points[i].y};
+                direction = 0;
+            }
+            if (d != 0) direction = d;
+            chain.count++;
+            chain.rising = direction >= 0;
+            chain.minX = std::min(chain.minX, b.x);
+            chain.maxX = std::max(chain.maxX, b.x);
+            chain.minY = std::min(chain.minY, b.y);
+            chain.maxY = std::max(chain.maxY, b.y);
+            i = next;
+        }
+        chains_.push_back(chain);
+    }
+
+    // The first edge (counted upwards) whose top reaches y.
+    std::uint32_t FirstReaching(const Chain& chain, double y) const {
+        std::uint32_t lo = 0, hi = chain.count - 1;
+        TGlyphPoint low, high;
+        std::uint32_t index = 0;
+        while (lo < hi) {
+            const std::uint32_t mid = lo + (hi - lo) / 2;
+            EdgeOf(chain, mid, low, high, index);
+            if (high.y < y) lo = mid + 1; else hi = mid;
+        }
+        return lo;
+    }
+
+    bool Neighbours(const Chain& a, std::uint32_t i, const Chain& b, std::uint32_t j) const {
+        if (a.contour != b.contour) return false;
+        const auto n = static_cast<std::uint32_t>(Points(a.contour).size());
+        return (i + 1) % n == j || (j + 1) % n == i;
+    }
+
+    // Walks both chains upwards in y over the stretch they share, testing
+    // the edges whose y ranges overlap.
+    bool ChainsMeet(const Chain& a, const Chain& b) const {
+        const double from = std::max(a.minY, b.minY);
+        const double to = std::min(a.maxY, b.maxY);
+        std::uint32_t i = FirstReaching(a, from), j = FirstReaching(b, from);
+        TGlyphPoint aLow, aHigh, bLow, bHigh;
+        std::uint32_t aIndex = 0, bIndex = 0;
+        EdgeOf(a, i, aLow, aHigh, aIndex);
+        EdgeOf(b, j, bLow, bHigh, bIndex);
+        while (aLow.y <= to && bLow.y <= to) {
+            if (aHigh.y >= bLow.y && bHigh.y >= aLow.y && !Neighbours(a, aIndex, b, bIndex) &&
+                Meet(aLow, aHigh, bLow, bHigh))
+                return true;
+            if (aHigh.y < bHigh.y || (aHigh.y == bHigh.y && i + 1 < a.count)) {
+                if (++i >= a.count) return false;
+                EdgeOf(a, i, aLow, aHigh, aIndex);
+            } else {
+                if (++j >= b.count) return false;
+                EdgeOf(b, j, bLow, bHigh, bIndex);
+            }
+        }
+        return false;
+    }
+
+    const GlyphContours* contours_ = nullptr;
+    std::vector<Chain> chains_;
+};
+
+// ---------------------------------------------------------------------------
+// Nesting: without contact, contours are disjoint or nested, and the area
+// just inside a contour has the winding of that contour plus the windings of
+// the contours around it. An even winding other than 0 is filled under the
+// nonzero rule and empty under the even-odd one.
+
+double SignedArea(std::span<const TGlyphPoint> points) {
+    double twice = 0.0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TGlyphPoint& p = points[i];
+        const TGlyphPoint& q = points[i + 1 < points.size() ? i + 1 : 0];
+        twice += p.x * q.y - q.x * p.y;
+    }
+    return twice / 2.0;
+}
+
+// The winding number of the contour around p (p not on it).
+int Winding(std::span<const TGlyphPoint> points, const TGlyphPoint& p) {
+    int winding = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const TGlyphPoint& a = points[i];
+        const TGlyphPoint& b = points[i + 1 < points.size() ? i + 1 : 0];
+        if (a.y <= p.y) {
+            if (b.y > p.y && Cross(a, b, p) > 0) ++winding;
+        } else if (b.y <= p.y && Cross(a, b, p) < 0) {
+            --winding;
+        }
+    }
+    return winding;
+}
+
+struct Box {
+    double minX, minY, maxX, maxY;
+    bool Holds(const TGlyphPoint& p) const { return p.x >= minX && p.x <= maxX && p.y >= minY && p.y <= maxY; }
+};
+
+Box BoxOf(std::span<const TGlyphPoint> points) {
+    Box box{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (const TGlyphPoint& p : points) {
+        box.minX = std::min(box.minX, p.x);
+        box.minY = std::min(box.minY, p.y);
+        box.maxX = std::max(box.maxX, p.x);
+        box.maxY = std::max(box.maxY, p.y);
+    }
+    return box;
+}
+
+bool NestedSameWay(const GlyphContours& contours) {
+    const std::size_t count = contours.Count();
+    if (count < 2) return false;
+    std::vector<Box> boxes(count);
+    std::vector<int> directions(count, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::span<const TGlyphPoint> points = contours.Contour(i);
+        if (points.size() < 3) continue;
+        boxes[i] = BoxOf(points);
+        const double area = SignedArea(points);
+        directions[i] = area > 0 ? 1 : (area < 0 ? -1 : 0);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (directions[i] == 0) continue;
+        const TGlyphPoint p = contours.Contour(i)[0];
+        int winding = directions[i];
+        for (std::size_t j = 0; j < count; ++j) {
+            if (j == i || directions[j] == 0 || !boxes[j].Holds(p)) continue;
+            winding += Winding(contours.Contour(j), p);
+        }
+        if (winding != 0 && winding % 2 == 0) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// The union, on Clipper's integer coordinates. Glyph points read from the
+// outline are multiples of 1/65536; a power-of-two scale of at least 2^16
+// keeps them exact, and the largest one that keeps every coordinate within
+// Clipper's fast 64-bit range leaves its crossings within a few millionths
+// of a glyph unit.
+
+using ClipperLib::cInt;
+using ClipperLib::IntPoint;
+using ClipperLib::Path;
+using ClipperLib::Paths;
+
+class Scale {
+public:
+    explicit Scale(const GlyphContours& contours) {
+        double largest = 1.0;
+        for (const TGlyphPoint& p : contours.Points()) largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
+        int exponent = 16;
+        while (exponent < 30 && std::ldexp(largest, exponent + 1) <= static_cast<double>(ClipperLib::loRange))
+            ++exponent;
+        factor_ = std::ldexp(1.0, exponent);
+    }
+    cInt ToInt(double v) const { return static_cast<cInt>(std::llround(v * factor_)); }
+    double ToGlyph(cInt v) const { return static_cast<double>(v) / factor_; }
+    double Squared() const { return factor_ * factor_; }
+
+private:
+    double factor_ = 65536.0;
+};
+
+struct IntPointHash {
+    std::size_t operator()(const IntPoint& p) const {
+        return std::hash<cInt>()(p.X) * 0x9E3779B97F4A7C15ull ^ std::hash<cInt>()(p.Y);
+    }
+};
+struct IntPointEqual {
+    bool operator()(const IntPoint& a, const IntPoint& b) const { return a.X == b.X && a.Y == b.Y; }
+};
+
+Paths ToPaths(const GlyphContours& contours, const Scale& scale) {
+    Paths paths;
+    paths.reserve(contours.Count());
+    for (std::size_t c = 0; c < contours.Count(); ++c) {
+        const std::span<const TGlyphPoint> points = contours.Contour(c);
+        if (points.size() < 3) continue;
+        Path path;
+        path.reserve(points.size());
+        for (const TGlyphPoint& p : points) path.push_back(IntPoint(scale.ToInt(p.x), scale.ToInt(p.y)));
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+Paths Union(const Paths& paths, ClipperLib::PolyFillType fill) {
+    ClipperLib::Clipper clipper;
+    clipper.PreserveCollinear(true);
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    Paths solution;
+    clipper.Execute(ClipperLib::ctUnion, solution, fill, fill);
+    return solution;
+}
+
+double TotalArea(const Paths& paths) {
+    double area = 0.0;
+    for (const Path& path : paths) area += ClipperLib::Area(path);
+    return area;
+}
+
+// The exact test where contours meet: the areas filled under both rules.
+bool AreasDiffer(const GlyphContours& contours) {
+    const Scale scale(contours);
+    const Paths paths = ToPaths(contours, scale);
+    const double nonZero = TotalArea(Union(paths, ClipperLib::pftNonZero));
+    const double evenOdd = TotalArea(Union(paths, ClipperLib::pftEvenOdd));
+    // Areas are in scaled units squared; a sliver of a thousandth of a
+    // square glyph unit is still an overlap, rounding is not.
+    const double tolerance = 1e-3 * scale.Squared();
+    return std::fabs(nonZero - evenOdd) > tolerance;
+}
+
+// Rotates the path to start at its lowest, then leftmost point.
+void StartAtLowest(Path& path) {
+    const auto lowest = std::min_element(path.begin(), path.end(), [](const IntPoint& a, const IntPoint& b) {
+        return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
+    });
+    std::rotate(path.begin(), lowest, path.end());
+}
+
+}  // namespace
+
+bool HasOverlaps(const GlyphContours& contours) {
+    thread_local ContactFinder finder;
+    if (finder.AnyContact(contours)) return AreasDiffer(contours);
+    return NestedSameWay(contours);
+}
+
+GlyphContours UnionOfContours(const GlyphContours& contours) {
+    const Scale scale(contours);
+    const Paths paths = ToPaths(contours, scale);
+    // The font's direction for outer contours: that of its largest contour.
+    double largest = 0.0;
+    for (const Path& path : paths) {
+        const double area = ClipperLib::Area(path);
+        if (std::fabs(area) > std::fabs(largest)) largest = area;
+    }
+    Paths solution = Union(paths, ClipperLib::pftNonZero);
+    // Clipper gives outer contours a positive area and holes a negative one.
+    if (largest < 0) ClipperLib::ReversePaths(solution);
+    for (Path& path : solution) StartAtLowest(path);
+    std::sort(solution.begin(), solution.end(), [](const Path& a, const Path& b) {
+        const IntPoint& p = a.front();
+        const IntPoint& q = b.front();
+        if (p.Y != q.Y) return p.Y < q.Y;
+        if (p.X != q.X) return p.X < q.X;
+        return a.size() < b.size();
+    });
+
+    // Points of the outline come back as they were read.
+    std::unordered_map<IntPoint, TGlyphPoint, IntPointHash, IntPointEqual> original;
+    for (const TGlyphPoint& p : contours.Points()) original.try_emplace(IntPoint(scale.ToInt(p.x), scale.ToInt(p.y)), p);
+    GlyphContours result;
+    std::vector<TGlyphPoint> points;
+    for (const Path& path : solution) {
+        if (path.size() < 3) continue;
+        points.clear();
+        for (const IntPoint& q : path) {
+            const auto known = original.find(q);
+            points.push_back(known != original.end()
+                                 ? known->second
+                                 : TGlyphPoint{scale.ToGlyph(q.X), scale.ToGlyph(q.Y)});
+        }
+        result.Add(points);
+    }
+    return result;
+}
+
+}  // namespace rimtext
