@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libsimpleini-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-ezdxf python3-fonttools
+  python3 python3-ezdxf python3-fonttools python3-matplotlib
   xvfb xauth
 )
 

@@ -1,14 +1,16 @@
 """Opens a DXF file with ezdxf and runs its audit; exit 0 when both pass.
 
 Usage: check_dxf.py FILE [--summary]
-Files are read as a CAD on a Japanese desktop reads them (dxfread.py).
+Files are read as a CAD on a Japanese desktop reads them (tools/dxfread.py).
 With --summary a JSON summary (entity counts by type, layers, extents of
 the vertices and lines) is printed on success.
 """
 import json
+import os
 import sys
 
-from dxfread import read_dxf
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from dxfread import read_dxf  # noqa: E402
 
 
 def main() -> int:
