@@ -24,6 +24,7 @@
 
 #include "app/AboutBox.h"
 #include "app/FontDialog.h"
+#include "app/Application.h"
 #include "app/KeyFilter.h"
 #include "app/UpDown.h"
 #include "convert/TextConversion.h"
@@ -127,7 +128,7 @@ void DefaultMessage(QWidget* parent, const QString& text) {
 }
 
 void DefaultError(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, QGuiApplication::applicationDisplayName(), text);
+    QMessageBox::critical(parent, QString::fromUtf8(ApplicationTitle()), text);
 }
 
 }  // namespace

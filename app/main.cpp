@@ -1,19 +1,14 @@
 // Rimtext's window: start-up, the message loop, and shut-down.
 
 #include <QApplication>
-#include <QIcon>
-#include <QPixmap>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "app/FontDialog.h"
+#include "app/Application.h"
 #include "app/MainWindow.h"
-#include "app/ProgramPicture.h"
-#include "platform/FontResolver.h"
 #include "platform/HostTransport.h"
 
 namespace {
@@ -39,20 +34,15 @@ int main(int argc, char** argv) {
 
     if (!DisplayAvailable()) {
         std::fprintf(stderr,
-                     "rimtext: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-                     "The window needs an X11 or Wayland session; rimtext-cli writes DXF files "
-                     "without one.\n");
+                     "rimtext: 画面がありません (DISPLAY も WAYLAND_DISPLAY もありません). ウィンドウには "
+                     "X11 か Wayland の画面が要ります. rimtext-cli は画面なしで DXF ファイルを書けます\n");
         return 1;
     }
 
     QApplication application(argc, argv);
-    // The lettering's faces come from the program's own font configuration;
-    // the window shows the Windows Japanese faces of the form through the
-    // same aliases, as Qt's substitutes.
-    rimtext::InstallFontAliasSubstitutes();
-    QApplication::setApplicationName(QStringLiteral("Rimtext"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Rimtext Ver." RIMTEXT_VERSION));
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(rimtext::ProgramIcon(64))));
+    if (!rimtext::SetUpApplication(application))
+        std::fprintf(stderr, "rimtext: Qt の日本語カタログ (qtbase_ja, qt6-translations-l10n) がないため, "
+                             "Qt のダイアログは英語のままです\n");
 
     // CAD mode attaches to the host CAD registered in the user's host folder.
     rimtext::SocketHostConnector host;

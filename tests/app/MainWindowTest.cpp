@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/AboutBox.h"
+#include "app/Application.h"
 #include "app/FontDialog.h"
 #include "app/KeyFilter.h"
 #include "app/MainWindow.h"
@@ -46,8 +47,7 @@ QApplication& TestApplication() {
         static char name[] = "app_window_tests";
         static char* argv[] = {name, nullptr};
         auto* app = new QApplication(argc, argv);  // lives for the whole test run
-        InstallFontAliasSubstitutes();
-        QApplication::setApplicationDisplayName(QStringLiteral("Rimtext Ver.1.21b"));
+        SetUpApplication(*app);
         return app;
     }();
     return *application;
@@ -824,7 +824,7 @@ TEST(WindowStartTest, WithoutADisplayItSaysSo) {
     if (!display.isEmpty()) qputenv("DISPLAY", display);
     if (!wayland.isEmpty()) qputenv("WAYLAND_DISPLAY", wayland);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.output.find("no display"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("画面がありません"), std::string::npos) << result.output;
 }
 
 }  // namespace
