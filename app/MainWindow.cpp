@@ -38,6 +38,9 @@ namespace rimtext {
 
 namespace {
 
+constexpr char kNoHostHint[] =
+    "ホスト CAD がないときは, 「DXFOUT」にチェックを入れると袋文字を DXF ファイルに書き出せます.";
+
 const QString kGothic = QStringLiteral("ＭＳ Ｐゴシック");
 const QString kMincho = QStringLiteral("ＭＳ Ｐ明朝");
 const QString kFontNamePrefix = QStringLiteral("FontName : ");
@@ -291,6 +294,10 @@ void TForm1::CreateControls() {
 void TForm1::Guarded(const std::function<void()>& body) {
     try {
         body();
+    } catch (const HostNotRegistered& error) {
+        // A fresh start is in CAD mode; without a host CAD the user needs
+        // the way to a file.
+        services_.showError(this, QString::fromStdString(std::string(error.what()) + "\n\n" + kNoHostHint));
     } catch (const std::exception& error) {
         services_.showError(this, QString::fromStdString(UserMessageOf(error)));
     } catch (...) {

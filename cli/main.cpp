@@ -5,7 +5,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -31,6 +34,9 @@ constexpr int kExitBadInput = 1;
 // The message of an error that ended the run, and the exit status for it.
 int Failed(const std::exception& error) {
     std::cerr << "rimtext-cli: " << rimtext::UserMessageOf(error) << "\n";
+    if (dynamic_cast<const rimtext::HostNotRegistered*>(&error) != nullptr)
+        std::cerr << "rimtext-cli: ホスト CAD がないときは, -o FILE で袋文字を DXF ファイルに書き出せます. "
+                     "代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます (README の \"CAD mode and the host CAD\")\n";
     return kExitBadInput;
 }
 
@@ -69,12 +75,70 @@ struct Options {
     std::string answer;
 };
 
+// How far a long run has got, on a terminal only: fine hatching runs for
+// seconds, and a run that ends within a second shows nothing. The Create
+// command reports once before its first character and once after each.
+class TerminalProgress {
+public:
+    void Start(std::size_t characters) {
+        total_ = characters;
+        done_ = 0;
+        start_ = Clock::now();
+        terminal_ = ::isatty(STDERR_FILENO) == 1;
+    }
+    void Step() {
+        if (done_ < total_) ++done_;
+        if (!terminal_) return;
+        const Clock::time_point now = Clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - shownAt_ < std::chrono::milliseconds(100)) return;
+        shownAt_ = now;
+        shown_ = true;
+        std::fprintf(stderr, "\rrimtext-cli: 作成中 %3zu%% (%zu/%zu 文字)", total_ ? 100 * done_ / total_ : 100, done_,
+                     total_);
+        std::fflush(stderr);
+    }
+    void Finish() {
+        if (shown_) std::fprintf(stderr, "\r\033[K");
+        shown_ = false;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::size_t total_ = 0;
+    std::size_t done_ = 0;
+    Clock::time_point start_{};
+    Clock::time_point shownAt_{};
+    bool terminal_ = false;
+    bool shown_ = false;
+};
+
+// The characters the Create command steps through: a surrogate pair is one,
+// and only the first 255 code units count.
+std::size_t CharacterSteps(const std::u16string& text) {
+    std::size_t steps = 0;
+    for (std::size_t at = 0; at < text.size() && at < 255; at += rimtext::DecodeUtf16(text, at).units) ++steps;
+    return steps;
+}
+
 // Answers the Create command's questions from the command line.
 class CommandLineUi final : public rimtext::CreateUi {
 public:
     explicit CommandLineUi(std::filesystem::path output) : output_(std::move(output)) {}
     std::optional<std::filesystem::path> ChooseDxfFile(const std::u16string&) override {
         return output_;
+    }
+    // The progress bar's positions: the first one starts a run, 0 ends it.
+    void ExpectCharacters(std::size_t characters) { characters_ = characters; }
+    void SetProgress(int position) override {
+        if (position == 0) {
+            progress_.Finish();
+            started_ = false;
+        } else if (!started_) {
+            progress_.Start(characters_);
+            started_ = true;
+        } else {
+            progress_.Step();
+        }
     }
     // DXF mode's "created" note is implied by the exit code. Every other
     // note tells of lettering that did not arrive (CAD mode's missing file,
@@ -89,6 +153,9 @@ public:
 private:
     std::filesystem::path output_;
     bool failed_ = false;
+    TerminalProgress progress_;
+    std::size_t characters_ = 0;
+    bool started_ = false;
 };
 
 // One Create command in the face chosen, with the platform's side of the
@@ -98,6 +165,7 @@ void RunCreate(rimtext::RimtextState& state, const rimtext::CreateFields& fields
                rimtext::HostConnector& host, CommandLineUi& ui, const Options& options) {
     rimtext::FreeTypeGlyphSource glyphs(font);
     WarnMissingCharacters(glyphs, font.face, fields.text);
+    ui.ExpectCharacters(CharacterSteps(fields.text));
     rimtext::DesktopIcadProbe probe;
     rimtext::CreateEnvironment environment(glyphs, host, ui);
     environment.icadProbe = &probe;
@@ -180,13 +248,46 @@ void PrintConversion(const rimtext::RimtextState& state, const rimtext::CreateFi
               << "layer=" << rimtext::Utf16ToUtf8(state.LayerName) << "\n";
 }
 
+// The faces --font takes: the Windows faces of the alias file first, with
+// the face each stands for, then every installed face and style once, with
+// the file it comes from.
 int ListFonts() {
+    for (const rimtext::FontAlias& alias : rimtext::ListFontAliases())
+        std::cout << alias.face << "\t→ " << (alias.family.empty() ? "(インストールされていません)" : alias.family)
+                  << "\n";
+    std::string lastFamily, lastStyle;
     for (const rimtext::FontFaceEntry& face : rimtext::ListFontFaces()) {
+        // Sorted: a face and style seen already comes again from another
+        // file (a link, another format of the same face).
+        if (face.family == lastFamily && face.style == lastStyle) continue;
+        lastFamily = face.family;
+        lastStyle = face.style;
         std::cout << face.family << "\t" << face.style << "\t" << face.file.string();
         if (face.faceIndex != 0) std::cout << " (" << face.faceIndex << ")";
         std::cout << "\n";
     }
     return 0;
+}
+
+// The window ends a conversion that converts nothing quietly; on the
+// command line the user hears why in one line.
+void ReportOutcome(const rimtext::ConversionOutcome& outcome) {
+    using End = rimtext::ConversionOutcome::End;
+    switch (outcome.end) {
+        case End::HostNotRunning:
+            std::cerr << "rimtext-cli: ホスト CAD が起動していないので, 何も変換しませんでした\n";
+            break;
+        case End::NothingPicked:
+            std::cerr << "rimtext-cli: 図形が選ばれなかったので, 何も変換しませんでした\n";
+            break;
+        case End::NotAText:
+            std::cerr << "rimtext-cli: 選ばれた図形は TEXT ではありません ("
+                      << rimtext::Utf16ToUtf8(outcome.className) << "). 何も変換しませんでした\n";
+            break;
+        case End::Declined:
+        case End::Converted:
+            break;
+    }
 }
 
 // DXF mode (-o) and CAD mode (--cad): the Create command on the text.
@@ -203,7 +304,7 @@ int RunText(const Options& options) {
         state.CadMode = options.cad;
         RunCreate(state, fields, options.font, host, ui, options);
         if (!state.Building) {
-            std::cerr << "rimtext-cli: the text is blank; nothing written\n";
+            std::cerr << "rimtext-cli: 文字が空白だけなので, 何も書いていません\n";
             return kExitBadInput;
         }
         if (options.cad) std::cout << state.DxfFileName.string() << "\n";
@@ -225,8 +326,9 @@ int RunConversion(const Options& options) {
         rimtext::SocketHostConnector host;
         CommandLineUi ui(options.output);
         CommandLineConversion window(state, fields, font, host, ui, options);
-        rimtext::RunTextConversion(state, host, window);
+        const rimtext::ConversionOutcome outcome = rimtext::RunTextConversion(state, host, window);
         PrintConversion(state, fields, font, window.Created());
+        ReportOutcome(outcome);
         if (ui.Failed()) return kExitBadInput;
     } catch (const std::exception& error) {
         return Failed(error);
@@ -234,58 +336,90 @@ int RunConversion(const Options& options) {
     return 0;
 }
 
+// CLI11's own complaints, in the tool's language.
+std::string UsageMessage(const CLI::Error& error) {
+    const std::string what = error.what();
+    const std::size_t colon = what.find(": ");
+    const std::string detail = colon == std::string::npos ? what : what.substr(colon + 2);
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) return "知らない引数があります: " + detail;
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) return "値の数が合いません: " + detail;
+    if (dynamic_cast<const CLI::ValidationError*>(&error)) return "使えない値です: " + detail;
+    if (dynamic_cast<const CLI::ConversionError*>(&error)) return "値を読めません: " + detail;
+    return "コマンドラインを読めません (" + what + ")";
+}
+
+int UsageError(const std::string& message) {
+    std::cerr << "rimtext-cli: " << message << "\nrimtext-cli: 使い方は rimtext-cli --help で見られます\n";
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Rimtext: outline lettering from a line of text, written as an R12 DXF file."};
-    app.set_version_flag("--version", "rimtext-cli " RIMTEXT_VERSION);
+    CLI::App app{"Rimtext: 1 行の文字を TrueType フォントの袋文字 (閉じた輪郭のポリライン) にして, R12 の DXF "
+                 "ファイルに書きます."};
+    app.option_defaults()->group("オプション");
+    app.set_version_flag("--version", "rimtext-cli " RIMTEXT_VERSION, "版を表示して終わります");
+    app.set_help_flag("-h,--help", "この使い方を表示して終わります");
+    app.get_formatter()->label("Usage", "使い方");
+    app.get_formatter()->label("Positionals", "引数");
+    app.get_formatter()->label("Options", "オプション");
+    app.get_formatter()->label("OPTIONS", "オプション");
+    app.get_formatter()->label("TEXT", "文字列");
+    app.get_formatter()->column_width(26);
 
     Options options;
     rimtext::CreateFields& fields = options.fields;
-    app.add_option("TEXT", options.text, "the text to turn into outline lettering");
-    app.add_option("-o,--output", options.output, "the DXF file to write; - writes to standard output");
-    app.add_option("--height", fields.height, "text height; negative turns the text upside down")
+    app.add_option("TEXT", options.text, "袋文字にする文字");
+    app.add_option("-o,--output", options.output, "書き出す DXF ファイル. - なら標準出力");
+    app.add_option("--height", fields.height, "文字高さ (\"A\" の高さ). マイナスで上下逆")->capture_default_str();
+    app.add_option("--width", fields.widthFactor, "横幅係数. マイナスで左右逆")->capture_default_str();
+    app.add_option("--oblique", fields.oblique, "傾斜角度 (度)")->capture_default_str();
+    app.add_option("--subdivisions", fields.subdivisions, "曲線分割数 (曲線 1 区間あたりの点の数)")
         ->capture_default_str();
-    app.add_option("--width", fields.widthFactor, "width factor; negative mirrors left to right")
-        ->capture_default_str();
-    app.add_option("--oblique", fields.oblique, "oblique angle in degrees")->capture_default_str();
-    app.add_option("--subdivisions", fields.subdivisions, "points per curve segment")
-        ->capture_default_str();
-    app.add_option("--font", options.font.face, "font face name")->capture_default_str();
-    app.add_flag("--bold", options.font.bold, "bold face");
-    app.add_flag("--italic", options.font.italic, "italic face");
-    app.add_flag("--hatch", fields.hatch, "fill the glyphs with horizontal hatch lines");
-    app.add_option("--pitch", fields.pitch, "hatch pitch in drawing units")->capture_default_str();
-    app.add_flag("--no-outline", fields.noOutline, "leave the outline polylines out (implies --hatch)");
-    app.add_option("--layer", options.layer, "layer of every entity")->capture_default_str();
-    app.add_flag("--list-fonts", options.listFonts, "list the faces that --font accepts, with their files");
+    app.add_option("--font", options.font.face, "フォント名 (--list-fonts で一覧)")->capture_default_str();
+    app.add_flag("--bold", options.font.bold, "太字");
+    app.add_flag("--italic", options.font.italic, "斜体");
+    app.add_flag("--hatch", fields.hatch, "文字の中を水平なハッチング線で埋めます");
+    app.add_option("--pitch", fields.pitch, "ハッチング線の間隔")->capture_default_str();
+    app.add_flag("--no-outline", fields.noOutline, "輪郭線を描きません (--hatch を含みます)");
+    app.add_option("--layer", options.layer, "図形の画層")->capture_default_str();
+    app.add_flag("--list-fonts", options.listFonts, "--font に使えるフォントをファイルとともに一覧します");
     app.add_flag("--cad", options.cad,
-                 "CAD mode: write the file beside this program and have the running host CAD "
-                 "insert it on its current layer");
+                 "CAD モード: このプログラムの隣にファイルを書き, 起動中のホスト CAD に現在の画層へ挿入させます");
     app.add_flag("--convert", options.convert,
-                 "convert a TEXT that the host CAD asks you to pick (CAD mode, or DXF mode with -o)");
-    app.add_option("--answer", options.answer, "answer to the shape-font question of --convert")
+                 "ホスト CAD で選ぶ TEXT を袋文字に変換します (CAD モード. -o があれば DXF モード)");
+    app.add_option("--answer", options.answer, "--convert の SHX フォントの問いへの答え (yes または no)")
         ->check(CLI::IsMember({"yes", "no"}));
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& help) {
+        return app.exit(help);
+    } catch (const CLI::CallForVersion& version) {
+        return app.exit(version);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : 2;
+        return UsageError(UsageMessage(error));
     }
     // The window's coupling: no outline means hatching.
     if (fields.noOutline) fields.hatch = true;
 
-    if (options.listFonts) return ListFonts();
-    if (options.convert) return RunConversion(options);
+    if (!options.answer.empty() && !options.convert) return UsageError("--answer は --convert と一緒にだけ使えます");
+    if (options.listFonts) {
+        if (!options.text.empty() || !options.output.empty() || options.cad || options.convert)
+            return UsageError("--list-fonts はほかの引数やオプションと一緒には使えません");
+        return ListFonts();
+    }
+    if (options.convert) {
+        if (!options.text.empty()) return UsageError("--convert の文字はホスト CAD で選ぶ TEXT から取ります");
+        return RunConversion(options);
+    }
     if (!options.cad) {
         if (options.text.empty() && options.output.empty()) {
             std::cerr << app.help();
             return 2;
         }
-        if (options.output.empty()) {
-            std::cerr << "rimtext-cli: -o FILE is required\n";
-            return 2;
-        }
+        if (options.output.empty()) return UsageError("書き出すファイルを -o FILE で指定してください");
     }
     return RunText(options);
 }

@@ -97,11 +97,12 @@ double RadiansToDegrees(double radians) {
     return static_cast<double>(static_cast<long double>(radians) * kDegreesPerRadian);
 }
 
-void RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindow& window,
-                       char32_t decimalSeparator) {
+ConversionOutcome RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindow& window,
+                                    char32_t decimalSeparator) {
+    using End = ConversionOutcome::End;
     if (!host.IsCadRunning()) {
         window.RestoreMainWindow();
-        return;
+        return {End::HostNotRunning, {}};
     }
     // The host's objects live until the conversion ends, after the Create
     // run that uses its own.
@@ -115,10 +116,11 @@ void RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindo
     std::unique_ptr<HostDocument> document = application->ActiveDocument();
 
     std::unique_ptr<HostObject> object = PickEntity(*document);
-    if (!object) return;
+    if (!object) return {End::NothingPicked, {}};
     // Unlike the pick, this step's failure is the host's error.
     std::unique_ptr<HostEntity> entity = object->AsEntity();
-    if (entity->ClassName() != kTextClassName) return;
+    const std::u16string className = entity->ClassName();
+    if (className != kTextClassName) return {End::NotAText, className};
 
     std::unique_ptr<HostTextEntity> text = entity->AsText();
     const PickedText picked = ReadText(*text, state);
@@ -131,7 +133,7 @@ void RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindo
         window.SetFontLabel(kFontLabelPrefix + font.typeface);
         window.SetFontFace(font.typeface);
     } else {
-        if (!window.AskYesNo(kShapeFontQuestion)) return;
+        if (!window.AskYesNo(kShapeFontQuestion)) return {End::Declined, {}};
         window.SetText(picked.text);
         FillNumberBoxes(window, picked, decimalSeparator);
     }
@@ -140,6 +142,7 @@ void RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindo
     // fails before the command starts.
     ScopeExit clearFlag([&state] { state.FromConversion = false; });
     window.RunCreateCommand();
+    return {End::Converted, {}};
 }
 
 }  // namespace rimtext

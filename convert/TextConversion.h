@@ -45,11 +45,25 @@ inline constexpr char kShapeFontQuestion[] = "SHX ﾌｫﾝﾄです.TTF 袋文�
 inline constexpr char16_t kFontLabelPrefix[] = u"FontName : ";
 inline constexpr char16_t kTextClassName[] = u"AcDbText";
 
+// How a conversion ended, for callers that tell the user more than the
+// window does (the window ends these quietly).
+struct ConversionOutcome {
+    enum class End {
+        HostNotRunning,
+        NothingPicked,  // cancelled, nothing picked, or the host refused the pick
+        NotAText,       // `className` holds the picked entity's class
+        Declined,       // the shape-font question was answered No
+        Converted,      // the Create command ran
+    };
+    End end = End::HostNotRunning;
+    std::u16string className;
+};
+
 // Button3Click. `decimalSeparator` is the one the boxes are parsed with.
 // Host errors (other than during the pick) and errors of the Create command
 // propagate; the main window is restored on every path once it was
 // minimised.
-void RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindow& window,
+ConversionOutcome RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindow& window,
                        char32_t decimalSeparator = U'.');
 
 // printf-style "%.1f" / "%.2f" with the caller's decimal separator.

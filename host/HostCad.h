@@ -34,6 +34,13 @@ public:
     using HostError::HostError;
 };
 
+// The host's class is not registered at all: no host CAD is installed for
+// this user. The caller adds how to go on without one.
+class HostNotRegistered : public HostError {
+public:
+    using HostError::HostError;
+};
+
 // The host's state object, asked anew for every idle poll.
 class HostState {
 public:

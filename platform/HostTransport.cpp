@@ -473,8 +473,8 @@ Endpoint Locate(const HostTransportOptions& options) {
 void CheckRegistered(const Endpoint& endpoint, const std::string& progId) {
     if (!Exists(endpoint.directory) ||
         (!Exists(endpoint.registration) && !Exists(endpoint.socket))) {
-        throw HostError("クラス文字列が無効です: " + progId + " は登録されていません (" +
-                        endpoint.directory.string() + ")");
+        throw HostNotRegistered("クラス文字列が無効です: " + progId + " は登録されていません (" +
+                                endpoint.directory.string() + ")");
     }
     CheckPrivateDirectory(endpoint.directory);
 }

@@ -11,10 +11,12 @@
 #include <QPushButton>
 
 #include <memory>
+#include <vector>
 
 #include "app/AboutBox.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
+#include "platform/HostTransport.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {
@@ -75,6 +77,29 @@ TEST(Captions, AreExactlyTheFormsOwn) {
     // The application title stays where a Windows application shows it:
     // on the standard error box.
     EXPECT_STREQ(ApplicationTitle(), "Rimtext Ver.1.21b");
+}
+
+// A fresh start is in CAD mode: the first press without a host CAD says
+// what is missing and how to go on.
+TEST(FirstPress, WithoutAHostTellsHowToWriteAFile) {
+    Application();
+    test::TempDir dir;
+    SocketHostConnector host(HostTransportOptions{dir / "no-hosts"});
+    std::vector<QString> errors;
+    FormServices services;
+    services.settingsPath = dir / "rimtext.ini";
+    services.executablePath = dir / "rimtext";
+    services.host = &host;
+    services.showError = [&](QWidget*, const QString& text) { errors.push_back(text); };
+    TForm1 form(std::move(services));
+    for (QPushButton* button : {form.Button2, form.Button3}) {
+        errors.clear();
+        button->click();
+        ASSERT_EQ(errors.size(), 1u) << button->objectName().toStdString();
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("は登録されていません"))) << errors[0].toStdString();
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("「DXFOUT」にチェックを入れる"))) << errors[0].toStdString();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "rimtext.dxf"));
 }
 
 }  // namespace
