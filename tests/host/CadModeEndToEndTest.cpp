@@ -250,13 +250,15 @@ struct PickCase {
     const char* name;
     std::string role;    // entity picked by handle, or "" for the answer below
     std::string answer;
+    std::string says;    // the one line rimtext-cli writes
 };
 
 void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
 
 class NonTextPicks : public CadModeTest, public ::testing::WithParamInterface<PickCase> {};
 
-TEST_P(NonTextPicks, EndQuietlyAndChangeNothing) {
+// The window ends these quietly; the command line says why in one line.
+TEST_P(NonTextPicks, EndWithOneLineAndChangeNothing) {
     const Json handles = MakeDrawing();
     const std::string before = test::ReadFileBytes(drawing_);
     const std::string answer =
@@ -265,16 +267,20 @@ TEST_P(NonTextPicks, EndQuietlyAndChangeNothing) {
     const fs::path cli = CopyCli();
     const test::CommandResult result = RunCommand({cli.string(), "--convert"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(result.output.find("rimtext-cli:"), std::string::npos) << result.output;
+    const std::size_t said = result.output.find("rimtext-cli: ");
+    ASSERT_NE(said, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("rimtext-cli: ", said + 1), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(GetParam().says, said), std::string::npos) << result.output;
     EXPECT_EQ(Report(result.output)["converted"], "no");
     EXPECT_EQ(test::ReadFileBytes(drawing_), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Picks, NonTextPicks,
-                         ::testing::Values(PickCase{"Line", "line", ""}, PickCase{"MText", "mtext", ""},
-                                           PickCase{"Circle", "circle", ""},
-                                           PickCase{"Nothing", "", ""},
-                                           PickCase{"NoSuchHandle", "", "#FFFF"}),
+                         ::testing::Values(PickCase{"Line", "line", "", "TEXT ではありません (AcDbLine)"},
+                                           PickCase{"MText", "mtext", "", "TEXT ではありません (AcDbMText)"},
+                                           PickCase{"Circle", "circle", "", "TEXT ではありません (AcDbCircle)"},
+                                           PickCase{"Nothing", "", "", "図形が選ばれなかった"},
+                                           PickCase{"NoSuchHandle", "", "#FFFF", "図形が選ばれなかった"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Kills the host while the Create command waits for it to be idle.
