@@ -97,6 +97,38 @@ double RadiansToDegrees(double radians) {
     return static_cast<double>(static_cast<long double>(radians) * kDegreesPerRadian);
 }
 
+ConversionOutcome ConvertEntity(RimtextState& state, HostDocument& document, HostObject& object,
+                                ConversionWindow& window, char32_t decimalSeparator) {
+    using End = ConversionOutcome::End;
+    // Unlike the pick, this step's failure is the host's error.
+    std::unique_ptr<HostEntity> entity = object.AsEntity();
+    const std::u16string className = entity->ClassName();
+    if (className != kTextClassName) return {End::NotAText, className};
+
+    std::unique_ptr<HostTextEntity> text = entity->AsText();
+    const PickedText picked = ReadText(*text, state);
+    const HostFontDescription font = FindStyleFont(document, picked.styleName);
+
+    if (!font.typeface.empty()) {
+        window.SetFontStyle(font.bold, font.italic);
+        FillNumberBoxes(window, picked, decimalSeparator);
+        window.SetText(picked.text);
+        window.SetFontLabel(kFontLabelPrefix + font.typeface);
+        window.SetFontFace(font.typeface);
+    } else {
+        if (!window.AskYesNo(kShapeFontQuestion)) return {End::Declined, {}};
+        window.SetText(picked.text);
+        FillNumberBoxes(window, picked, decimalSeparator);
+    }
+    window.BeforeCreate(*text);
+    state.FromConversion = true;
+    // The Create command clears the flag itself; this covers a window that
+    // fails before the command starts.
+    ScopeExit clearFlag([&state] { state.FromConversion = false; });
+    window.RunCreateCommand();
+    return {End::Converted, {}};
+}
+
 ConversionOutcome RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindow& window,
                                     char32_t decimalSeparator) {
     using End = ConversionOutcome::End;
@@ -117,32 +149,7 @@ ConversionOutcome RunTextConversion(RimtextState& state, HostConnector& host, Co
 
     std::unique_ptr<HostObject> object = PickEntity(*document);
     if (!object) return {End::NothingPicked, {}};
-    // Unlike the pick, this step's failure is the host's error.
-    std::unique_ptr<HostEntity> entity = object->AsEntity();
-    const std::u16string className = entity->ClassName();
-    if (className != kTextClassName) return {End::NotAText, className};
-
-    std::unique_ptr<HostTextEntity> text = entity->AsText();
-    const PickedText picked = ReadText(*text, state);
-    const HostFontDescription font = FindStyleFont(*document, picked.styleName);
-
-    if (!font.typeface.empty()) {
-        window.SetFontStyle(font.bold, font.italic);
-        FillNumberBoxes(window, picked, decimalSeparator);
-        window.SetText(picked.text);
-        window.SetFontLabel(kFontLabelPrefix + font.typeface);
-        window.SetFontFace(font.typeface);
-    } else {
-        if (!window.AskYesNo(kShapeFontQuestion)) return {End::Declined, {}};
-        window.SetText(picked.text);
-        FillNumberBoxes(window, picked, decimalSeparator);
-    }
-    state.FromConversion = true;
-    // The Create command clears the flag itself; this covers a window that
-    // fails before the command starts.
-    ScopeExit clearFlag([&state] { state.FromConversion = false; });
-    window.RunCreateCommand();
-    return {End::Converted, {}};
+    return ConvertEntity(state, *document, *object, window, decimalSeparator);
 }
 
 }  // namespace rimtext

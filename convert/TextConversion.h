@@ -36,6 +36,9 @@ public:
     virtual void MinimizeMainWindow() = 0;
     virtual void RestoreMainWindow() = 0;
     virtual void BringWindowToForeground(std::int32_t windowHandle) = 0;
+    // Right before the Create command runs for the TEXT: a caller that
+    // places the lettering by more of the TEXT's properties reads them here.
+    virtual void BeforeCreate(HostTextEntity& /*text*/) {}
     // Button2Click with the boxes as they stand now; FromConversion is set.
     virtual void RunCreateCommand() = 0;
 };
@@ -65,6 +68,11 @@ struct ConversionOutcome {
 // minimised.
 ConversionOutcome RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindow& window,
                        char32_t decimalSeparator = U'.');
+
+// The conversion from the picked object on (steps 8 to 17): a TEXT fills
+// the boxes and runs the Create command; anything else ends it.
+ConversionOutcome ConvertEntity(RimtextState& state, HostDocument& document, HostObject& object,
+                                ConversionWindow& window, char32_t decimalSeparator = U'.');
 
 // printf-style "%.1f" / "%.2f" with the caller's decimal separator.
 std::string FormatBoxNumber(double value, int decimals, char32_t decimalSeparator);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/UserError.h"
 
@@ -48,6 +49,21 @@ public:
     virtual bool IsQuiescent() = 0;  // idle flag: true once the host runs no command
 };
 
+// Horizontal: 0 left, 1 center, 2 right, 3 aligned, 4 middle, 5 fit.
+// Vertical: 0 baseline, 1 bottom, 2 middle, 3 top.
+struct HostTextAlignment {
+    std::int32_t horizontal = 0;
+    std::int32_t vertical = 0;
+};
+
+// The model space's TEXT entities, and what of the drawing's text stays as
+// it is.
+struct HostTextList {
+    std::vector<std::int64_t> texts;  // object ids
+    std::int32_t mtexts = 0;
+    std::int32_t inBlocks = 0;        // TEXT and MTEXT inside block definitions
+};
+
 // A single-line text entity (host class "AcDbText"), through the text
 // interface of the picked object.
 class HostTextEntity {
@@ -64,6 +80,11 @@ public:
     virtual std::u16string TextString() = 0;
     // DXF group 71 of TEXT: 2 backwards, 4 upside down.
     virtual std::int32_t TextGenerationFlags() = 0;
+    // How the TEXT is aligned on its alignment point (DXF groups 72 and 73)
+    // and that point (group 11). Read by the conversion of whole drawings
+    // only; the conversion of a picked TEXT places by the insertion point.
+    virtual HostTextAlignment Alignment() = 0;
+    virtual std::array<double, 3> TextAlignmentPoint() = 0;
 };
 
 inline constexpr std::int32_t kTextBackwards = 2;
@@ -134,6 +155,10 @@ public:
     // The number of entities in the model space (Count of its collection):
     // read before and after an insertion, it tells whether anything arrived.
     virtual std::int32_t ModelSpaceCount() = 0;
+    // The model space's TEXT entities, as iterating its collection finds them.
+    virtual HostTextList ListTexts() = 0;
+    // Writes the drawing to its file.
+    virtual void Save() = 0;
 };
 
 class HostApplication {

@@ -356,6 +356,18 @@ public:
     double WidthFactor() override { return AsReal(Call("ScaleFactor"), "ScaleFactor"); }
     double ObliqueAngle() override { return AsReal(Call("ObliqueAngle"), "ObliqueAngle"); }
     std::u16string TextString() override { return ToText(Call("TextString"), "TextString"); }
+    HostTextAlignment Alignment() override {
+        const Json alignment = Call("Alignment");
+        if (!alignment.is_object() || !alignment.contains("horizontal") || !alignment.contains("vertical"))
+            BadResult("Alignment", "文字の位置合わせ");
+        return {AsInteger32(alignment["horizontal"], "Alignment"), AsInteger32(alignment["vertical"], "Alignment")};
+    }
+    std::array<double, 3> TextAlignmentPoint() override {
+        const Json point = Call("TextAlignmentPoint");
+        if (!point.is_array() || point.size() != 3) BadResult("TextAlignmentPoint", "3 つの数値の配列");
+        return {AsReal(point[0], "TextAlignmentPoint"), AsReal(point[1], "TextAlignmentPoint"),
+                AsReal(point[2], "TextAlignmentPoint")};
+    }
     std::int32_t TextGenerationFlags() override {
         return AsInteger32(Call("TextGenerationFlag"), "TextGenerationFlag");
     }
@@ -436,6 +448,17 @@ public:
     std::unique_ptr<HostTextStyles> TextStyles() override {
         return Object<RemoteTextStyles>("TextStyles");
     }
+    HostTextList ListTexts() override {
+        const Json list = Call("ListTexts");
+        if (!list.is_object() || !list.contains("texts") || !list["texts"].is_array())
+            BadResult("ListTexts", "TEXT の一覧");
+        HostTextList texts;
+        for (const Json& id : list["texts"]) texts.texts.push_back(AsInteger(id, "ListTexts"));
+        texts.mtexts = list.contains("mtexts") ? AsInteger32(list["mtexts"], "ListTexts") : 0;
+        texts.inBlocks = list.contains("inBlocks") ? AsInteger32(list["inBlocks"], "ListTexts") : 0;
+        return texts;
+    }
+    void Save() override { Call("Save"); }
     std::int32_t ModelSpaceCount() override {
         return AsInteger32(Call("ModelSpaceCount"), "ModelSpaceCount");
     }

@@ -26,6 +26,8 @@ struct FakeText {
     std::int32_t flags = 0;
     // An object without the entity interface refuses to be taken as one.
     bool entityInterface = true;
+    HostTextAlignment alignment;
+    std::array<double, 3> alignmentPoint{0.0, 0.0, 0.0};
 };
 
 struct FakeStyle {
@@ -73,6 +75,8 @@ public:
     double ObliqueAngle() override { return d_.Call("ObliqueAngle"), t_.oblique; }
     std::u16string TextString() override { return d_.Call("TextString"), t_.text; }
     std::int32_t TextGenerationFlags() override { return d_.Call("TextGenerationFlags"), t_.flags; }
+    HostTextAlignment Alignment() override { return d_.Call("Alignment"), t_.alignment; }
+    std::array<double, 3> TextAlignmentPoint() override { return d_.Call("TextAlignmentPoint"), t_.alignmentPoint; }
 
 private:
     FakeDrawing& d_;
@@ -172,6 +176,14 @@ public:
         throw HostError("no object");
     }
     std::int32_t ModelSpaceCount() override { return d_.Call("ModelSpaceCount"), d_.modelSpace; }
+    HostTextList ListTexts() override {
+        d_.Call("ListTexts");
+        HostTextList list;
+        for (const FakeText& t : d_.entities)
+            if (t.className == u"AcDbText") list.texts.push_back(t.objectId);
+        return list;
+    }
+    void Save() override { d_.Call("Save"); }
     std::unique_ptr<HostUtility> Utility() override {
         d_.Call("Utility");
         return std::make_unique<FakeUtility>(d_);
