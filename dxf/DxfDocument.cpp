@@ -1,5 +1,6 @@
 #include "dxf/DxfDocument.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -46,32 +47,61 @@ void DxfDocument::Flush() {
 
 namespace {
 
-// Writes |value| rounded to micro-units exactly as "%.6f" does, without
-// the general (and slow) decimal conversion: the product with 10^6 is held
-// exactly as r + e (fma gives the rounding error e), so the rounding
-// direction follows from the sign of (r - floor(r) - 1/2) + e, which a
-// rounded sum keeps. Exact ties go the general way (round half to even),
-// as do values whose micro-units do not fit a double's integer range.
-std::size_t FormatFastDxfReal(double value, char* out) {
-    const double magnitude = std::fabs(value);
-    if (!(magnitude < 1e9)) return 0;
-    const double scaled = magnitude * 1e6;
-    const double error = std::fma(magnitude, 1e6, -scaled);
-    const double whole = std::floor(scaled);
-    const double side = ((scaled - whole) - 0.5) + error;
-    if (side == 0.0) return 0;
-    const auto units = static_cast<std::uint64_t>(whole) + (side > 0.0 ? 1u : 0u);
+__extension__ using Uint128 = unsigned __int128;
 
+// |value| in micro-units, rounded as "%.6f" rounds (to nearest, ties to
+// even), without the general (and slow) decimal conversion. The value is
+// m / 2^s for whole numbers m and s, so |value| 10^6 = m 10^6 / 2^s exactly:
+// quotient and remainder of that division settle the rounding, ties
+// included. False for magnitudes of 2^33 and more (and for infinity and
+// NaN): they go the general way.
+bool MicroUnits(double value, std::uint64_t& units) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int shift = 1074;  // subnormal: |value| = mantissa / 2^1074
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        shift = 1075 - biased;
+    }
+    if (shift < 20) return false;
+    // m 10^6 < 2^73: from a shift of 74 on it is below half a micro-unit.
+    if (shift > 73) {
+        units = 0;
+        return true;
+    }
+    // Adding half the divisor less one, and one more when the quotient is
+    // odd, carries into the quotient exactly when it is to be rounded up.
+    const Uint128 product = static_cast<Uint128>(mantissa) * 1000000u;
+    const Uint128 odd = (product >> shift) & 1u;
+    const Uint128 halfLessOne = (static_cast<Uint128>(1) << (shift - 1)) - 1u;
+    units = static_cast<std::uint64_t>((product + halfLessOne + odd) >> shift);
+    return true;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* PutDigitPair(char* p, std::uint32_t pair) {
+    std::memcpy(p, kDigitPairs + 2 * pair, 2);
+    return p + 2;
+}
+
+std::size_t FormatFastDxfReal(double value, char* out) {
+    std::uint64_t units = 0;
+    if (!MicroUnits(value, units)) return 0;
     char* p = out;
-    if (std::signbit(value)) *p++ = '-';
+    *p = '-';
+    p += std::signbit(value) ? 1 : 0;
     p = std::to_chars(p, p + 24, units / 1000000u).ptr;
     *p++ = '.';
-    auto micro = static_cast<std::uint32_t>(units % 1000000u);
-    for (int digit = 5; digit >= 0; --digit) {
-        p[digit] = static_cast<char>('0' + micro % 10u);
-        micro /= 10u;
-    }
-    return static_cast<std::size_t>(p + 6 - out);
+    const auto micro = static_cast<std::uint32_t>(units % 1000000u);
+    p = PutDigitPair(p, micro / 10000u);
+    p = PutDigitPair(p, micro / 100u % 100u);
+    p = PutDigitPair(p, micro % 100u);
+    return static_cast<std::size_t>(p - out);
 }
 
 }  // namespace
