@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -13,36 +14,45 @@ namespace rimtext {
 
 namespace {
 constexpr std::string_view kCrLf = "\r\n";
+
+char* Put(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
 }
+}  // namespace
 
 DxfDocument::DxfDocument(DocumentOutput& output, std::size_t bufferBytes)
-    : output_(output), capacity_(bufferBytes) {
-    buffer_.reserve(capacity_);
+    : output_(output), capacity_(bufferBytes), buffer_(std::make_unique_for_overwrite<char[]>(bufferBytes)) {}
+
+char* DxfDocument::Claim(std::size_t bytes) {
+    if (used_ + bytes > capacity_) {
+        Flush();
+        // An item larger than the whole buffer is held alone.
+        if (bytes > capacity_) {
+            buffer_ = std::make_unique_for_overwrite<char[]>(bytes);
+            capacity_ = bytes;
+        }
+    }
+    return buffer_.get() + used_;
 }
 
 void DxfDocument::Add(std::string_view text) {
-    MakeRoom(text.size() + kCrLf.size());
-    buffer_.append(text);
-    buffer_.append(kCrLf);
+    char* p = Claim(text.size() + kCrLf.size());
+    Advance(Put(Put(p, text), kCrLf));
 }
 
 void DxfDocument::Add(std::string_view fixed, std::string_view tail) {
-    MakeRoom(fixed.size() + tail.size() + kCrLf.size());
-    buffer_.append(fixed);
-    buffer_.append(tail);
-    buffer_.append(kCrLf);
+    char* p = Claim(fixed.size() + tail.size() + kCrLf.size());
+    Advance(Put(Put(Put(p, fixed), tail), kCrLf));
 }
 
-void DxfDocument::AddItems(std::string_view block) {
-    MakeRoom(block.size());
-    buffer_.append(block);
-}
+void DxfDocument::AddItems(std::string_view block) { Advance(Put(Claim(block.size()), block)); }
 
 void DxfDocument::Flush() {
-    if (buffer_.empty()) return;
-    output_.Write(buffer_);
-    flushed_ += buffer_.size();
-    buffer_.clear();
+    if (used_ == 0) return;
+    output_.Write(std::string_view(buffer_.get(), used_));
+    flushed_ += used_;
+    used_ = 0;
 }
 
 namespace {
@@ -142,68 +152,50 @@ void AppendDxfEnd(DxfDocument& dxf) {
 
 DxfRecordWriter::DxfRecordWriter(DxfDocument& dxf, std::string layer)
     : dxf_(dxf),
-      layer_(std::move(layer)),
-      polylineHead_("  0\r\nPOLYLINE\r\n  8\r\n"),
-      vertexHead_("  0\r\nVERTEX\r\n  8\r\n"),
-      lineHead_("  0\r\nLINE\r\n  8\r\n") {}
+      polyline_("  0\r\nPOLYLINE\r\n  8\r\n" + layer +
+                "\r\n 66\r\n     1\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n 30\r\n0.0\r\n 70\r\n     1\r\n"),
+      vertexHead_("  0\r\nVERTEX\r\n  8\r\n" + layer + "\r\n 10\r\n"),
+      lineHead_("  0\r\nLINE\r\n  8\r\n" + layer + "\r\n 10\r\n") {}
 
-void DxfRecordWriter::BeginPolyline() {
-    dxf_.Add(polylineHead_, layer_);
-    dxf_.Add(" 66\r\n     1\r\n 10\r\n0.0");
-    dxf_.Add(" 20\r\n0.0\r\n 30\r\n0.0");
-    dxf_.Add(" 70\r\n     1");
-}
+void DxfRecordWriter::BeginPolyline() { dxf_.AddItems(polyline_); }
 
 namespace {
 
-// Builds consecutive "code, number" items into one block for AddItems.
-class NumberItems {
-public:
-    void Add(std::string_view code, double value) {
-        std::memcpy(p_, code.data(), code.size());
-        p_ += code.size();
-        const std::size_t digits = FormatDxfReal(value, p_);
-        p_ += digits;
-        std::memcpy(p_, "\r\n", 2);
-        p_ += 2;
-    }
-    void AddFixed(std::string_view item) {
-        std::memcpy(p_, item.data(), item.size());
-        p_ += item.size();
-        std::memcpy(p_, "\r\n", 2);
-        p_ += 2;
-    }
-    void AppendTo(DxfDocument& dxf) const {
-        dxf.AddItems(std::string_view(block_, static_cast<std::size_t>(p_ - block_)));
-    }
+// A number item's value and the code line of the next item.
+char* PutReal(char* p, double value, std::string_view next) {
+    p += FormatDxfReal(value, p);
+    return Put(p, next);
+}
 
-private:
-    static constexpr std::size_t kMaxItems = 4;
-    char block_[kMaxItems * (kDxfRealCapacity + 16)];
-    char* p_ = block_;
-};
+constexpr std::string_view kVertexY = "\r\n 20\r\n";
+constexpr std::string_view kVertexEnd = "\r\n 30\r\n0.0\r\n";
+constexpr std::string_view kLineY1 = "\r\n 20\r\n";
+constexpr std::string_view kLineX2 = "\r\n 11\r\n";
+constexpr std::string_view kLineY2 = "\r\n 21\r\n";
 
 }  // namespace
 
+// The record is written straight into the document's buffer; a number that
+// cannot be written throws before the record is taken in.
 void DxfRecordWriter::Vertex(double x, double y) {
-    dxf_.Add(vertexHead_, layer_);
-    NumberItems items;
-    items.Add(" 10\r\n", x);
-    items.Add(" 20\r\n", y);
-    items.AddFixed(" 30\r\n0.0");
-    items.AppendTo(dxf_);
+    char* p = dxf_.Claim(vertexHead_.size() + 2 * kDxfRealCapacity + kVertexY.size() + kVertexEnd.size());
+    p = Put(p, vertexHead_);
+    p = PutReal(p, x, kVertexY);
+    p = PutReal(p, y, kVertexEnd);
+    dxf_.Advance(p);
 }
 
 void DxfRecordWriter::EndPolyline() { dxf_.Add("  0\r\nSEQEND"); }
 
 void DxfRecordWriter::Line(double x1, double y1, double x2, double y2) {
-    dxf_.Add(lineHead_, layer_);
-    NumberItems items;
-    items.Add(" 10\r\n", x1);
-    items.Add(" 20\r\n", y1);
-    items.Add(" 11\r\n", x2);
-    items.Add(" 21\r\n", y2);
-    items.AppendTo(dxf_);
+    char* p = dxf_.Claim(lineHead_.size() + 4 * kDxfRealCapacity + kLineY1.size() + kLineX2.size() +
+                         kLineY2.size() + kCrLf.size());
+    p = Put(p, lineHead_);
+    p = PutReal(p, x1, kLineY1);
+    p = PutReal(p, y1, kLineX2);
+    p = PutReal(p, x2, kLineY2);
+    p = PutReal(p, y2, kCrLf);
+    dxf_.Advance(p);
 }
 
 }  // namespace rimtext
