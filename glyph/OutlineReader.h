@@ -3,6 +3,7 @@
 // quadratic spline records into point lists.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,13 +51,50 @@ struct ContourPoints {
     ContourPointIndex* index = nullptr;
 };
 
+// Exact entry test over entries 0..count-1, in index order, x before y.
+bool PointInList(const TGlyphPoint* list, int count, TGlyphPoint point);
+
 // The duplicate test of the reader and the flattening: PointInList over the
 // contour's entries, through its index when it has one.
-bool ContourHasPoint(const ContourPoints& contour, TGlyphPoint point);
+inline bool ContourHasPoint(const ContourPoints& contour, TGlyphPoint point) {
+    if (contour.index != nullptr) return contour.index->Contains(contour, point);
+    return PointInList(contour.points.data(), contour.count, point);
+}
 
 // Appends one entry (and records it in the index); false when the fixed
-// capacity is full.
-bool AppendContourPoint(ContourPoints& contour, TGlyphPoint point);
+// capacity is full. The reading limit keeps the count at 1109 at most; the
+// capacity check only guards the array should that reasoning ever be broken.
+inline bool AppendContourPoint(ContourPoints& contour, TGlyphPoint point) {
+    if (contour.count >= kContourCapacity) return false;
+    contour.points[static_cast<std::size_t>(contour.count)] = point;
+    if (contour.index != nullptr) contour.index->Insert(contour, contour.count);
+    ++contour.count;
+    return true;
+}
+
+inline std::size_t ContourPointIndex::SlotOf(TGlyphPoint point) {
+    // +0.0 and -0.0 are equal points: hash them alike.
+    const double x = point.x == 0.0 ? 0.0 : point.x;
+    const double y = point.y == 0.0 ? 0.0 : point.y;
+    const std::uint64_t hash = std::bit_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+                               std::bit_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>((hash ^ (hash >> 29)) & (kSlots - 1));
+}
+
+inline bool ContourPointIndex::Contains(const ContourPoints& contour, TGlyphPoint point) const {
+    for (std::size_t slot = SlotOf(point);; slot = (slot + 1) & (kSlots - 1)) {
+        if (stamps_[slot] != stamp_) return false;
+        const TGlyphPoint& entry = contour.points[entries_[slot] - 1u];
+        if (entry.x == point.x && entry.y == point.y) return true;
+    }
+}
+
+inline void ContourPointIndex::Insert(const ContourPoints& contour, int entry) {
+    std::size_t slot = SlotOf(contour.points[static_cast<std::size_t>(entry)]);
+    while (stamps_[slot] == stamp_) slot = (slot + 1) & (kSlots - 1);
+    stamps_[slot] = stamp_;
+    entries_[slot] = static_cast<std::uint16_t>(entry + 1);
+}
 
 struct SplinePoints {
     std::array<TGlyphPoint, kSplineCapacity> points{};
@@ -79,9 +117,6 @@ struct POINTFX {
     FIXED x;
     FIXED y;
 };
-
-// Exact entry test over entries 0..count-1, in index order, x before y.
-bool PointInList(const TGlyphPoint* list, int count, TGlyphPoint point);
 
 TGlyphPoint PointFxToXY(POINTFX point);
 
@@ -116,5 +151,15 @@ struct WalkResult {
 // A cb below 16 leaves a contour of its start point alone.
 WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions,
                        const ContourSink& sink);
+
+// The walk's working space (some 43 KB), for callers that walk glyph after
+// glyph: kept, it need not be cleared for every glyph.
+struct OutlineWalkSpace {
+    ContourPointIndex index;
+    ContourPoints contour;
+};
+
+WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const ContourSink& sink,
+                       OutlineWalkSpace& space);
 
 }  // namespace rimtext

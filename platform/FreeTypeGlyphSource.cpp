@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
@@ -324,6 +325,9 @@ struct FreeTypeGlyphSource::Impl {
     bool symbolCharmap = false;
     std::unordered_map<FT_UInt, int> widths;  // advance per glyph index
     ContourView contourView;                  // kept from glyph to glyph
+    // The glyph that the slot holds as Load left it: asked for its width
+    // and then its outline, a glyph is loaded once.
+    std::optional<FT_UInt> loaded;
 
     ~Impl() {
         if (face) FT_Done_Face(face);
@@ -372,6 +376,8 @@ FT_UInt FreeTypeGlyphSource::Impl::GlyphIndex(char32_t c) const {
 }
 
 FT_GlyphSlot FreeTypeGlyphSource::Impl::Load(FT_UInt glyph) {
+    if (loaded == glyph) return face->glyph;
+    loaded.reset();
     // The font's own hinting, as GDI applies it; never FreeType's
     // auto-hinter, which GDI lacks (a font without instructions is drawn
     // as scaled), and never an embedded bitmap.
@@ -384,6 +390,7 @@ FT_GlyphSlot FreeTypeGlyphSource::Impl::Load(FT_UInt glyph) {
         FT_Outline_Transform(&slot->outline, &shear);
     }
     widths.try_emplace(glyph, static_cast<int>((slot->advance.x + 32) >> 6));
+    loaded = glyph;
     return slot;
 }
 
@@ -401,15 +408,21 @@ FreeTypeGlyphSource::~FreeTypeGlyphSource() = default;
 
 std::vector<std::uint8_t> FreeTypeGlyphSource::GetGlyphOutline(char32_t charCode) {
     std::vector<std::uint8_t> bytes;
+    ReadGlyphOutline(charCode, bytes);
+    return bytes;
+}
+
+void FreeTypeGlyphSource::ReadGlyphOutline(char32_t charCode, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
     const FT_UInt glyph = impl_->GlyphIndex(charCode);
     // A blank stays blank even where the font lacks it.
-    if (glyph == 0 && IsSpaceCharacter(charCode)) return bytes;
+    if (glyph == 0 && IsSpaceCharacter(charCode)) return;
     // Any other missing character draws the font's .notdef glyph (glyph 0),
     // as GDI draws the font's default character.
     const FT_GlyphSlot slot = impl_->Load(glyph);
-    if (slot == nullptr) return bytes;
+    if (slot == nullptr) return;
     const FT_Outline& outline = slot->outline;
-    if (outline.n_contours <= 0) return bytes;
+    if (outline.n_contours <= 0) return;
 
     // Enough for quadratic outlines: a header per contour and at most one
     // spline record per point. Cubics grow the buffer as they need.
@@ -427,7 +440,6 @@ std::vector<std::uint8_t> FreeTypeGlyphSource::GetGlyphOutline(char32_t charCode
     }
     if (target.open) writer.EndContour();
     writer.Finish();
-    return bytes;
 }
 
 int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) {
@@ -443,6 +455,7 @@ int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) {
 bool FreeTypeGlyphSource::HasCharacter(char32_t charCode) const { return impl_->GlyphIndex(charCode) != 0; }
 
 bool FreeTypeGlyphSource::LoadGlyphOnly(char32_t charCode) {
+    impl_->loaded.reset();
     return FT_Load_Glyph(impl_->face, impl_->GlyphIndex(charCode), kLoadFlags) == 0;
 }
 
