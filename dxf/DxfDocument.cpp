@@ -99,13 +99,31 @@ char* PutDigitPair(char* p, std::uint32_t pair) {
     return p + 2;
 }
 
+// One or two digits.
+char* PutShort(char* p, std::uint32_t value) {
+    if (value >= 10u) return PutDigitPair(p, value);
+    *p = static_cast<char>('0' + value);
+    return p + 1;
+}
+
+// The whole part: coordinates mostly have five digits or fewer.
+char* PutWhole(char* p, std::uint64_t whole) {
+    if (whole >= 100000u) return std::to_chars(p, p + 24, whole).ptr;
+    const auto value = static_cast<std::uint32_t>(whole);
+    if (value < 100u) return PutShort(p, value);
+    if (value < 10000u) return PutDigitPair(PutShort(p, value / 100u), value % 100u);
+    *p++ = static_cast<char>('0' + value / 10000u);
+    const std::uint32_t rest = value % 10000u;
+    return PutDigitPair(PutDigitPair(p, rest / 100u), rest % 100u);
+}
+
 std::size_t FormatFastDxfReal(double value, char* out) {
     std::uint64_t units = 0;
     if (!MicroUnits(value, units)) return 0;
     char* p = out;
     *p = '-';
     p += std::signbit(value) ? 1 : 0;
-    p = std::to_chars(p, p + 24, units / 1000000u).ptr;
+    p = PutWhole(p, units / 1000000u);
     *p++ = '.';
     const auto micro = static_cast<std::uint32_t>(units % 1000000u);
     p = PutDigitPair(p, micro / 10000u);

@@ -132,8 +132,7 @@ WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, c
             for (std::size_t k = 0; k < pointCount; ++k) {
                 current = PointFxToXY(ReadPointFx(buffer, pos + kCurveHeaderSize + kPointFxSize * k));
                 if (type == kTtPrimLine) {
-                    if (!ContourHasPoint(contour, current)) {
-                        AppendContourPoint(contour, current);
+                    if (AppendNewContourPoint(contour, current) != ContourPointIndex::Added::Present) {
                         if (PastReadingLimit(contour)) {
                             cutShort = true;
                             break;

@@ -35,6 +35,9 @@ public:
     bool Contains(const ContourPoints& contour, TGlyphPoint point) const;
     // Records the entry just appended at `entry`.
     void Insert(const ContourPoints& contour, int entry);
+    // Contains, then the append and Insert, with one probe.
+    enum class Added { Present, Appended, Full };
+    Added AppendNew(ContourPoints& contour, TGlyphPoint point);
 
 private:
     static constexpr std::size_t kSlots = 4096;  // over three times the capacity: short probes
@@ -72,6 +75,15 @@ inline bool AppendContourPoint(ContourPoints& contour, TGlyphPoint point) {
     return true;
 }
 
+// Appends the point unless the contour holds it already: ContourHasPoint,
+// then AppendContourPoint. Full when the fixed capacity is.
+inline ContourPointIndex::Added AppendNewContourPoint(ContourPoints& contour, TGlyphPoint point) {
+    using Added = ContourPointIndex::Added;
+    if (contour.index != nullptr) return contour.index->AppendNew(contour, point);
+    if (PointInList(contour.points.data(), contour.count, point)) return Added::Present;
+    return AppendContourPoint(contour, point) ? Added::Appended : Added::Full;
+}
+
 inline std::size_t ContourPointIndex::SlotOf(TGlyphPoint point) {
     // +0.0 and -0.0 are equal points: hash them alike.
     const double x = point.x == 0.0 ? 0.0 : point.x;
@@ -87,6 +99,20 @@ inline bool ContourPointIndex::Contains(const ContourPoints& contour, TGlyphPoin
         const TGlyphPoint& entry = contour.points[entries_[slot] - 1u];
         if (entry.x == point.x && entry.y == point.y) return true;
     }
+}
+
+// The probe for the point ends on the slot that Insert would take.
+inline ContourPointIndex::Added ContourPointIndex::AppendNew(ContourPoints& contour, TGlyphPoint point) {
+    std::size_t slot = SlotOf(point);
+    for (; stamps_[slot] == stamp_; slot = (slot + 1) & (kSlots - 1)) {
+        const TGlyphPoint& entry = contour.points[entries_[slot] - 1u];
+        if (entry.x == point.x && entry.y == point.y) return Added::Present;
+    }
+    if (contour.count >= kContourCapacity) return Added::Full;
+    contour.points[static_cast<std::size_t>(contour.count)] = point;
+    stamps_[slot] = stamp_;
+    entries_[slot] = static_cast<std::uint16_t>(++contour.count);
+    return Added::Appended;
 }
 
 inline void ContourPointIndex::Insert(const ContourPoints& contour, int entry) {
