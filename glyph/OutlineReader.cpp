@@ -56,8 +56,8 @@ bool PointInList(const TGlyphPoint* list, int count, TGlyphPoint point) {
 }
 
 void ContourPointIndex::Reset() {
-    if (++stamp_ == 0) {
-        stamps_.fill(0);
+    if (++stamp_ > 0xFFFFu) {
+        slots_.fill(0);
         stamp_ = 1;
     }
 }

@@ -37,14 +37,19 @@ public:
     void Insert(const ContourPoints& contour, int entry);
     // Contains, then the append and Insert, with one probe.
     enum class Added { Present, Appended, Full };
-    Added AppendNew(ContourPoints& contour, TGlyphPoint point);
+    Added AppendNew(ContourPoints& contour, const TGlyphPoint& point);
 
 private:
-    static constexpr std::size_t kSlots = 4096;  // over three times the capacity: short probes
-    static std::size_t SlotOf(TGlyphPoint point);
-    std::array<std::uint16_t, kSlots> entries_{};  // entry + 1 where the stamp is current
-    std::array<std::uint32_t, kSlots> stamps_{};
-    std::uint32_t stamp_ = 1;
+    static constexpr int kSlotBits = 12;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;  // over three times the capacity: short probes
+    static std::size_t SlotOf(const TGlyphPoint& point);
+    bool Current(std::size_t slot) const { return slots_[slot] >> 16 == stamp_; }
+    int Entry(std::size_t slot) const { return static_cast<int>(slots_[slot] & 0xFFFFu) - 1; }
+    void Take(std::size_t slot, int entry) { slots_[slot] = stamp_ << 16 | static_cast<std::uint32_t>(entry + 1); }
+    // Per slot the contour's stamp (high half) and entry + 1 (low half):
+    // a slot whose stamp is not the current one is free.
+    std::array<std::uint32_t, kSlots> slots_{};
+    std::uint32_t stamp_ = 1;  // 1 to 65535
 };
 
 struct ContourPoints {
@@ -77,49 +82,48 @@ inline bool AppendContourPoint(ContourPoints& contour, TGlyphPoint point) {
 
 // Appends the point unless the contour holds it already: ContourHasPoint,
 // then AppendContourPoint. Full when the fixed capacity is.
-inline ContourPointIndex::Added AppendNewContourPoint(ContourPoints& contour, TGlyphPoint point) {
+inline ContourPointIndex::Added AppendNewContourPoint(ContourPoints& contour, const TGlyphPoint& point) {
     using Added = ContourPointIndex::Added;
     if (contour.index != nullptr) return contour.index->AppendNew(contour, point);
     if (PointInList(contour.points.data(), contour.count, point)) return Added::Present;
     return AppendContourPoint(contour, point) ? Added::Appended : Added::Full;
 }
 
-inline std::size_t ContourPointIndex::SlotOf(TGlyphPoint point) {
+inline std::size_t ContourPointIndex::SlotOf(const TGlyphPoint& point) {
     // +0.0 and -0.0 are equal points: hash them alike.
     const double x = point.x == 0.0 ? 0.0 : point.x;
     const double y = point.y == 0.0 ? 0.0 : point.y;
-    const std::uint64_t hash = std::bit_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-                               std::bit_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<std::size_t>((hash ^ (hash >> 29)) & (kSlots - 1));
+    // Outline points have mostly zero low mantissa bits: the slot comes
+    // from the top bits of a product, which every bit of both reaches.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) ^ std::rotl(std::bit_cast<std::uint64_t>(y), 32);
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
 }
 
 inline bool ContourPointIndex::Contains(const ContourPoints& contour, TGlyphPoint point) const {
     for (std::size_t slot = SlotOf(point);; slot = (slot + 1) & (kSlots - 1)) {
-        if (stamps_[slot] != stamp_) return false;
-        const TGlyphPoint& entry = contour.points[entries_[slot] - 1u];
+        if (!Current(slot)) return false;
+        const TGlyphPoint& entry = contour.points[static_cast<std::size_t>(Entry(slot))];
         if (entry.x == point.x && entry.y == point.y) return true;
     }
 }
 
 // The probe for the point ends on the slot that Insert would take.
-inline ContourPointIndex::Added ContourPointIndex::AppendNew(ContourPoints& contour, TGlyphPoint point) {
+inline ContourPointIndex::Added ContourPointIndex::AppendNew(ContourPoints& contour, const TGlyphPoint& point) {
     std::size_t slot = SlotOf(point);
-    for (; stamps_[slot] == stamp_; slot = (slot + 1) & (kSlots - 1)) {
-        const TGlyphPoint& entry = contour.points[entries_[slot] - 1u];
+    for (; Current(slot); slot = (slot + 1) & (kSlots - 1)) {
+        const TGlyphPoint& entry = contour.points[static_cast<std::size_t>(Entry(slot))];
         if (entry.x == point.x && entry.y == point.y) return Added::Present;
     }
     if (contour.count >= kContourCapacity) return Added::Full;
     contour.points[static_cast<std::size_t>(contour.count)] = point;
-    stamps_[slot] = stamp_;
-    entries_[slot] = static_cast<std::uint16_t>(++contour.count);
+    Take(slot, contour.count++);
     return Added::Appended;
 }
 
 inline void ContourPointIndex::Insert(const ContourPoints& contour, int entry) {
     std::size_t slot = SlotOf(contour.points[static_cast<std::size_t>(entry)]);
-    while (stamps_[slot] == stamp_) slot = (slot + 1) & (kSlots - 1);
-    stamps_[slot] = stamp_;
-    entries_[slot] = static_cast<std::uint16_t>(entry + 1);
+    while (Current(slot)) slot = (slot + 1) & (kSlots - 1);
+    Take(slot, entry);
 }
 
 struct SplinePoints {
