@@ -205,6 +205,12 @@ void DxfRecordWriter::Vertex(double x, double y) {
 
 void DxfRecordWriter::EndPolyline() { dxf_.Add("  0\r\nSEQEND"); }
 
+void DxfRecordWriter::Polyline(std::span<const Point> vertices) {
+    BeginPolyline();
+    for (const Point& vertex : vertices) Vertex(vertex.x, vertex.y);
+    EndPolyline();
+}
+
 void DxfRecordWriter::Line(double x1, double y1, double x2, double y2) {
     char* p = dxf_.Claim(lineHead_.size() + 4 * kDxfRealCapacity + kLineY1.size() + kLineX2.size() +
                          kLineY2.size() + kCrLf.size());

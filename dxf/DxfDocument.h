@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -99,6 +100,12 @@ public:
     void BeginPolyline();
     void Vertex(double x, double y);
     void EndPolyline();
+    // BeginPolyline, a Vertex for each point, EndPolyline.
+    struct Point {
+        double x;
+        double y;
+    };
+    void Polyline(std::span<const Point> vertices);
     void Line(double x1, double y1, double x2, double y2);
 
 private:

@@ -11,14 +11,15 @@ namespace rimtext {
 
 namespace {
 
-void WritePolyline(DxfRecordWriter& writer, const ContourPoints& contour,
-                   const GlyphPlacement& placement) {
-    writer.BeginPolyline();
-    for (int i = 0; i < contour.count; ++i) {
-        const TAcadPoint p = DrawingPosition(contour.points[static_cast<std::size_t>(i)], placement);
-        writer.Vertex(static_cast<double>(p.x), static_cast<double>(p.y));
+// The drawing positions first, then the records: two tight loops.
+void WritePolyline(DxfRecordWriter& writer, const ContourPoints& contour, const GlyphPlacement& placement,
+                   std::vector<DxfRecordWriter::Point>& vertices) {
+    vertices.resize(static_cast<std::size_t>(contour.count));
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const TAcadPoint p = DrawingPosition(contour.points[i], placement);
+        vertices[i] = {static_cast<double>(p.x), static_cast<double>(p.y)};
     }
-    writer.EndPolyline();
+    writer.Polyline(vertices);
 }
 
 // The glyph's contours as they were read, kept for the hatching: the span
@@ -76,7 +77,8 @@ GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrig
     const WalkResult walk = WalkOutline(
         context.outline, subdivisions,
         [&](const ContourPoints& contour) {
-            if (context.building && !context.noOutline) WritePolyline(context.writer, contour, placement);
+            if (context.building && !context.noOutline)
+                WritePolyline(context.writer, contour, placement, context.vertices);
             if (context.building && context.hatch) contours.Add(contour);
         },
         *context.walkSpace);

@@ -34,6 +34,7 @@ struct GlyphRunContext {
     HatchHits hits{};
     std::vector<HatchSegment> segments{};
     std::vector<std::uint8_t> outline{};
+    std::vector<DxfRecordWriter::Point> vertices{};
     std::unique_ptr<OutlineWalkSpace> walkSpace = std::make_unique<OutlineWalkSpace>();
     std::vector<TGlyphPoint> hatchPoints{};          // the glyph's contours as read,
     std::vector<std::size_t> hatchContourEnds{};     // one after each contour's last point
