@@ -66,6 +66,21 @@ __extension__ using Uint128 = unsigned __int128;
 // included. False for magnitudes of 2^33 and more (and for infinity and
 // NaN): they go the general way.
 bool MicroUnits(double value, std::uint64_t& units) {
+    // Most coordinates take a shorter way. Below 2^20 the product with 10^6
+    // stays under 2^40, where every k + 1/2 is a double; rounding the product
+    // to a double keeps its order to them, so it lies on the same side of
+    // the half as the exact product, or on the half itself, which is left
+    // to the exact way.
+    const double magnitude = std::fabs(value);
+    if (magnitude < 0x1p20) {
+        const double scaled = magnitude * 1e6;
+        const auto whole = static_cast<std::uint64_t>(scaled);
+        const double fraction = scaled - static_cast<double>(whole);
+        if (fraction != 0.5) {
+            units = whole + (fraction > 0.5 ? 1u : 0u);
+            return true;
+        }
+    }
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
@@ -106,15 +121,37 @@ char* PutShort(char* p, std::uint32_t value) {
     return p + 1;
 }
 
+// The digit pairs come from the top of a fixed-point fraction, each next
+// one after multiplying what is left by 100: value / 10^4 (or / 10^2) as a
+// 32.32 fraction, rounded up. Exact for every value in range (they have
+// been checked one by one).
+constexpr std::uint64_t kOver10000 = (std::uint64_t{1} << 32) / 10000 + 1;  // value < 10^6
+constexpr std::uint64_t kOver100 = (std::uint64_t{1} << 32) / 100 + 1;      // value < 10^4
+
+char* PutNextPair(char* p, std::uint64_t& fraction) {
+    fraction = static_cast<std::uint32_t>(fraction) * std::uint64_t{100};
+    return PutDigitPair(p, static_cast<std::uint32_t>(fraction >> 32));
+}
+
 // The whole part: coordinates mostly have five digits or fewer.
 char* PutWhole(char* p, std::uint64_t whole) {
     if (whole >= 100000u) return std::to_chars(p, p + 24, whole).ptr;
     const auto value = static_cast<std::uint32_t>(whole);
     if (value < 100u) return PutShort(p, value);
-    if (value < 10000u) return PutDigitPair(PutShort(p, value / 100u), value % 100u);
-    *p++ = static_cast<char>('0' + value / 10000u);
-    const std::uint32_t rest = value % 10000u;
-    return PutDigitPair(PutDigitPair(p, rest / 100u), rest % 100u);
+    if (value < 10000u) {
+        std::uint64_t fraction = value * kOver100;
+        return PutNextPair(PutShort(p, static_cast<std::uint32_t>(fraction >> 32)), fraction);
+    }
+    std::uint64_t fraction = value * kOver10000;
+    *p++ = static_cast<char>('0' + (fraction >> 32));
+    return PutNextPair(PutNextPair(p, fraction), fraction);
+}
+
+// Always six digits.
+char* PutMicro(char* p, std::uint32_t micro) {
+    std::uint64_t fraction = micro * kOver10000;
+    p = PutDigitPair(p, static_cast<std::uint32_t>(fraction >> 32));
+    return PutNextPair(PutNextPair(p, fraction), fraction);
 }
 
 std::size_t FormatFastDxfReal(double value, char* out) {
@@ -123,12 +160,10 @@ std::size_t FormatFastDxfReal(double value, char* out) {
     char* p = out;
     *p = '-';
     p += std::signbit(value) ? 1 : 0;
-    p = PutWhole(p, units / 1000000u);
+    const std::uint64_t whole = units / 1000000u;
+    p = PutWhole(p, whole);
     *p++ = '.';
-    const auto micro = static_cast<std::uint32_t>(units % 1000000u);
-    p = PutDigitPair(p, micro / 10000u);
-    p = PutDigitPair(p, micro / 100u % 100u);
-    p = PutDigitPair(p, micro % 100u);
+    p = PutMicro(p, static_cast<std::uint32_t>(units - whole * 1000000u));
     return static_cast<std::size_t>(p - out);
 }
 
