@@ -102,6 +102,13 @@ public:
         return aliasFile_;
     }
 
+    void Forget() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (config_ != nullptr) FcConfigDestroy(config_);
+        config_ = nullptr;
+        aliasFile_.clear();
+    }
+
 private:
     ProgramFontConfig() = default;
 
@@ -310,6 +317,8 @@ std::vector<std::string> AliasFaces(const std::filesystem::path& aliasFile) {
 }  // namespace
 
 std::filesystem::path LoadRimtextFontAliases() { return ProgramFontConfig::Instance().AliasFile(); }
+
+void ForgetFontConfiguration() { ProgramFontConfig::Instance().Forget(); }
 
 ResolvedFont ResolveFont(const std::string& face, bool bold, bool italic) {
     return ProgramFontConfig::Instance().With(
