@@ -182,7 +182,7 @@ struct WalkResult {
 WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions,
                        const ContourSink& sink);
 
-// The walk's working space (some 43 KB), for callers that walk glyph after
+// The walk's working space (some 35 KB), for callers that walk glyph after
 // glyph: kept, it need not be cleared for every glyph.
 struct OutlineWalkSpace {
     ContourPointIndex index;
