@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,20 +35,24 @@ public:
     // by CR LF.
     void AddItems(std::string_view block);
 
+    // Room for up to `bytes` bytes of items, written in place: Claim gives
+    // where they go (handing what is gathered to the output first when they
+    // would not fit), Advance takes in what was written up to `end`. Nothing
+    // is taken in without Advance.
+    char* Claim(std::size_t bytes);
+    void Advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+
     // Hands what is gathered to the output (the document's end does so).
     void Flush();
 
     // Bytes of the document so far.
-    std::uint64_t Size() const { return flushed_ + buffer_.size(); }
+    std::uint64_t Size() const { return flushed_ + used_; }
 
 private:
-    void MakeRoom(std::size_t bytes) {
-        if (buffer_.size() + bytes > capacity_) Flush();
-    }
-
     DocumentOutput& output_;
     std::size_t capacity_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
     std::uint64_t flushed_ = 0;
 };
 
@@ -94,12 +100,18 @@ public:
     void BeginPolyline();
     void Vertex(double x, double y);
     void EndPolyline();
+    // BeginPolyline, a Vertex for each point, EndPolyline.
+    struct Point {
+        double x;
+        double y;
+    };
+    void Polyline(std::span<const Point> vertices);
     void Line(double x1, double y1, double x2, double y2);
 
 private:
     DxfDocument& dxf_;
-    std::string layer_;
-    std::string polylineHead_;
+    // The fixed parts of the records, with the layer in them.
+    std::string polyline_;
     std::string vertexHead_;
     std::string lineHead_;
 };

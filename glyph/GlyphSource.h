@@ -16,6 +16,12 @@ public:
     // An empty buffer means the glyph has no outline.
     virtual std::vector<std::uint8_t> GetGlyphOutline(char32_t charCode) = 0;
 
+    // The same into `outline`, whose storage a caller that reads glyph
+    // after glyph keeps.
+    virtual void ReadGlyphOutline(char32_t charCode, std::vector<std::uint8_t>& outline) {
+        outline = GetGlyphOutline(charCode);
+    }
+
     // Integer advance width in the font's logical units.
     virtual int GetCharWidth(char32_t charCode) = 0;
 };

@@ -55,50 +55,11 @@ bool PointInList(const TGlyphPoint* list, int count, TGlyphPoint point) {
     return false;
 }
 
-std::size_t ContourPointIndex::SlotOf(TGlyphPoint point) {
-    // +0.0 and -0.0 are equal points: hash them alike.
-    const double x = point.x == 0.0 ? 0.0 : point.x;
-    const double y = point.y == 0.0 ? 0.0 : point.y;
-    const std::uint64_t hash = std::bit_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-                               std::bit_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<std::size_t>((hash ^ (hash >> 29)) & (kSlots - 1));
-}
-
 void ContourPointIndex::Reset() {
-    if (++stamp_ == 0) {
-        stamps_.fill(0);
+    if (++stamp_ > 0xFFFFu) {
+        slots_.fill(0);
         stamp_ = 1;
     }
-}
-
-bool ContourPointIndex::Contains(const ContourPoints& contour, TGlyphPoint point) const {
-    for (std::size_t slot = SlotOf(point);; slot = (slot + 1) & (kSlots - 1)) {
-        if (stamps_[slot] != stamp_) return false;
-        const TGlyphPoint& entry = contour.points[entries_[slot] - 1u];
-        if (entry.x == point.x && entry.y == point.y) return true;
-    }
-}
-
-void ContourPointIndex::Insert(const ContourPoints& contour, int entry) {
-    std::size_t slot = SlotOf(contour.points[static_cast<std::size_t>(entry)]);
-    while (stamps_[slot] == stamp_) slot = (slot + 1) & (kSlots - 1);
-    stamps_[slot] = stamp_;
-    entries_[slot] = static_cast<std::uint16_t>(entry + 1);
-}
-
-bool ContourHasPoint(const ContourPoints& contour, TGlyphPoint point) {
-    if (contour.index != nullptr) return contour.index->Contains(contour, point);
-    return PointInList(contour.points.data(), contour.count, point);
-}
-
-// The reading limit keeps the count at 1109 at most; the capacity check only
-// guards the array should that reasoning ever be broken.
-bool AppendContourPoint(ContourPoints& contour, TGlyphPoint point) {
-    if (contour.count >= kContourCapacity) return false;
-    contour.points[static_cast<std::size_t>(contour.count)] = point;
-    if (contour.index != nullptr) contour.index->Insert(contour, contour.count);
-    ++contour.count;
-    return true;
 }
 
 TGlyphPoint PointFxToXY(POINTFX point) {
@@ -118,10 +79,17 @@ FIXED DoubleToFixed(double d) {
 }
 
 WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const ContourSink& sink) {
+    OutlineWalkSpace space;
+    return WalkOutline(buffer, subdivisions, sink, space);
+}
+
+WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const ContourSink& sink,
+                       OutlineWalkSpace& space) {
     WalkResult result;
-    ContourPointIndex index;
-    ContourPoints contour;
+    ContourPointIndex& index = space.index;
+    ContourPoints& contour = space.contour;
     contour.index = &index;
+    contour.count = 0;
     SplinePoints spline;
     const std::size_t size = buffer.size();
     std::size_t pos = 0;
@@ -164,8 +132,7 @@ WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, c
             for (std::size_t k = 0; k < pointCount; ++k) {
                 current = PointFxToXY(ReadPointFx(buffer, pos + kCurveHeaderSize + kPointFxSize * k));
                 if (type == kTtPrimLine) {
-                    if (!ContourHasPoint(contour, current)) {
-                        AppendContourPoint(contour, current);
+                    if (AppendNewContourPoint(contour, current) != ContourPointIndex::Added::Present) {
                         if (PastReadingLimit(contour)) {
                             cutShort = true;
                             break;

@@ -3,6 +3,7 @@
 // quadratic spline records into point lists.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,13 +35,21 @@ public:
     bool Contains(const ContourPoints& contour, TGlyphPoint point) const;
     // Records the entry just appended at `entry`.
     void Insert(const ContourPoints& contour, int entry);
+    // Contains, then the append and Insert, with one probe.
+    enum class Added { Present, Appended, Full };
+    Added AppendNew(ContourPoints& contour, const TGlyphPoint& point);
 
 private:
-    static constexpr std::size_t kSlots = 4096;  // over three times the capacity: short probes
-    static std::size_t SlotOf(TGlyphPoint point);
-    std::array<std::uint16_t, kSlots> entries_{};  // entry + 1 where the stamp is current
-    std::array<std::uint32_t, kSlots> stamps_{};
-    std::uint32_t stamp_ = 1;
+    static constexpr int kSlotBits = 12;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;  // over three times the capacity: short probes
+    static std::size_t SlotOf(const TGlyphPoint& point);
+    bool Current(std::size_t slot) const { return slots_[slot] >> 16 == stamp_; }
+    int Entry(std::size_t slot) const { return static_cast<int>(slots_[slot] & 0xFFFFu) - 1; }
+    void Take(std::size_t slot, int entry) { slots_[slot] = stamp_ << 16 | static_cast<std::uint32_t>(entry + 1); }
+    // Per slot the contour's stamp (high half) and entry + 1 (low half):
+    // a slot whose stamp is not the current one is free.
+    std::array<std::uint32_t, kSlots> slots_{};
+    std::uint32_t stamp_ = 1;  // 1 to 65535
 };
 
 struct ContourPoints {
@@ -50,13 +59,72 @@ struct ContourPoints {
     ContourPointIndex* index = nullptr;
 };
 
+// Exact entry test over entries 0..count-1, in index order, x before y.
+bool PointInList(const TGlyphPoint* list, int count, TGlyphPoint point);
+
 // The duplicate test of the reader and the flattening: PointInList over the
 // contour's entries, through its index when it has one.
-bool ContourHasPoint(const ContourPoints& contour, TGlyphPoint point);
+inline bool ContourHasPoint(const ContourPoints& contour, TGlyphPoint point) {
+    if (contour.index != nullptr) return contour.index->Contains(contour, point);
+    return PointInList(contour.points.data(), contour.count, point);
+}
 
 // Appends one entry (and records it in the index); false when the fixed
-// capacity is full.
-bool AppendContourPoint(ContourPoints& contour, TGlyphPoint point);
+// capacity is full. The reading limit keeps the count at 1109 at most; the
+// capacity check only guards the array should that reasoning ever be broken.
+inline bool AppendContourPoint(ContourPoints& contour, TGlyphPoint point) {
+    if (contour.count >= kContourCapacity) return false;
+    contour.points[static_cast<std::size_t>(contour.count)] = point;
+    if (contour.index != nullptr) contour.index->Insert(contour, contour.count);
+    ++contour.count;
+    return true;
+}
+
+// Appends the point unless the contour holds it already: ContourHasPoint,
+// then AppendContourPoint. Full when the fixed capacity is.
+inline ContourPointIndex::Added AppendNewContourPoint(ContourPoints& contour, const TGlyphPoint& point) {
+    using Added = ContourPointIndex::Added;
+    if (contour.index != nullptr) return contour.index->AppendNew(contour, point);
+    if (PointInList(contour.points.data(), contour.count, point)) return Added::Present;
+    return AppendContourPoint(contour, point) ? Added::Appended : Added::Full;
+}
+
+inline std::size_t ContourPointIndex::SlotOf(const TGlyphPoint& point) {
+    // +0.0 and -0.0 are equal points: hash them alike.
+    const double x = point.x == 0.0 ? 0.0 : point.x;
+    const double y = point.y == 0.0 ? 0.0 : point.y;
+    // Outline points have mostly zero low mantissa bits: the slot comes
+    // from the top bits of a product, which every bit of both reaches.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x) ^ std::rotl(std::bit_cast<std::uint64_t>(y), 32);
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+}
+
+inline bool ContourPointIndex::Contains(const ContourPoints& contour, TGlyphPoint point) const {
+    for (std::size_t slot = SlotOf(point);; slot = (slot + 1) & (kSlots - 1)) {
+        if (!Current(slot)) return false;
+        const TGlyphPoint& entry = contour.points[static_cast<std::size_t>(Entry(slot))];
+        if (entry.x == point.x && entry.y == point.y) return true;
+    }
+}
+
+// The probe for the point ends on the slot that Insert would take.
+inline ContourPointIndex::Added ContourPointIndex::AppendNew(ContourPoints& contour, const TGlyphPoint& point) {
+    std::size_t slot = SlotOf(point);
+    for (; Current(slot); slot = (slot + 1) & (kSlots - 1)) {
+        const TGlyphPoint& entry = contour.points[static_cast<std::size_t>(Entry(slot))];
+        if (entry.x == point.x && entry.y == point.y) return Added::Present;
+    }
+    if (contour.count >= kContourCapacity) return Added::Full;
+    contour.points[static_cast<std::size_t>(contour.count)] = point;
+    Take(slot, contour.count++);
+    return Added::Appended;
+}
+
+inline void ContourPointIndex::Insert(const ContourPoints& contour, int entry) {
+    std::size_t slot = SlotOf(contour.points[static_cast<std::size_t>(entry)]);
+    while (Current(slot)) slot = (slot + 1) & (kSlots - 1);
+    Take(slot, entry);
+}
 
 struct SplinePoints {
     std::array<TGlyphPoint, kSplineCapacity> points{};
@@ -79,9 +147,6 @@ struct POINTFX {
     FIXED x;
     FIXED y;
 };
-
-// Exact entry test over entries 0..count-1, in index order, x before y.
-bool PointInList(const TGlyphPoint* list, int count, TGlyphPoint point);
 
 TGlyphPoint PointFxToXY(POINTFX point);
 
@@ -116,5 +181,15 @@ struct WalkResult {
 // A cb below 16 leaves a contour of its start point alone.
 WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions,
                        const ContourSink& sink);
+
+// The walk's working space (some 35 KB), for callers that walk glyph after
+// glyph: kept, it need not be cleared for every glyph.
+struct OutlineWalkSpace {
+    ContourPointIndex index;
+    ContourPoints contour;
+};
+
+WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const ContourSink& sink,
+                       OutlineWalkSpace& space);
 
 }  // namespace rimtext

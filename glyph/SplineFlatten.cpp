@@ -97,7 +97,7 @@ void SubdivideQuadBezier(TGlyphPoint p0, TGlyphPoint p1, TGlyphPoint p2, int sub
     // All three points alike: every sample is that point, however many
     // there are.
     if (p0 == p1 && p1 == p2) {
-        if (!ContourHasPoint(contour, p0)) AppendContourPoint(contour, p0);
+        AppendNewContourPoint(contour, p0);
         return;
     }
     const double ax = p0.x - 2.0 * p1.x + p2.x;
@@ -120,8 +120,9 @@ void SubdivideQuadBezier(TGlyphPoint p0, TGlyphPoint p1, TGlyphPoint p2, int sub
         if (havePrevious && sample.x == previous.x && sample.y == previous.y) continue;
         previous = sample;
         havePrevious = true;
-        if (ContourHasPoint(contour, sample)) continue;
-        if (!AppendContourPoint(contour, sample)) return;
+        const ContourPointIndex::Added added = AppendNewContourPoint(contour, sample);
+        if (added == ContourPointIndex::Added::Present) continue;
+        if (added == ContourPointIndex::Added::Full) return;
         if (contour.count > kContourReadingLimit) return;
     }
 }

@@ -11,20 +11,27 @@ namespace rimtext {
 
 namespace {
 
-void WritePolyline(DxfRecordWriter& writer, const ContourPoints& contour,
-                   const GlyphPlacement& placement) {
-    writer.BeginPolyline();
-    for (int i = 0; i < contour.count; ++i) {
-        const TAcadPoint p = DrawingPosition(contour.points[static_cast<std::size_t>(i)], placement);
-        writer.Vertex(static_cast<double>(p.x), static_cast<double>(p.y));
+// The drawing positions first, then the records: two tight loops.
+void WritePolyline(DxfRecordWriter& writer, const ContourPoints& contour, const GlyphPlacement& placement,
+                   std::vector<DxfRecordWriter::Point>& vertices) {
+    vertices.resize(static_cast<std::size_t>(contour.count));
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const TAcadPoint p = DrawingPosition(contour.points[i], placement);
+        vertices[i] = {static_cast<double>(p.x), static_cast<double>(p.y)};
     }
-    writer.EndPolyline();
+    writer.Polyline(vertices);
 }
 
 // The glyph's contours as they were read, kept for the hatching: the span
-// of its hatch lines depends on the whole glyph.
+// of its hatch lines depends on the whole glyph. The storage is the run's,
+// kept from glyph to glyph.
 class GlyphContours {
 public:
+    GlyphContours(std::vector<TGlyphPoint>& points, std::vector<std::size_t>& ends)
+        : points_(points), ends_(ends) {
+        points_.clear();
+        ends_.clear();
+    }
     void Add(const ContourPoints& contour) {
         points_.insert(points_.end(), contour.points.begin(), contour.points.begin() + contour.count);
         ends_.push_back(points_.size());
@@ -52,8 +59,8 @@ public:
     }
 
 private:
-    std::vector<TGlyphPoint> points_;
-    std::vector<std::size_t> ends_;
+    std::vector<TGlyphPoint>& points_;
+    std::vector<std::size_t>& ends_;
 };
 
 }  // namespace
@@ -65,12 +72,16 @@ GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrig
     if (!context.building && !icadFound) return GlyphOutcome::Complete;
 
     const GlyphPlacement placement{scale, widthFactor, oblique, origin.x, origin.y};
-    GlyphContours contours;
-    const std::vector<std::uint8_t> outline = context.source.GetGlyphOutline(charCode);
-    const WalkResult walk = WalkOutline(outline, subdivisions, [&](const ContourPoints& contour) {
-        if (context.building && !context.noOutline) WritePolyline(context.writer, contour, placement);
-        if (context.building && context.hatch) contours.Add(contour);
-    });
+    GlyphContours contours(context.hatchPoints, context.hatchContourEnds);
+    context.source.ReadGlyphOutline(charCode, context.outline);
+    const WalkResult walk = WalkOutline(
+        context.outline, subdivisions,
+        [&](const ContourPoints& contour) {
+            if (context.building && !context.noOutline)
+                WritePolyline(context.writer, contour, placement, context.vertices);
+            if (context.building && context.hatch) contours.Add(contour);
+        },
+        *context.walkSpace);
     if (context.hatch) {
         HatchHits& hits = context.hits;
         hits.Clear();
@@ -90,13 +101,16 @@ double MeasureGlyphTop(GlyphRunContext& context, char32_t charCode, GlyphOrigin 
     double top = 0.0;
     if (outcome != nullptr) *outcome = GlyphOutcome::Complete;
     if (!context.building) return top;
-    const std::vector<std::uint8_t> outline = context.source.GetGlyphOutline(charCode);
-    const WalkResult walk = WalkOutline(outline, subdivisions, [&](const ContourPoints& contour) {
-        for (int i = 0; i < contour.count; ++i) {
-            const double y = contour.points[static_cast<std::size_t>(i)].y;
-            if (y > top) top = y;
-        }
-    });
+    context.source.ReadGlyphOutline(charCode, context.outline);
+    const WalkResult walk = WalkOutline(
+        context.outline, subdivisions,
+        [&](const ContourPoints& contour) {
+            for (int i = 0; i < contour.count; ++i) {
+                const double y = contour.points[static_cast<std::size_t>(i)].y;
+                if (y > top) top = y;
+            }
+        },
+        *context.walkSpace);
     if (outcome != nullptr && walk.cutAtReadingLimit) *outcome = GlyphOutcome::CutAtReadingLimit;
     return top;
 }

@@ -4,10 +4,13 @@
 // glyph/, its hatch segments found by hatch/; here they become POLYLINE and
 // LINE records.
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "dxf/DxfDocument.h"
 #include "glyph/GlyphSource.h"
+#include "glyph/OutlineReader.h"
 #include "hatch/Hatch.h"
 
 namespace rimtext {
@@ -30,6 +33,11 @@ struct GlyphRunContext {
     // Working space kept from glyph to glyph.
     HatchHits hits{};
     std::vector<HatchSegment> segments{};
+    std::vector<std::uint8_t> outline{};
+    std::vector<DxfRecordWriter::Point> vertices{};
+    std::unique_ptr<OutlineWalkSpace> walkSpace = std::make_unique<OutlineWalkSpace>();
+    std::vector<TGlyphPoint> hatchPoints{};          // the glyph's contours as read,
+    std::vector<std::size_t> hatchContourEnds{};     // one after each contour's last point
 };
 
 // How the glyph's outline was read.

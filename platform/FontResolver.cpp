@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -72,8 +73,10 @@ std::vector<std::filesystem::path> AliasFileCandidates() {
 // change) can take the aliases away.
 class ProgramFontConfig {
 public:
+    // Never destroyed: the process's end takes the configuration with it,
+    // where taking it apart would cost a run a few milliseconds more.
     static ProgramFontConfig& Instance() {
-        static ProgramFontConfig instance;
+        static ProgramFontConfig& instance = *new ProgramFontConfig;
         return instance;
     }
 
@@ -94,24 +97,52 @@ public:
         return aliasFile_;
     }
 
-private:
-    ProgramFontConfig() = default;
-    ~ProgramFontConfig() {
+    void Forget() {
+        std::lock_guard<std::mutex> lock(mutex_);
         if (config_ != nullptr) FcConfigDestroy(config_);
+        config_ = nullptr;
+        aliasFile_.clear();
     }
 
+private:
+    ProgramFontConfig() = default;
+
     void Refresh() {
-        if (config_ != nullptr && FcConfigUptoDate(config_)) return;
+        // fontconfig sees a change only when a file is newer than the second
+        // of the last check (or of the building): within that second a check
+        // cannot find one, and skipping it leaves the next check comparing
+        // with the earlier second, which misses nothing.
+        if (config_ != nullptr && (std::time(nullptr) == checked_ || FcConfigUptoDate(config_))) return;
         std::filesystem::path aliasFile;
+        const std::time_t now = std::time(nullptr);
         FcConfig* fresh = Build(aliasFile);
         if (fresh == nullptr) return;  // keep what worked before, if anything
         if (config_ != nullptr) FcConfigDestroy(config_);
         config_ = fresh;
         aliasFile_ = aliasFile;
+        checked_ = now;
+    }
+
+    // The system's configuration as FcInitLoadConfig loads it, without the
+    // templates it also reads to describe the files a user may enable
+    // (nearly half its work, of no use to a lookup). Where the system's file
+    // fails to load, or names no cache folder, FcInitLoadConfig's own
+    // remedies are used.
+    static FcConfig* LoadSystemConfig() {
+        // Quietly: where it fails, FcInitLoadConfig tells why.
+        FcConfig* config = FcConfigCreate();
+        if (config != nullptr && FcConfigParseAndLoad(config, nullptr, FcFalse)) {  // honours FONTCONFIG_FILE
+            FcStrList* cacheDirs = FcConfigGetCacheDirs(config);
+            const bool anyCacheDir = cacheDirs != nullptr && FcStrListNext(cacheDirs) != nullptr;
+            if (cacheDirs != nullptr) FcStrListDone(cacheDirs);
+            if (anyCacheDir) return config;
+        }
+        if (config != nullptr) FcConfigDestroy(config);
+        return FcInitLoadConfig();
     }
 
     static FcConfig* Build(std::filesystem::path& aliasFile) {
-        FcConfig* config = FcInitLoadConfig();  // honours FONTCONFIG_FILE, like the default
+        FcConfig* config = LoadSystemConfig();
         if (config == nullptr) return nullptr;
         for (const auto& candidate : AliasFileCandidates()) {
             std::error_code error;
@@ -131,6 +162,7 @@ private:
     std::mutex mutex_;
     FcConfig* config_ = nullptr;
     std::filesystem::path aliasFile_;
+    std::time_t checked_ = 0;  // the second config_ was built
 };
 
 std::string UnknownFaceMessage(const std::string& face) {
@@ -280,6 +312,8 @@ std::vector<std::string> AliasFaces(const std::filesystem::path& aliasFile) {
 }  // namespace
 
 std::filesystem::path LoadRimtextFontAliases() { return ProgramFontConfig::Instance().AliasFile(); }
+
+void ForgetFontConfiguration() { ProgramFontConfig::Instance().Forget(); }
 
 ResolvedFont ResolveFont(const std::string& face, bool bold, bool italic) {
     return ProgramFontConfig::Instance().With(

@@ -28,6 +28,10 @@ struct ResolvedFont {
 // executable, then in <prefix>/share/rimtext.
 std::filesystem::path LoadRimtextFontAliases();
 
+// Lets the program's configuration go: the next lookup builds it anew, as a
+// process's first lookup does (the start-up benchmark measures that).
+void ForgetFontConfiguration();
+
 // The font that stands for a face name and style, as GDI would realise a
 // LOGFONT of that face (weight 700 for bold). A name that ends in a font
 // file's extension (".ttf", ".ttc", ".otf", as text styles of drawings

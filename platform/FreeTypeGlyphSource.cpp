@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 
 #include "base/UserError.h"
@@ -50,17 +52,6 @@ std::int32_t ToFixed16(double value) {
     const double rounded = std::nearbyint(value);
     constexpr double limit = std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(std::clamp(rounded, -limit, limit));
-}
-
-// 26.6 to 16.16: x << 10, kept inside the range a FIXED can hold.
-Fixed16Point ToFixed16(const FT_Vector& v) {
-    return {ToFixed16(static_cast<double>(v.x) * 1024.0), ToFixed16(static_cast<double>(v.y) * 1024.0)};
-}
-
-// Exact in 16.16 for points that came from 26.6 (their low ten bits are 0).
-Fixed16Point Midpoint(const Fixed16Point& a, const Fixed16Point& b) {
-    return {static_cast<std::int32_t>((static_cast<std::int64_t>(a.x) + b.x) / 2),
-            static_cast<std::int32_t>((static_cast<std::int64_t>(a.y) + b.y) / 2)};
 }
 
 // Writes the native layout into a byte buffer: little-endian, one header
@@ -197,74 +188,131 @@ void AppendCubic(NativeOutlineWriter& writer, const Fixed16Point& c1, const Fixe
     }
 }
 
-void AppendContour(NativeOutlineWriter& writer, const FT_Outline& outline, int first, int last) {
-    const int n = last - first + 1;
-    auto point = [&](int k) { return ToFixed16(outline.points[first + k % n]); };
-    auto tag = [&](int k) { return FT_CURVE_TAG(outline.tags[first + k % n]); };
+// FreeType hands the outline over as move_to/line_to/conic_to/cubic_to
+// calls. With a shift of 10 its points arrive as 16.16 values, and the
+// midpoints it makes between two conic controls are exact there. It ends
+// every contour on its start point (a last line or the last curve), as the
+// layout closes its contours.
+using OutlineIndex = std::remove_pointer_t<decltype(FT_Outline::contours)>;
 
-    int start = -1;
-    for (int k = 0; k < n; ++k) {
-        if (tag(k) == FT_CURVE_TAG_ON) {
-            start = k;
-            break;
-        }
-    }
+// 26.6 shifted to 16.16, kept inside the range a FIXED can hold.
+std::int32_t ToFixed16(FT_Pos value) {
+    constexpr FT_Pos limit = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp<FT_Pos>(value, -limit, limit));
+}
 
-    if (start < 0) {
-        // Off-curve points only: a closed chain of quadratic segments whose
-        // on-curve points are all implied. Cubic controls cannot stand
-        // without on-curve points; such a contour is malformed and skipped.
+Fixed16Point ToFixed16Shifted(const FT_Vector* v) { return {ToFixed16(v->x), ToFixed16(v->y)}; }
+
+struct DecomposeTarget {
+    NativeOutlineWriter& writer;
+    bool open = false;
+};
+
+DecomposeTarget& TargetOf(void* user) { return *static_cast<DecomposeTarget*>(user); }
+
+int MoveTo(const FT_Vector* to, void* user) {
+    DecomposeTarget& target = TargetOf(user);
+    if (target.open) target.writer.EndContour();
+    target.writer.BeginContour(ToFixed16Shifted(to));
+    target.open = true;
+    return 0;
+}
+
+int LineTo(const FT_Vector* to, void* user) {
+    TargetOf(user).writer.LineTo(ToFixed16Shifted(to));
+    return 0;
+}
+
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+    TargetOf(user).writer.QuadTo(ToFixed16Shifted(control), ToFixed16Shifted(to));
+    return 0;
+}
+
+int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
+    AppendCubic(TargetOf(user).writer, ToFixed16Shifted(control1), ToFixed16Shifted(control2),
+                ToFixed16Shifted(to));
+    return 0;
+}
+
+constexpr FT_Outline_Funcs kOutlineFuncs{MoveTo, LineTo, ConicTo, CubicTo, 10, 0};
+
+// One contour as FreeType's decomposition is to walk it. The layout starts
+// a contour at its first on-curve point, where FreeType would start at the
+// last point or at a midpoint: such a contour is turned round to begin
+// there. A cubic control that does not start a pair ending on an on-curve
+// point is taken as a line point, and one right after a conic control ends
+// that control's segment first; FreeType would refuse either. A contour of
+// off-curve points alone is walked as it stands when all of them are conic
+// (FreeType starts it at the midpoint of its last and first point) and left
+// out otherwise.
+class ContourView {
+public:
+    // False when the contour is left out.
+    bool Prepare(const FT_Outline& outline, int first, int last) {
+        const int n = last - first + 1;
+        const char* tags = outline.tags + first;
+        int start = -1;
+        bool cubic = false;
         for (int k = 0; k < n; ++k) {
-            if (tag(k) != FT_CURVE_TAG_CONIC) return;
+            const char tag = FT_CURVE_TAG(tags[k]);
+            if (tag == FT_CURVE_TAG_ON && start < 0) start = k;
+            cubic = cubic || (tag != FT_CURVE_TAG_ON && tag != FT_CURVE_TAG_CONIC);
         }
-        const Fixed16Point startPoint = Midpoint(point(n - 1), point(0));
-        writer.BeginContour(startPoint);
-        for (int k = 0; k < n; ++k) {
-            const Fixed16Point control = point(k);
-            writer.QuadTo(control, k == n - 1 ? startPoint : Midpoint(control, point(k + 1)));
-        }
-        writer.EndContour();
-        return;
-    }
+        if (start < 0 && cubic) return false;
+        if (start <= 0 && !cubic) return View(outline.points + first, outline.tags + first, n);
 
-    writer.BeginContour(point(start));
-    bool haveControl = false;
-    Fixed16Point control{0, 0};
-    // Walk once round, ending on the start point itself, so the contour
-    // closes explicitly.
-    for (int k = start + 1; k <= start + n; ++k) {
-        const char t = tag(k);
-        const Fixed16Point p = point(k);
-        if (t == FT_CURVE_TAG_ON) {
-            if (haveControl) {
-                writer.QuadTo(control, p);
-                haveControl = false;
-            } else {
-                writer.LineTo(p);
-            }
-        } else if (t == FT_CURVE_TAG_CONIC) {
-            if (haveControl) writer.QuadTo(control, Midpoint(control, p));
-            control = p;
-            haveControl = true;
-        } else {
-            // Cubic: two controls, then an on-curve point (the start point
-            // when the cubic closes the contour).
-            if (haveControl) {
-                // A conic control right before a cubic is malformed; end
-                // its segment on the cubic's first control.
-                writer.QuadTo(control, p);
-                haveControl = false;
-            }
-            if (k + 2 > start + n || tag(k + 1) != FT_CURVE_TAG_CUBIC || tag(k + 2) != FT_CURVE_TAG_ON) {
-                writer.LineTo(p);
+        points_.clear();
+        tags_.clear();
+        auto point = [&](int k) { return outline.points[first + k % n]; };
+        auto tag = [&](int k) { return FT_CURVE_TAG(tags[k % n]); };
+        auto put = [&](const FT_Vector& p, char t) {
+            points_.push_back(p);
+            tags_.push_back(t);
+        };
+        put(point(start), FT_CURVE_TAG_ON);
+        bool afterConic = false;
+        for (int k = start + 1; k < start + n; ++k) {
+            const char t = tag(k);
+            if (t == FT_CURVE_TAG_ON || t == FT_CURVE_TAG_CONIC) {
+                put(point(k), t);
+                afterConic = t == FT_CURVE_TAG_CONIC;
                 continue;
             }
-            AppendCubic(writer, p, point(k + 1), point(k + 2));
-            k += 2;
+            if (afterConic) put(point(k), FT_CURVE_TAG_ON);
+            afterConic = false;
+            if (k + 2 <= start + n && tag(k + 1) == FT_CURVE_TAG_CUBIC && tag(k + 2) == FT_CURVE_TAG_ON) {
+                put(point(k), FT_CURVE_TAG_CUBIC);
+                put(point(k + 1), FT_CURVE_TAG_CUBIC);
+                ++k;
+            } else {
+                put(point(k), FT_CURVE_TAG_ON);
+            }
         }
+        // An outline no font loader makes could double past what a
+        // contour may hold.
+        if (points_.size() > static_cast<std::size_t>(std::numeric_limits<OutlineIndex>::max())) return false;
+        return View(points_.data(), tags_.data(), static_cast<int>(points_.size()));
     }
-    writer.EndContour();
-}
+
+    FT_Outline* Outline() { return &outline_; }
+
+private:
+    bool View(FT_Vector* points, char* tags, int n) {
+        end_ = static_cast<OutlineIndex>(n - 1);
+        outline_.n_contours = 1;
+        outline_.n_points = static_cast<decltype(outline_.n_points)>(n);
+        outline_.points = points;
+        outline_.tags = tags;
+        outline_.contours = &end_;
+        outline_.flags = 0;
+        return true;
+    }
+
+    std::vector<FT_Vector> points_;
+    std::vector<char> tags_;
+    OutlineIndex end_ = 0;
+    FT_Outline outline_{};
+};
 
 bool IsSpaceCharacter(char32_t c) { return c == U' ' || c == U'\u3000'; }
 
@@ -276,6 +324,10 @@ struct FreeTypeGlyphSource::Impl {
     ResolvedFont font;
     bool symbolCharmap = false;
     std::unordered_map<FT_UInt, int> widths;  // advance per glyph index
+    ContourView contourView;                  // kept from glyph to glyph
+    // The glyph that the slot holds as Load left it: asked for its width
+    // and then its outline, a glyph is loaded once.
+    std::optional<FT_UInt> loaded;
 
     ~Impl() {
         if (face) FT_Done_Face(face);
@@ -324,6 +376,8 @@ FT_UInt FreeTypeGlyphSource::Impl::GlyphIndex(char32_t c) const {
 }
 
 FT_GlyphSlot FreeTypeGlyphSource::Impl::Load(FT_UInt glyph) {
+    if (loaded == glyph) return face->glyph;
+    loaded.reset();
     // The font's own hinting, as GDI applies it; never FreeType's
     // auto-hinter, which GDI lacks (a font without instructions is drawn
     // as scaled), and never an embedded bitmap.
@@ -336,6 +390,7 @@ FT_GlyphSlot FreeTypeGlyphSource::Impl::Load(FT_UInt glyph) {
         FT_Outline_Transform(&slot->outline, &shear);
     }
     widths.try_emplace(glyph, static_cast<int>((slot->advance.x + 32) >> 6));
+    loaded = glyph;
     return slot;
 }
 
@@ -353,29 +408,38 @@ FreeTypeGlyphSource::~FreeTypeGlyphSource() = default;
 
 std::vector<std::uint8_t> FreeTypeGlyphSource::GetGlyphOutline(char32_t charCode) {
     std::vector<std::uint8_t> bytes;
+    ReadGlyphOutline(charCode, bytes);
+    return bytes;
+}
+
+void FreeTypeGlyphSource::ReadGlyphOutline(char32_t charCode, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
     const FT_UInt glyph = impl_->GlyphIndex(charCode);
     // A blank stays blank even where the font lacks it.
-    if (glyph == 0 && IsSpaceCharacter(charCode)) return bytes;
+    if (glyph == 0 && IsSpaceCharacter(charCode)) return;
     // Any other missing character draws the font's .notdef glyph (glyph 0),
     // as GDI draws the font's default character.
     const FT_GlyphSlot slot = impl_->Load(glyph);
-    if (slot == nullptr) return bytes;
+    if (slot == nullptr) return;
     const FT_Outline& outline = slot->outline;
-    if (outline.n_contours <= 0) return bytes;
+    if (outline.n_contours <= 0) return;
 
     // Enough for quadratic outlines: a header per contour and at most one
     // spline record per point. Cubics grow the buffer as they need.
     NativeOutlineWriter writer(bytes);
     writer.Reserve(kHeaderBytes * static_cast<std::size_t>(outline.n_contours) +
                    kSplineRecordBytes * static_cast<std::size_t>(outline.n_points));
+    DecomposeTarget target{writer};
+    ContourView& view = impl_->contourView;
     int first = 0;
     for (int c = 0; c < outline.n_contours; ++c) {
         const int last = outline.contours[c];
-        if (last >= first && last < outline.n_points) AppendContour(writer, outline, first, last);
+        if (last >= first && last < outline.n_points && view.Prepare(outline, first, last))
+            FT_Outline_Decompose(view.Outline(), &kOutlineFuncs, &target);
         first = last + 1;
     }
+    if (target.open) writer.EndContour();
     writer.Finish();
-    return bytes;
 }
 
 int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) {
@@ -391,6 +455,7 @@ int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) {
 bool FreeTypeGlyphSource::HasCharacter(char32_t charCode) const { return impl_->GlyphIndex(charCode) != 0; }
 
 bool FreeTypeGlyphSource::LoadGlyphOnly(char32_t charCode) {
+    impl_->loaded.reset();
     return FT_Load_Glyph(impl_->face, impl_->GlyphIndex(charCode), kLoadFlags) == 0;
 }
 

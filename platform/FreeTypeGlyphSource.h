@@ -34,6 +34,7 @@ public:
     // character; a blank (U+0020, U+3000) gives no contour. Cubic outlines
     // come as quadratic pieces within 1/64 unit of the curve.
     std::vector<std::uint8_t> GetGlyphOutline(char32_t charCode) override;
+    void ReadGlyphOutline(char32_t charCode, std::vector<std::uint8_t>& outline) override;
     // Hinted advance, rounded to whole units; .notdef's for a missing
     // character.
     int GetCharWidth(char32_t charCode) override;

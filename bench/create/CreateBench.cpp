@@ -1,9 +1,13 @@
 // The whole Create road for a line of 255 characters, next to the bare cost
 // of loading the same glyph outlines from FreeType in the same run.
+// RoadOverBare takes both turn about in one loop and counts this thread's
+// CPU time for each, so that their ratio holds when the machine is busy.
 //
 //   build/bin/bench_create --benchmark_counters_tabular=true
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <memory>
 #include <string>
@@ -63,23 +67,36 @@ FreeTypeGlyphSource& Source() {
     return *source;
 }
 
-void CreateRoad(benchmark::State& state, const std::u16string& text) {
-    FreeTypeGlyphSource& glyphs = Source();
+// One Create command on the text; the document's size.
+std::size_t RunRoad(const CreateFields& fields) {
     rimtext::NotRunningHostConnector host;
     DiscardUi ui;
+    std::size_t bytes = 0;
+    rimtext::RimtextState runState;
+    runState.DxfMode = true;
+    CreateEnvironment environment(Source(), host, ui);
+    environment.openOutput = [&](const std::filesystem::path&) { return std::make_unique<CountingOutput>(bytes); };
+    environment.codePage = &rimtext::ShiftJis();
+    rimtext::RunCreateCommand(runState, fields, rimtext::NumberFormat{}, environment);
+    return bytes;
+}
+
+void LoadBare(const std::u16string& text) {
+    FreeTypeGlyphSource& glyphs = Source();
+    for (char16_t c : text) glyphs.LoadGlyphOnly(c);
+    glyphs.LoadGlyphOnly(U'A');  // the height reference
+}
+
+CreateFields FieldsFor(const std::u16string& text) {
     CreateFields fields;
     fields.text = text;
+    return fields;
+}
+
+void CreateRoad(benchmark::State& state, const std::u16string& text) {
+    const CreateFields fields = FieldsFor(text);
     std::size_t bytes = 0;
-    for (auto _ : state) {
-        rimtext::RimtextState runState;
-        runState.DxfMode = true;
-        CreateEnvironment environment(glyphs, host, ui);
-        environment.openOutput = [&](const std::filesystem::path&) {
-            return std::make_unique<CountingOutput>(bytes);
-        };
-        environment.codePage = &rimtext::ShiftJis();
-        rimtext::RunCreateCommand(runState, fields, rimtext::NumberFormat{}, environment);
-    }
+    for (auto _ : state) bytes = RunRoad(fields);
     state.counters["per_glyph"] =
         benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -87,19 +104,43 @@ void CreateRoad(benchmark::State& state, const std::u16string& text) {
 }
 
 void BareLoad(benchmark::State& state, const std::u16string& text) {
-    FreeTypeGlyphSource& glyphs = Source();
-    for (auto _ : state) {
-        for (char16_t c : text) glyphs.LoadGlyphOnly(c);
-        glyphs.LoadGlyphOnly(U'A');  // the height reference
-    }
+    Source();
+    for (auto _ : state) LoadBare(text);
     state.counters["per_glyph"] =
         benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void RoadOverBare(benchmark::State& state, const std::u16string& text) {
+    const CreateFields fields = FieldsFor(text);
+    Source();
+    double road = 0.0;
+    double bare = 0.0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        benchmark::DoNotOptimize(RunRoad(fields));
+        const double between = ThreadSeconds();
+        LoadBare(text);
+        road += between - start;
+        bare += ThreadSeconds() - between;
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["road_ms"] = road * 1e3 / runs;
+    state.counters["bare_ms"] = bare * 1e3 / runs;
+    state.counters["ratio"] = bare > 0.0 ? road / bare : 0.0;
 }
 
 BENCHMARK_CAPTURE(CreateRoad, japanese_255, kJapanese)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BareLoad, japanese_255, kJapanese)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CreateRoad, latin_255, kLatin)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BareLoad, latin_255, kLatin)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RoadOverBare, japanese_255, kJapanese)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(RoadOverBare, latin_255, kLatin)->Unit(benchmark::kMillisecond);
 
 }  // namespace

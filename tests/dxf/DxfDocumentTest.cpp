@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -163,6 +164,16 @@ TEST(FormatDxfReal, AgreesWithExactFormattingOnManyValues) {
         values.push_back(wide(random));
         values.push_back(static_cast<double>(fixed(random)) / 65536.0 / 128.0);  // exact ties
         values.push_back(static_cast<double>(fixed(random)) / 131072.0 * (200.0 / 151.0));
+    }
+    // Every six-digit fraction, every whole part up to five digits, and
+    // products with 10^6 a hair's breadth from a half (the double's short
+    // way must step aside there).
+    for (int micro = 0; micro < 1000000; ++micro) values.push_back(-4321.0 - micro / 1e6);
+    for (int whole = 0; whole < 100000; ++whole) values.push_back(whole + 0.25);
+    for (double near : {0.0000005, 1.0000005, 31415.9265355, 1048575.9999995}) {
+        values.push_back(near);
+        values.push_back(std::nextafter(near, 0.0));
+        values.push_back(std::nextafter(near, 2e6));
     }
     for (double value : values) ASSERT_EQ(FormatDxfReal(value), exact(value)) << value;
 }

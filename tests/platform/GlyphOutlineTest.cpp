@@ -235,6 +235,42 @@ TEST(SynthesisedStyle, ItalicShearsEveryPointByAQuarterOfItsHeight) {
     EXPECT_EQ(italic.GetCharWidth(U'A'), regular.GetCharWidth(U'A'));
 }
 
+// The Create command asks for a glyph's width and then for its outline; the
+// source loads it once for both. Whatever was asked before, an outline is
+// the one a fresh source gives: bold or italic applied once.
+struct AskedBefore {
+    bool bold;
+    bool italic;
+};
+void PrintTo(const AskedBefore& c, std::ostream* os) { *os << (c.bold ? "bold" : "") << (c.italic ? "italic" : ""); }
+
+class OutlineAfterOtherRequests : public ::testing::TestWithParam<AskedBefore> {};
+
+TEST_P(OutlineAfterOtherRequests, IsTheFreshOutline) {
+    const GlyphFontChoice choice{"ＭＳ Ｐ明朝", GetParam().bold, GetParam().italic};
+    FreeTypeGlyphSource fresh(choice);
+    const std::vector<std::uint8_t> expected = fresh.GetGlyphOutline(U'袋');
+    const int width = fresh.GetCharWidth(U'袋');
+
+    FreeTypeGlyphSource glyphs(choice);
+    EXPECT_EQ(glyphs.GetCharWidth(U'袋'), width);
+    EXPECT_EQ(glyphs.GetGlyphOutline(U'袋'), expected);
+    EXPECT_EQ(glyphs.GetGlyphOutline(U'袋'), expected);  // asked again
+    glyphs.LoadGlyphOnly(U'袋');                           // the bare load, as the benchmark makes it
+    EXPECT_EQ(glyphs.GetGlyphOutline(U'袋'), expected);
+    glyphs.GetGlyphOutline(U'A');
+    EXPECT_EQ(glyphs.GetGlyphOutline(U'袋'), expected);
+    EXPECT_EQ(glyphs.GetCharWidth(U'袋'), width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, OutlineAfterOtherRequests,
+                         ::testing::Values(AskedBefore{false, false}, AskedBefore{true, false},
+                                           AskedBefore{false, true}, AskedBefore{true, true}),
+                         [](const auto& row) {
+                             return std::string(row.param.bold ? "Bold" : "") + (row.param.italic ? "Italic" : "") +
+                                    (row.param.bold || row.param.italic ? "" : "Regular");
+                         });
+
 // ---------------------------------------------------------------------------
 // Cubic (CFF) outlines become quadratic pieces within 1/64 unit.
 
