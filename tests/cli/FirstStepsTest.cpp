@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 // A run that takes longer than a second shows how far it has got, on a
-// terminal only.
+// terminal only. The run is held up by a reader that waits before it drains
+// the output FIFO, so the test does not hang on how fast this machine is.
 TEST(Progress, OnATerminalOnly) {
     if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "needs script (bsdutils) for a terminal";
     test::TempDir dir;
@@ -96,8 +97,12 @@ TEST(Progress, OnATerminalOnly) {
     const test::CommandResult plain = test::RunCommand(args);
     ASSERT_EQ(plain.exitCode, 0) << plain.output;
     EXPECT_EQ(plain.output, "");
-    std::string command;
-    for (const std::string& arg : args) command += "'" + arg + "' ";
+
+    const fs::path fifo = dir / "slow.fifo";
+    std::string command = "mkfifo '" + fifo.string() + "' && { (exec 3<'" + fifo.string() +
+                          "'; sleep 1.5; cat <&3 >/dev/null) & ";
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) command += "'" + args[i] + "' ";
+    command += "'" + fifo.string() + "'; status=$?; wait; exit $status; }";
     const test::CommandResult terminal = test::RunCommand({"/usr/bin/script", "-qec", command, "/dev/null"});
     ASSERT_EQ(terminal.exitCode, 0) << terminal.output;
     EXPECT_NE(terminal.output.find("作成中"), std::string::npos) << terminal.output;
