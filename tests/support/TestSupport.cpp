@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <random>
@@ -121,6 +123,27 @@ std::string EzdxfAuditErrors(const std::filesystem::path& dxf) {
                                  : result.output;
 }
 
+std::size_t CountDxfEntities(std::string_view dxf, std::string_view type) {
+    std::size_t count = 0;
+    std::size_t at = 0;
+    auto nextLine = [&](std::string_view& line) {
+        if (at >= dxf.size()) return false;
+        std::size_t end = dxf.find('\n', at);
+        if (end == std::string_view::npos) end = dxf.size();
+        line = dxf.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        at = end + 1;
+        return true;
+    };
+    std::string_view code;
+    std::string_view value;
+    while (nextLine(code) && nextLine(value)) {
+        const std::size_t digits = code.find_first_not_of(' ');
+        if (digits != std::string_view::npos && code.substr(digits) == "0" && value == type) ++count;
+    }
+    return count;
+}
+
 std::string ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path.string());
@@ -134,6 +157,48 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
     out << bytes;
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
+
+std::string TestNameOf(std::string_view text) {
+    std::string name;
+    for (const char c : text) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            name += c;
+        } else if (c == '-') {
+            name += "Minus";
+        } else if (c == '+') {
+            name += "Plus";
+        } else if (c == '.') {
+            name += "Point";
+        } else {
+            name += '_';
+        }
+    }
+    return name.empty() ? std::string("Empty") : name;
+}
+
+namespace {
+
+template <class Number>
+std::string ShortestText(Number value) {
+    std::array<char, 64> text;
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+    return std::string(text.data(), end);
+}
+
+template <class Number>
+std::string NumberName(Number value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value < 0 ? "MinusInfinity" : "Infinity";
+    return TestNameOf(std::string_view(ShortestText(value)));
+}
+
+}  // namespace
+
+std::string NumberText(double value) { return ShortestText(value); }
+std::string NumberText(long double value) { return ShortestText(value); }
+
+std::string TestNameOf(double value) { return NumberName(value); }
+std::string TestNameOf(long double value) { return NumberName(value); }
 
 std::filesystem::path SourceDir() { return RIMTEXT_SOURCE_DIR; }
 std::filesystem::path BinaryDir() { return RIMTEXT_BINARY_DIR; }

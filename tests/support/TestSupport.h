@@ -2,6 +2,7 @@
 // Shared helpers of the tests: temporary folders, running a command, and
 // opening a DXF file with a real reader (ezdxf) and its audit.
 
+#include <concepts>
 #include <filesystem>
 #include <string_view>
 #include <string>
@@ -72,8 +73,33 @@ private:
 // loads and the audit finds no error, else what ezdxf reported.
 std::string EzdxfAuditErrors(const std::filesystem::path& dxf);
 
+// How many entities of `type` ("LINE", "POLYLINE") a DXF text holds: group
+// code 0 records with that name, read pair by pair, so that a POLYLINE is
+// never taken for a LINE.
+std::size_t CountDxfEntities(std::string_view dxf, std::string_view type);
+
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// Names for parameterised tests, stable from run to run: letters and
+// digits stay, '-', '+' and '.' become "Minus", "Plus" and "Point", anything
+// else '_'. A number is written in its shortest exact form first.
+std::string TestNameOf(std::string_view text);
+std::string TestNameOf(double value);
+std::string TestNameOf(long double value);
+// The shortest text that reads back as `value` (std::to_chars).
+std::string NumberText(double value);
+std::string NumberText(long double value);
+template <std::integral Integer>
+std::string TestNameOf(Integer value) {
+    return TestNameOf(std::string_view(std::to_string(value)));
+}
+
+// A name generator for a table of numbers: `prefix` and the number, as in
+// "SubdivisionsMinus1".
+inline auto NumberedRows(std::string prefix) {
+    return [prefix](const auto& row) { return prefix + TestNameOf(row.param); };
+}
 
 std::filesystem::path SourceDir();
 std::filesystem::path BinaryDir();
