@@ -128,6 +128,14 @@ inline auto NumberedRows(std::string prefix) {
     return [prefix](const auto& row) { return prefix + TestNameOf(row.param); };
 }
 
+// Whether this executable is built under AddressSanitizer (build-asan):
+// instrumented code runs some times slower.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 std::filesystem::path SourceDir();
 std::filesystem::path BinaryDir();
 std::string Python3();
