@@ -565,8 +565,9 @@ TEST_F(WindowTest, DxfModeRunWritesAFileEzdxfReads) {
     ASSERT_TRUE(std::filesystem::exists(dir_ / "chosen.DXF"));
     EXPECT_EQ(EzdxfAuditErrors(dir_ / "chosen.DXF"), "");
     const std::string dxf = ReadFileBytes(dir_ / "chosen.DXF");
-    EXPECT_NE(dxf.find("POLYLINE"), std::string::npos);
-    EXPECT_NE(dxf.find("LINE"), std::string::npos);
+    // Outlines and, with hatching on, hatch lines of their own.
+    EXPECT_GT(test::CountDxfEntities(dxf, "POLYLINE"), 0u);
+    EXPECT_GT(test::CountDxfEntities(dxf, "LINE"), 0u);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], Q("DXFﾌｧｲﾙを作成しました. "));
     // The bar moved once per character, reached 100 and went back to 0.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -21,6 +22,15 @@ struct IntegerCase {
     std::optional<std::int32_t> value;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* os) {
+    *os << "'" << c.text << "' -> ";
+    if (c.value) {
+        *os << *c.value;
+    } else {
+        *os << "none";
+    }
+}
+
 class SettingsIntegerTest : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(SettingsIntegerTest, FollowsTheIntegerRule) {
@@ -40,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"1.5", std::nullopt}, IntegerCase{"2147483647", 2147483647},
                       IntegerCase{"-2147483648", -2147483647 - 1},
                       IntegerCase{"2147483648", std::nullopt},
-                      IntegerCase{"99999999999999999999", std::nullopt}));
+                      IntegerCase{"99999999999999999999", std::nullopt}),
+    [](const auto& row) { return "Text" + test::TestNameOf(std::string_view(row.param.text)); });
 
 RimkitSettings ReadFrom(const std::filesystem::path& path) {
     SettingsFile file(path);
@@ -121,11 +132,13 @@ TEST(SettingsFileTest, QuotedTextsSurviveARoundTrip) {
 }
 
 struct ValueCase {
+    const char* name;
     const char* body;  // lines of the Rimkit section
     std::int32_t textB;
     bool dxfOut;
     std::string text;
 };
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsValueTest : public ::testing::TestWithParam<ValueCase> {};
 
@@ -140,16 +153,18 @@ TEST_P(SettingsValueTest, ReadsAsTheProfileCallsWould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsValueTest,
-    ::testing::Values(ValueCase{"TextB=0x0A\n", 10, false, "AutoCAD"},
-                      ValueCase{"TextB=abc\n", 5, false, "AutoCAD"},
-                      ValueCase{"TextB=\n", 5, false, "AutoCAD"},
-                      ValueCase{"DxfOut=2\n", 5, true, "AutoCAD"},
-                      ValueCase{"DxfOut=yes\n", 5, false, "AutoCAD"},
-                      ValueCase{"DxfOut=-1\n", 5, true, "AutoCAD"},
-                      ValueCase{"Text=\n", 5, false, ""},  // present but empty: not the default
-                      ValueCase{"  text =  ABC  \r\ntextb = 7\r\n", 7, false, "ABC"},
-                      ValueCase{"Text=\" ABC \"\n", 5, false, " ABC "},
-                      ValueCase{"Text=\xff\xfe bad\nTextB=3\n", 3, false, "AutoCAD"}));
+    ::testing::Values(ValueCase{"HexadecimalNumber", "TextB=0x0A\n", 10, false, "AutoCAD"},
+                      ValueCase{"NotANumber", "TextB=abc\n", 5, false, "AutoCAD"},
+                      ValueCase{"EmptyNumber", "TextB=\n", 5, false, "AutoCAD"},
+                      ValueCase{"SwitchTwo", "DxfOut=2\n", 5, true, "AutoCAD"},
+                      ValueCase{"SwitchYes", "DxfOut=yes\n", 5, false, "AutoCAD"},
+                      ValueCase{"SwitchMinusOne", "DxfOut=-1\n", 5, true, "AutoCAD"},
+                      // present but empty: not the default
+                      ValueCase{"EmptyText", "Text=\n", 5, false, ""},
+                      ValueCase{"BlanksCaseAndCrLf", "  text =  ABC  \r\ntextb = 7\r\n", 7, false, "ABC"},
+                      ValueCase{"QuotedText", "Text=\" ABC \"\n", 5, false, " ABC "},
+                      ValueCase{"TextNotUtf8", "Text=\xff\xfe bad\nTextB=3\n", 3, false, "AutoCAD"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsFileTest, OtherSectionsKeysAndCommentsAreKept) {
     TempDir dir;

@@ -287,7 +287,7 @@ TEST_P(KilledWriter, LeavesNoTemporaryFileAndTheTargetAsItWas) {
     // A hatched line that takes seconds and ends as some 100 MB.
     std::string text;
     for (int i = 0; i < 40; ++i) text += "袋文字";
-    test::BackgroundCommand writer({Cli(), text, "--hatch", "--pitch", "0.05", "-o", out.string()});
+    test::ChildProcess writer({Cli(), text, "--hatch", "--pitch", "0.05", "-o", out.string()});
 
     // The temporary file appears beside the target while the run works.
     bool seen = false;

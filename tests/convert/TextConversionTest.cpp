@@ -83,6 +83,7 @@ protected:
 };
 
 struct BoxCase {
+    const char* name;
     double height, widthFactor, obliqueRadians;
     std::int32_t flags;
     const char *edit1, *edit2, *edit3;
@@ -111,15 +112,16 @@ TEST_P(BoxFilling, FillsTheNumberBoxesFromTheText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, BoxFilling,
-    ::testing::Values(BoxCase{2.5, 0.8, 0.0, 0, "2.5", "0.80", "0.0"},
-                      BoxCase{2.5, 0.8, 0.0, 4, "-2.5", "0.80", "0.0"},
-                      BoxCase{2.5, 0.8, 0.0, 2, "2.5", "-0.80", "0.0"},
-                      BoxCase{2.5, 0.8, 0.0, 6, "-2.5", "-0.80", "0.0"},
+    ::testing::Values(BoxCase{"Plain", 2.5, 0.8, 0.0, 0, "2.5", "0.80", "0.0"},
+                      BoxCase{"UpsideDown", 2.5, 0.8, 0.0, 4, "-2.5", "0.80", "0.0"},
+                      BoxCase{"Backward", 2.5, 0.8, 0.0, 2, "2.5", "-0.80", "0.0"},
+                      BoxCase{"BackwardUpsideDown", 2.5, 0.8, 0.0, 6, "-2.5", "-0.80", "0.0"},
                       // 15 degrees comes back as 14.999999999999998.
-                      BoxCase{10.0, 1.0, 0.2617993877991494, 0, "10.0", "1.00", "15.0"},
-                      BoxCase{10.0, 1.0, -15 * kDegree, 0, "10.0", "1.00", "-15.0"},
+                      BoxCase{"Oblique", 10.0, 1.0, 0.2617993877991494, 0, "10.0", "1.00", "15.0"},
+                      BoxCase{"ObliqueBack", 10.0, 1.0, -15 * kDegree, 0, "10.0", "1.00", "-15.0"},
                       // Other bits of group 71 do not mirror.
-                      BoxCase{3.0, 1.25, 0.0, 1, "3.0", "1.25", "0.0"}));
+                      BoxCase{"OtherFlagBit", 3.0, 1.25, 0.0, 1, "3.0", "1.25", "0.0"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TextConversionTest, ReadsTheTextInOrderAndLeavesItsPlaceForTheCreateRun) {
     FakeText text;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <vector>
 #include <stdexcept>
@@ -113,9 +114,11 @@ TEST(DxfDocument, StreamsToItsOutputInBufferSizedWrites) {
 }
 
 struct RealCase {
+    const char* name;
     double value;
     const char* text;
 };
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
 
 class FormatDxfRealTest : public ::testing::TestWithParam<RealCase> {};
 
@@ -125,11 +128,13 @@ TEST_P(FormatDxfRealTest, WritesSixDecimalsWithAFullStop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatDxfRealTest,
-    ::testing::Values(RealCase{12.5, "12.500000"}, RealCase{-0.25, "-0.250000"},
-                      RealCase{1234567.0, "1234567.000000"}, RealCase{0.0, "0.000000"},
-                      RealCase{-12.3456, "-12.345600"},
-                      RealCase{199.9999996, "200.000000"}, RealCase{1e17, "100000000000000000.000000"},
-                      RealCase{0.0000004, "0.000000"}));
+    ::testing::Values(RealCase{"Fraction", 12.5, "12.500000"}, RealCase{"NegativeBelowOne", -0.25, "-0.250000"},
+                      RealCase{"Whole", 1234567.0, "1234567.000000"}, RealCase{"Zero", 0.0, "0.000000"},
+                      RealCase{"FewerDecimals", -12.3456, "-12.345600"},
+                      RealCase{"RoundedUpToTheNextWhole", 199.9999996, "200.000000"},
+                      RealCase{"TenToTheSeventeen", 1e17, "100000000000000000.000000"},
+                      RealCase{"RoundedDownToZero", 0.0000004, "0.000000"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Beyond 10^18 "%.6f" needs more than the format's digits (or an exponent
 // for infinity and NaN): such values are refused, not written.

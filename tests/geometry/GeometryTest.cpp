@@ -33,6 +33,8 @@ struct AxisCase {
     long double dy;
 };
 
+void PrintTo(const AxisCase& c, std::ostream* os) { *os << c.name; }
+
 class PolarPointAxis : public ::testing::TestWithParam<AxisCase> {};
 
 // The axis angles come out of DirectionAngle in extended precision and are
@@ -94,6 +96,8 @@ struct AngleCase {
     long double expected;
 };
 
+void PrintTo(const AngleCase& c, std::ostream* os) { *os << c.name; }
+
 class DirectionAngleCases : public ::testing::TestWithParam<AngleCase> {};
 
 TEST_P(DirectionAngleCases, FromOrigin) {
@@ -141,6 +145,8 @@ struct IntersectCase {
     bool found;
     long double x, y;
 };
+
+void PrintTo(const IntersectCase& c, std::ostream* os) { *os << c.name; }
 
 class IntersectLinesCases : public ::testing::TestWithParam<IntersectCase> {};
 

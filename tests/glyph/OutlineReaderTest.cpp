@@ -2,7 +2,11 @@
 // buffer bounds, on hand-built outline buffers.
 
 #include <cstdint>
+#include <iomanip>
 #include <limits>
+#include <ostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -12,6 +16,7 @@
 
 #include "glyph/OutlineReader.h"
 #include "tests/support/OutlineBuilder.h"
+#include "tests/support/TestSupport.h"
 
 namespace rimtext {
 namespace {
@@ -68,6 +73,16 @@ struct FixedCase {
     double expected;
 };
 
+std::string FractionText(std::uint16_t fract) {
+    std::ostringstream text;
+    text << "0x" << std::hex << std::uppercase << std::setw(4) << std::setfill('0') << fract;
+    return text.str();
+}
+
+void PrintTo(const FixedCase& c, std::ostream* os) {
+    *os << "value " << c.value << " fraction " << FractionText(c.fract);
+}
+
 class PointFxToXYTest : public ::testing::TestWithParam<FixedCase> {};
 
 TEST_P(PointFxToXYTest, IsValuePlusFractionExactly) {
@@ -83,13 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FixedCase{0x8000, -2, -1.5},          // the fraction adds, also below zero
                       FixedCase{0x0001, -1, -65535.0 / 65536.0},
                       FixedCase{0xFFFF, 0x7FFF, 32767.0 + 65535.0 / 65536.0},
-                      FixedCase{0x0000, -32768, -32768.0}, FixedCase{0xFFFF, -32768, -32768.0 + 65535.0 / 65536.0}));
+                      FixedCase{0x0000, -32768, -32768.0}, FixedCase{0xFFFF, -32768, -32768.0 + 65535.0 / 65536.0}),
+    [](const auto& row) {
+        return "Value" + test::TestNameOf(row.param.value) + "Fraction" + FractionText(row.param.fract);
+    });
 
 struct ToFixedCase {
     double d;
     std::uint16_t fract;
     std::int16_t value;
 };
+void PrintTo(const ToFixedCase& c, std::ostream* os) { *os << test::NumberText(c.d); }
 
 class DoubleToFixedTest : public ::testing::TestWithParam<ToFixedCase> {};
 
@@ -113,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ToFixedCase{-65536.0 - 0.25, 0xC000, -1},
                       ToFixedCase{1e300, 0, 0},
                       ToFixedCase{std::numeric_limits<double>::quiet_NaN(), 0, 0},
-                      ToFixedCase{std::numeric_limits<double>::infinity(), 0, 0}));
+                      ToFixedCase{std::numeric_limits<double>::infinity(), 0, 0}),
+    [](const auto& row) { return "Value" + test::TestNameOf(row.param.d); });
 
 // ---- PointInList ----
 
@@ -170,7 +190,8 @@ TEST_P(NoSubdivisionTest, SplineOnlyContourEndsWithStartStartLast) {
                 ElementsAre(Points{{0, 0}, {0, 0}, {10, 0}}, Points{{0, 0}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, NoSubdivisionTest, ::testing::Values(0, -1, std::numeric_limits<int>::min()));
+INSTANTIATE_TEST_SUITE_P(Counts, NoSubdivisionTest, ::testing::Values(0, -1, std::numeric_limits<int>::min()),
+                         test::NumberedRows("Subdivisions"));
 
 TEST(OutlineWalk, SplineRecordWithoutTableRowLeavesTheClosingRuleToAddItsEnd) {
     // One point (2 gathered) and sixteen points (17 gathered) have no row.
@@ -228,7 +249,8 @@ TEST_P(UnknownRecordTypeTest, KeepsEarlierPointsAndEndsTheWalk) {
 
 INSTANTIATE_TEST_SUITE_P(Types, UnknownRecordTypeTest,
                          ::testing::Values(kTtPrimCSpline, std::uint16_t{0}, std::uint16_t{4},
-                                           std::uint16_t{0xFFFF}));
+                                           std::uint16_t{0xFFFF}),
+                         test::NumberedRows("Type"));
 
 TEST(OutlineWalk, ContourCutShortIsStillClosed) {
     // With no subdivision the spline adds nothing; the cubic record then cuts
@@ -437,7 +459,7 @@ TEST_P(SmallSizeTest, HeaderWithSizeBelowRecordsIsItsStartPointAndTheNextHeaderF
     EXPECT_THAT(WalkAll(buffer, 5), ElementsAre(Points{{7, 7}}, Points{{1, 1}, {2, 1}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, SmallSizeTest, ::testing::Values(0u, 1u, 15u, 16u));
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallSizeTest, ::testing::Values(0u, 1u, 15u, 16u), test::NumberedRows("Size"));
 
 TEST(OutlineBounds, EmptyRecordsAreReadAndSkipped) {
     const auto buffer = OutlineBuilder()

@@ -12,6 +12,7 @@
 
 #include "glyph/OutlineReader.h"
 #include "tests/support/OutlineBuilder.h"
+#include "tests/support/TestSupport.h"
 
 namespace rimtext {
 namespace {
@@ -211,7 +212,8 @@ TEST_P(NoRowTest, AppendsNothing) {
     EXPECT_EQ(contour.count, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, NoRowTest, ::testing::Values(0, 1, 2, 16, 17, 18, 19, 20));
+INSTANTIATE_TEST_SUITE_P(Counts, NoRowTest, ::testing::Values(0, 1, 2, 16, 17, 18, 19, 20),
+                         test::NumberedRows("Gathered"));
 
 // ---- sampling ----
 
@@ -257,7 +259,7 @@ TEST_P(ExactEndTest, LastSampleIsTheEndPointExactlySoItIsFoundInTheList) {
     EXPECT_EQ(endsAtStart.count, n);  // the last sample is skipped
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, ExactEndTest, ::testing::Range(1, 11));
+INSTANTIATE_TEST_SUITE_P(Counts, ExactEndTest, ::testing::Range(1, 11), test::NumberedRows("Subdivisions"));
 
 TEST(SubdivideQuadBezier, SampleAlreadyInTheListIsSkippedAndSamplingGoesOn) {
     ContourPoints contour = StartedAt({0, 0});
@@ -277,7 +279,8 @@ TEST_P(NonPositiveSubdivisionTest, AppendsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, NonPositiveSubdivisionTest,
-                         ::testing::Values(0, -1, -5, std::numeric_limits<int>::min()));
+                         ::testing::Values(0, -1, -5, std::numeric_limits<int>::min()),
+                         test::NumberedRows("Subdivisions"));
 
 // ---- the reading limit ----
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -25,6 +26,8 @@ struct CompareCase {
     double jitter;  // size of the near-repeat offsets, in glyph units
     int glyphs = 150;
 };
+
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.name; }
 
 class HatchMatchesReference : public ::testing::TestWithParam<CompareCase> {};
 

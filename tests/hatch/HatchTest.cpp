@@ -64,6 +64,8 @@ struct LinePositionCase {
     double lastY;
 };
 
+void PrintTo(const LinePositionCase& c, std::ostream* os) { *os << c.name; }
+
 class HatchLinePositions : public ::testing::TestWithParam<LinePositionCase> {};
 
 // A tall bar covers every line: one LINE per line, in line order.
@@ -251,6 +253,8 @@ struct VertexCase {
     bool laterContour;        // another contour is hatched first
 };
 
+void PrintTo(const VertexCase& c, std::ostream* os) { *os << c.name; }
+
 class HatchVertexOnLine : public ::testing::TestWithParam<VertexCase> {
 protected:
     // `shape` has the vertex on the line at point 1.
@@ -310,6 +314,8 @@ struct StepCase {
     const char* name;
     std::size_t firstPoint;  // rotation of the point list
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class HatchStepAlongLine : public ::testing::TestWithParam<StepCase> {};
 
@@ -468,6 +474,8 @@ struct GridCase {
     std::int32_t count;
 };
 
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
+
 class MakeHatchGridValid : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(MakeHatchGridValid, DerivesTheCount) {
@@ -494,6 +502,8 @@ struct GridProblemCase {
     double pitch;
     HatchGridProblem problem;
 };
+
+void PrintTo(const GridProblemCase& c, std::ostream* os) { *os << c.name; }
 
 class HatchGridProblems : public ::testing::TestWithParam<GridProblemCase> {};
 

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -147,31 +146,17 @@ TEST(ExclusiveFileLock, LockFileThatCannotBeMadeIsNamedInTheError) {
 // status and output.
 std::vector<test::CommandResult> RunAllAtOnce(const std::vector<std::vector<std::string>>& commands,
                                               const fs::path& workDir) {
-    std::vector<pid_t> pids;
+    std::vector<std::unique_ptr<test::ChildProcess>> runs;
     std::vector<fs::path> logs;
     for (std::size_t i = 0; i < commands.size(); ++i) {
         logs.push_back(workDir / ("run-" + std::to_string(i) + ".log"));
-        std::vector<char*> args;
-        for (const std::string& arg : commands[i]) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        const int logFd = ::open(logs.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(logFd, STDOUT_FILENO);
-            ::dup2(logFd, STDERR_FILENO);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(logFd);
-        pids.push_back(pid);
+        test::ChildProcess::Options options;
+        options.outputFile = logs.back();
+        runs.push_back(std::make_unique<test::ChildProcess>(commands[i], options));
     }
     std::vector<test::CommandResult> results;
-    for (std::size_t i = 0; i < pids.size(); ++i) {
-        int status = 0;
-        ::waitpid(pids[i], &status, 0);
-        results.push_back({WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-                           test::ReadFileBytes(logs[i])});
-    }
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        results.push_back({test::ExitCodeOf(runs[i]->Wait()), test::ReadFileBytes(logs[i])});
     return results;
 }
 

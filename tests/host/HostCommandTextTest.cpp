@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // Rounding to 15 digits carries into a new exponent.
                       NumberCase{999999999999999.9L, "1E15"},
                       NumberCase{0.000009999999999999999L, "0.00001"},
-                      NumberCase{89.99999999999999L, "90"}));
+                      NumberCase{89.99999999999999L, "90"}),
+    [](const auto& row) { return "Value" + test::TestNameOf(row.param.value); });
 
 TEST(HostCommandText, InteractiveInsertLeavesThePointOpen) {
     EXPECT_EQ(InteractiveInsertCommand(u"/opt/rimtext/rimtext.dxf"),
@@ -59,6 +60,7 @@ TEST(HostCommandText, ConversionInsertGivesPointScaleAndRotation) {
 }
 
 struct LayerCase {
+    const char* name;
     std::u16string reported;
     std::u16string layer;
 };
@@ -74,10 +76,11 @@ TEST_P(LayerQuotes, StripsFirstAndLastWhenAQuoteIsAnywhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, LayerQuotes,
-                         ::testing::Values(LayerCase{u"外形", u"外形"},
-                                           LayerCase{u"\"外形\"", u"外形"},
-                                           LayerCase{u"a\"b", u"\""},
-                                           LayerCase{u"\"", u""}, LayerCase{u"", u""}));
+                         ::testing::Values(LayerCase{"Plain", u"外形", u"外形"},
+                                           LayerCase{"Quoted", u"\"外形\"", u"外形"},
+                                           LayerCase{"QuoteInside", u"a\"b", u"\""},
+                                           LayerCase{"QuoteAlone", u"\"", u""}, LayerCase{"Empty", u"", u""}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct PathCase {
     const char* name;

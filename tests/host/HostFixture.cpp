@@ -1,10 +1,5 @@
 #include "tests/host/HostFixture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <thread>
 
@@ -29,34 +24,11 @@ HostProcess::HostProcess(const fs::path& directory, const fs::path& drawing,
         argv.push_back("--script");
         argv.push_back(script.string());
     }
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) throw std::runtime_error("pipe failed");
-    const std::string dir = directory.string();
-    const int logFd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (logFd < 0) throw std::runtime_error("cannot open host log");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        ::dup2(pipeFds[0], STDIN_FILENO);
-        ::dup2(logFd, STDOUT_FILENO);
-        ::dup2(logFd, STDERR_FILENO);
-        ::close(pipeFds[0]);
-        ::close(pipeFds[1]);
-        ::setenv("RIMTEXT_HOST_DIR", dir.c_str(), 1);
-        std::vector<char*> args;
-        for (std::string& arg : argv) args.push_back(arg.data());
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    ::close(logFd);
-    ::close(pipeFds[0]);
-    stdinWrite_ = pipeFds[1];
-}
-
-HostProcess::~HostProcess() {
-    if (pid_ > 0) StopWith(SIGKILL);
-    if (stdinWrite_ >= 0) ::close(stdinWrite_);
+    ChildProcess::Options child;
+    child.stdinPipe = true;
+    child.outputFile = log_;
+    child.environment = {{"RIMTEXT_HOST_DIR", directory.string()}};
+    process_ = std::make_unique<ChildProcess>(argv, child);
 }
 
 std::string HostProcess::Log() const {
@@ -71,39 +43,10 @@ bool HostProcess::WaitForLog(const std::string& text, std::chrono::milliseconds 
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
         if (Log().find(text) != std::string::npos) return true;
-        int status = 0;
-        if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return Log().find(text) != std::string::npos;
-        }
+        if (process_->HasEnded()) return Log().find(text) != std::string::npos;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
-}
-
-bool HostProcess::Running() {
-    int status = 0;
-    if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
-    return pid_ > 0;
-}
-
-void HostProcess::WriteConsole(const std::string& line) const {
-    const std::string text = line + "\n";
-    if (::write(stdinWrite_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-        throw std::runtime_error("cannot write to the host's console");
-}
-
-void HostProcess::Signal(int signal) const {
-    if (pid_ > 0) ::kill(pid_, signal);
-}
-
-int HostProcess::StopWith(int signal) {
-    if (pid_ <= 0) return -1;
-    ::kill(pid_, signal);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
 }
 
 std::string RunChecked(const std::vector<std::string>& argv) {

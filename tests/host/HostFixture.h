@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -20,34 +21,31 @@ namespace rimtext::test {
 
 using Json = nlohmann::json;
 
-// One running rimtext-host. Its console goes to a log file; its standard
-// input is a pipe that stays open (nobody answers) unless closed.
+// One running rimtext-host with its own registration folder. Its console
+// goes to a log file; its standard input is a pipe that stays open (nobody
+// answers) unless closed.
 class HostProcess {
 public:
     HostProcess(const std::filesystem::path& directory, const std::filesystem::path& drawing,
                 const std::vector<std::string>& scriptLines, const std::filesystem::path& workDir,
                 const std::vector<std::string>& options = {});
-    ~HostProcess();
-    HostProcess(const HostProcess&) = delete;
-    HostProcess& operator=(const HostProcess&) = delete;
 
     // Waits until the log holds `text`; false after the timeout or when the
     // host has ended.
     bool WaitForLog(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(15));
     std::string Log() const;
-    void Signal(int signal) const;
+    void Signal(int signal) { process_->Signal(signal); }
     // Types a line on the host's console.
-    void WriteConsole(const std::string& line) const;
+    void WriteConsole(const std::string& line) { process_->WriteStdin(line + "\n"); }
     // Sends `signal` and waits for the process; returns its wait status.
-    int StopWith(int signal);
-    pid_t Pid() const { return pid_; }
+    int StopWith(int signal) { return process_->StopWith(signal); }
+    pid_t Pid() const { return process_->Pid(); }
     // False once the process has ended (it is then reaped).
-    bool Running();
+    bool Running() { return !process_->HasEnded(); }
 
 private:
-    pid_t pid_ = -1;
-    int stdinWrite_ = -1;
     std::filesystem::path log_;
+    std::unique_ptr<ChildProcess> process_;
 };
 
 // Runs a command and returns its output; fails the test when it exits

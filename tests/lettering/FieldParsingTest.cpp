@@ -10,10 +10,12 @@ namespace rimtext {
 namespace {
 
 struct RealCase {
+    const char* name;
     const char* text;
     char32_t separator;
     double value;
 };
+void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseFieldRealAccepts : public ::testing::TestWithParam<RealCase> {};
 
@@ -24,18 +26,23 @@ TEST_P(ParseFieldRealAccepts, Value) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseFieldRealAccepts,
-    ::testing::Values(RealCase{"200.0", U'.', 200.0}, RealCase{"-2.5", U'.', -2.5},
-                      RealCase{"  3 ", U'.', 3.0}, RealCase{"1e3", U'.', 1000.0},
-                      RealCase{"+.5", U'.', 0.5}, RealCase{"5.", U'.', 5.0},
-                      RealCase{"2,5", U',', 2.5},
+    ::testing::Values(RealCase{"Decimal", "200.0", U'.', 200.0}, RealCase{"Negative", "-2.5", U'.', -2.5},
+                      RealCase{"Blanks", "  3 ", U'.', 3.0}, RealCase{"Exponent", "1e3", U'.', 1000.0},
+                      RealCase{"PlusWithoutIntegerDigits", "+.5", U'.', 0.5},
+                      RealCase{"WithoutFractionDigits", "5.", U'.', 5.0},
+                      RealCase{"CommaInACommaLocale", "2,5", U',', 2.5},
                       // The boxes only let a full stop through, so it is
                       // taken in every locale.
-                      RealCase{"2.5", U',', 2.5}, RealCase{"1E-2", U'.', 0.01}));
+                      RealCase{"FullStopInACommaLocale", "2.5", U',', 2.5},
+                      RealCase{"CapitalExponent", "1E-2", U'.', 0.01}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct BadCase {
+    const char* name;
     const char* text;
     const char* message;
 };
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseFieldRealRefuses : public ::testing::TestWithParam<BadCase> {};
 
@@ -50,17 +57,18 @@ TEST_P(ParseFieldRealRefuses, WithAMessageNamingTheFieldAndText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseFieldRealRefuses,
-    ::testing::Values(BadCase{"abc", "ﾋﾟｯﾁ: 'abc' は数値ではありません"},
-                      BadCase{"", "ﾋﾟｯﾁ: '' は数値ではありません"},
-                      BadCase{"1-2", "ﾋﾟｯﾁ: '1-2' は数値ではありません"},
-                      BadCase{"3..5", "ﾋﾟｯﾁ: '3..5' は数値ではありません"},
-                      BadCase{"2,5", "ﾋﾟｯﾁ: '2,5' は数値ではありません"},
-                      BadCase{".", "ﾋﾟｯﾁ: '.' は数値ではありません"},
-                      BadCase{"-", "ﾋﾟｯﾁ: '-' は数値ではありません"},
-                      BadCase{"1e", "ﾋﾟｯﾁ: '1e' は数値ではありません"},
-                      BadCase{"nan", "ﾋﾟｯﾁ: 'nan' は数値ではありません"},
-                      BadCase{"inf", "ﾋﾟｯﾁ: 'inf' は数値ではありません"},
-                      BadCase{"1e999", "ﾋﾟｯﾁ: '1e999' は範囲外の数値です"}));
+    ::testing::Values(BadCase{"Letters", "abc", "ﾋﾟｯﾁ: 'abc' は数値ではありません"},
+                      BadCase{"Empty", "", "ﾋﾟｯﾁ: '' は数値ではありません"},
+                      BadCase{"MinusInside", "1-2", "ﾋﾟｯﾁ: '1-2' は数値ではありません"},
+                      BadCase{"TwoFullStops", "3..5", "ﾋﾟｯﾁ: '3..5' は数値ではありません"},
+                      BadCase{"CommaInAFullStopLocale", "2,5", "ﾋﾟｯﾁ: '2,5' は数値ではありません"},
+                      BadCase{"FullStopAlone", ".", "ﾋﾟｯﾁ: '.' は数値ではありません"},
+                      BadCase{"MinusAlone", "-", "ﾋﾟｯﾁ: '-' は数値ではありません"},
+                      BadCase{"ExponentWithoutDigits", "1e", "ﾋﾟｯﾁ: '1e' は数値ではありません"},
+                      BadCase{"NotANumber", "nan", "ﾋﾟｯﾁ: 'nan' は数値ではありません"},
+                      BadCase{"Infinity", "inf", "ﾋﾟｯﾁ: 'inf' は数値ではありません"},
+                      BadCase{"OutOfRange", "1e999", "ﾋﾟｯﾁ: '1e999' は範囲外の数値です"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ParseFieldInteger, AcceptsSignedDecimals) {
     EXPECT_EQ(ParseFieldInteger("5", "曲線分割数"), 5);

@@ -18,6 +18,14 @@
 #include "platform/FontResolver.h"
 #include "tests/support/TestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Reloading its configuration (FcInitReinitialize, as the toolkit has it
+// done) leaks fontconfig's own parser allocations; tests/support/lsan.supp
+// names that function. fontconfig is built without frame pointers, so only
+// the slow unwinder sees through it to the name.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
+
 namespace rimtext {
 namespace {
 

@@ -49,33 +49,47 @@ INSTANTIATE_TEST_SUITE_P(
                       AliasCase{"ＭＳ ゴシック", "IPAGothic", "ipag.ttf"},
                       AliasCase{"MS PMincho", "IPAPMincho", "ipamp.ttf"}, AliasCase{"MS Mincho", "IPAMincho", "ipam.ttf"},
                       AliasCase{"MS PGothic", "IPAPGothic", "ipagp.ttf"}, AliasCase{"MS Gothic", "IPAGothic", "ipag.ttf"}),
-    [](const auto& row) { return std::to_string(row.index) + "_" + row.param.family; });
+    [](const auto& row) {
+        // Each family has a Japanese and an English Windows face name.
+        const std::string_view face = row.param.face;
+        const bool english = std::all_of(face.begin(), face.end(), [](char c) { return (c & 0x80) == 0; });
+        return (english ? "English" : "Japanese") + std::string(row.param.family);
+    });
 
 // fontconfig answers every name with its nearest face; a face that is not
 // installed must not quietly turn into other lettering.
-class UnknownFace : public ::testing::TestWithParam<const char*> {};
+struct UnknownCase {
+    const char* name;
+    const char* face;
+};
+void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.face; }
+
+class UnknownFace : public ::testing::TestWithParam<UnknownCase> {};
 
 TEST_P(UnknownFace, IsRefusedNamingTheFaceAndTheList) {
     try {
-        const ResolvedFont font = ResolveFont(GetParam(), false, false);
+        const ResolvedFont font = ResolveFont(GetParam().face, false, false);
         FAIL() << "resolved to " << font.family;
     } catch (const UserError& error) {
         const std::string message = error.what();
-        EXPECT_NE(message.find(std::string("'") + GetParam() + "'"), std::string::npos) << message;
+        EXPECT_NE(message.find(std::string("'") + GetParam().face + "'"), std::string::npos) << message;
         EXPECT_NE(message.find("--list-fonts"), std::string::npos) << message;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, UnknownFace,
-                         ::testing::Values("No Such Face 4711", "NoSuchFace Bold", "sans-serif",
-                                           "nosuch.ttf"),
-                         [](const auto& row) { return "Case" + std::to_string(row.index); });
+                         ::testing::Values(UnknownCase{"Family", "No Such Face 4711"},
+                                           UnknownCase{"FamilyAndStyle", "NoSuchFace Bold"},
+                                           UnknownCase{"GenericFamily", "sans-serif"},
+                                           UnknownCase{"FileName", "nosuch.ttf"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ResolveFont, EmptyFaceIsRefused) {
     EXPECT_THROW(ResolveFont("", false, false), UserError);
 }
 
 struct NameCase {
+    const char* name;
     const char* face;
     const char* family;
 };
@@ -91,12 +105,14 @@ TEST_P(FaceNameForms, ResolveToTheInstalledFamily) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, FaceNameForms,
-                         ::testing::Values(NameCase{"IPAPMINCHO", "IPAPMincho"}, NameCase{"dejavusans", "DejaVu Sans"},
-                                           NameCase{"IPA P明朝", "IPAPMincho"}, NameCase{"ipamp.ttf", "IPAPMincho"},
-                                           NameCase{"IPAG.TTF", "IPAGothic"},
-                                           NameCase{"C:\\Windows\\Fonts\\ipam.ttf", "IPAMincho"},
-                                           NameCase{"RimtextPair.ttc", "RimtextPairOne"}),
-                         [](const auto& row) { return "Case" + std::to_string(row.index); });
+                         ::testing::Values(NameCase{"Capitals", "IPAPMINCHO", "IPAPMincho"},
+                                           NameCase{"LowerCaseWithoutBlank", "dejavusans", "DejaVu Sans"},
+                                           NameCase{"LocalisedName", "IPA P明朝", "IPAPMincho"},
+                                           NameCase{"FileName", "ipamp.ttf", "IPAPMincho"},
+                                           NameCase{"FileNameInCapitals", "IPAG.TTF", "IPAGothic"},
+                                           NameCase{"WindowsPath", "C:\\Windows\\Fonts\\ipam.ttf", "IPAMincho"},
+                                           NameCase{"CollectionFileName", "RimtextPair.ttc", "RimtextPairOne"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ListFontAliases, EveryWindowsFaceWithTheFaceItStandsFor) {
     const std::vector<FontAlias> aliases = ListFontAliases();

@@ -160,7 +160,14 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, NativeLayout,
                                            LayoutCase{"ＭＳ Ｐ明朝", U'あ'}, LayoutCase{"ＭＳ Ｐ明朝", U'漢'},
                                            LayoutCase{"ＭＳ ゴシック", U'@'}, LayoutCase{"ＭＳ Ｐゴシック", U'&'},
                                            LayoutCase{"RimtextCubic", U'S'}, LayoutCase{"RimtextQuad", U'o'}),
-                         [](const auto& row) { return std::to_string(row.index) + "_" + CharName(row.param.c); });
+                         [](const auto& row) {
+                             const std::string face = row.param.face;
+                             const std::string faceName = face == "ＭＳ Ｐ明朝"     ? "MsPMincho"
+                                                          : face == "ＭＳ ゴシック"  ? "MsGothic"
+                                                          : face == "ＭＳ Ｐゴシック" ? "MsPGothic"
+                                                                                      : face;
+                             return faceName + "_" + CharName(row.param.c);
+                         });
 
 // ---------------------------------------------------------------------------
 // The 200-unit cell: winAscent + winDescent of the font are 200 units.

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,24 +50,20 @@ protected:
         const fs::path socket = hostDir_ / kSocketName;
         const fs::path file = temp_ / "fake-host.py";
         test::WriteFileBytes(file, ServerScript(socket, code));
-        fakeHost_ = ::fork();
-        if (fakeHost_ == 0) {
-            ::execl(Python3().c_str(), Python3().c_str(), file.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        fakeHost_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{Python3(), file.string()});
+        WaitForSocket(socket);
+    }
+    static void WaitForSocket(const fs::path& socket) {
         for (int i = 0; i < 250 && !fs::exists(socket); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     void TearDown() override {
-        if (fakeHost_ > 0) {
-            ::kill(fakeHost_, SIGKILL);
-            ::waitpid(fakeHost_, nullptr, 0);
-        }
+        fakeHost_.reset();
         HostTest::TearDown();
     }
     using Json = nlohmann::json;
-    pid_t fakeHost_ = -1;
+    std::unique_ptr<test::ChildProcess> fakeHost_;
 };
 
 // Answers every request on the first connection with `reply(request)`, a
@@ -299,22 +294,14 @@ TEST_F(HostTransportTest, ReplyOverTheSizeLimitIsRefused) {
                 "conn.sendall(b'{\"id\":1,\"result\":\"' + b'x'*(2<<20) + b'\"}\\n')\ntime.sleep(5)\n");
     const fs::path file = temp_ / "big.py";
     test::WriteFileBytes(file, script);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execl(Python3().c_str(), Python3().c_str(), file.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    for (int i = 0; i < 250 && !fs::exists(socket); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const test::ChildProcess server({Python3(), file.string()});
+    WaitForSocket(socket);
     try {
         Connector().GetApplication();
         ADD_FAILURE() << "an oversized reply must be refused";
     } catch (const HostConnectionLost& error) {
         EXPECT_NE(std::string(error.what()).find("1 MiB"), std::string::npos) << error.what();
     }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
 }
 
 TEST_F(HostTransportTest, FloodOfKeepAlivesDoesNotPinACore) {
@@ -344,8 +331,10 @@ TEST_F(HostTransportTest, FloodOfKeepAlivesDoesNotPinACore) {
     const double cpuSeconds =
         static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) + (cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-9;
     EXPECT_GE(wall, std::chrono::seconds(2));
-    // A busy reader would use about all of the two seconds.
-    EXPECT_LT(cpuSeconds, 0.5) << "over " << std::chrono::duration<double>(wall).count() << " s";
+    // A busy reader would use about all of the two seconds. Instrumented,
+    // parsing the keep-alives it does read takes some times longer.
+    const double limit = test::kSanitizedBuild ? 1.2 : 0.5;
+    EXPECT_LT(cpuSeconds, limit) << "over " << std::chrono::duration<double>(wall).count() << " s";
 }
 
 struct MessageCase {
@@ -462,18 +451,8 @@ TEST_F(OtherUserTest, ProgramRefusesAHostOfAnotherUser) {
     const fs::path file = open / "impostor.py";
     test::WriteFileBytes(file, ServerScript(impostor, "while True:\n    c,_=server.accept()\n    c.sendall(b'{\"id\":1,\"result\":{\"ref\":1}}\\n')\n"));
     fs::permissions(file, fs::perms::all);
-    const std::vector<std::string> argv = AsNobody({Python3(), file.string()});
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> args;
-        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    for (int i = 0; i < 250 && !fs::exists(impostor); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const test::ChildProcess server(AsNobody({Python3(), file.string()}));
+    WaitForSocket(impostor);
     fs::create_directory(hostDir_);
     fs::permissions(hostDir_, fs::perms::owner_all);
     fs::rename(impostor, hostDir_ / kSocketName);
@@ -484,8 +463,6 @@ TEST_F(OtherUserTest, ProgramRefusesAHostOfAnotherUser) {
     } catch (const HostError& error) {
         EXPECT_NE(std::string(error.what()).find("65534"), std::string::npos) << error.what();
     }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
