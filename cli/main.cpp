@@ -383,6 +383,8 @@ int main(int argc, char** argv) {
     app.add_flag("--hatch", fields.hatch, "文字の中を水平なハッチング線で埋めます");
     app.add_option("--pitch", fields.pitch, "ハッチング線の間隔")->capture_default_str();
     app.add_flag("--no-outline", fields.noOutline, "輪郭線を描きません (--hatch を含みます)");
+    app.add_flag("--keep-overlaps", fields.keepOverlaps,
+                 "重なった輪郭を合わせずに, 読んだとおり 1 本ずつ描きます");
     app.add_option("--layer", options.layer, "図形の画層")->capture_default_str();
     app.add_flag("--list-fonts", options.listFonts, "--font に使えるフォントをファイルとともに一覧します");
     app.add_flag("--cad", options.cad,

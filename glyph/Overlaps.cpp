@@ -35,12 +35,14 @@ bool Meet(const TGlyphPoint& a, const TGlyphPoint& b, const TGlyphPoint& c, cons
     return !((d1 > 0 && d2 > 0) || (d1 < 0 && d2 < 0) || (d3 > 0 && d4 > 0) || (d3 < 0 && d4 < 0));
 }
 
-// A run of a contour's edges along which y never turns back.
+// A run of a contour's edges along which y never turns back, its points
+// copied upwards in y so that the walk below reads them in a row.
 struct Chain {
     std::uint32_t contour;
-    std::uint32_t first;  // index of its first edge in the contour
-    std::uint32_t count;  // edges
-    bool rising;          // y grows along the contour's direction
+    std::uint32_t begin;      // its lowest point in the finder's points
+    std::uint32_t count;      // edges
+    std::uint32_t firstEdge;  // the contour's index of the chain's lowest edge
+    bool rising;              // y grows along the contour's direction
     double minX, maxX, minY, maxY;
 };
 
@@ -49,15 +51,18 @@ public:
     bool AnyContact(const GlyphContours& contours) {
         contours_ = &contours;
         chains_.clear();
+        points_.clear();
         for (std::size_t c = 0; c < contours.Count(); ++c) AddChains(static_cast<std::uint32_t>(c));
+        // From the lowest up: a chain meets only those that start below its top.
+        std::sort(chains_.begin(), chains_.end(), [](const Chain& a, const Chain& b) { return a.minY < b.minY; });
         for (std::size_t i = 0; i < chains_.size(); ++i) {
             const Chain& a = chains_[i];
-            for (std::size_t j = i + 1; j < chains_.size(); ++j) {
+            for (std::size_t j = i + 1; j < chains_.size() && chains_[j].minY < a.maxY; ++j) {
                 const Chain& b = chains_[j];
                 // Chains that can meet only on a line bounding both (as
                 // neighbours meet at their shared point) cannot cross there,
                 // and touching along a line changes neither area.
-                if (a.maxX <= b.minX || b.maxX <= a.minX || a.maxY <= b.minY || b.maxY <= a.minY) continue;
+                if (a.maxX <= b.minX || b.maxX <= a.minX || b.maxY <= a.minY) continue;
                 if (ChainsMeet(a, b)) return true;
             }
         }
@@ -65,26 +70,47 @@ public:
     }
 
 private:
-    std::span<const TGlyphPoint> Points(std::uint32_t contour) const { return contours_->Contour(contour); }
-
-    // Edge `k` of a chain, counted upwards in y.
-    void EdgeOf(const Chain& chain, std::uint32_t k, TGlyphPoint& low, TGlyphPoint& high,
-                std::uint32_t& index) const {
-        const std::span<const TGlyphPoint> points = Points(chain.contour);
-        const std::uint32_t n = static_cast<std::uint32_t>(points.size());
-        const std::uint32_t step = chain.rising ? k : chain.count - 1 - k;
-        index = chain.first + step;
-        if (index >= n) index -= n;
-        const TGlyphPoint& a = points[index];
-        const TGlyphPoint& b = points[index + 1 < n ? index + 1 : 0];
-        low = chain.rising ? a : b;
-        high = chain.rising ? b : a;
-    }
-
     static int Direction(const TGlyphPoint& a, const TGlyphPoint& b) { return b.y > a.y ? 1 : (b.y < a.y ? -1 : 0); }
 
+    // The chain of `count` edges from contour point `first` on, in pieces
+    // short enough that their boxes keep apart what lies apart.
+    void AddChain(std::uint32_t contour, std::span<const TGlyphPoint> points, std::uint32_t first,
+                  std::uint32_t count, int direction) {
+        constexpr std::uint32_t kPiece = 8;
+        const auto n = static_cast<std::uint32_t>(points.size());
+        while (count > kPiece) {
+            AddPiece(contour, points, first, kPiece, direction);
+            first = (first + kPiece) % n;
+            count -= kPiece;
+        }
+        AddPiece(contour, points, first, count, direction);
+    }
+
+    void AddPiece(std::uint32_t contour, std::span<const TGlyphPoint> points, std::uint32_t first,
+                  std::uint32_t count, int direction) {
+        const auto n = static_cast<std::uint32_t>(points.size());
+        const bool rising = direction >= 0;
+        Chain chain{contour, static_cast<std::uint32_t>(points_.size()), count,
+                    rising ? first : (first + count - 1) % n, rising, 0, 0, 0, 0};
+        for (std::uint32_t k = 0; k <= count; ++k) {
+            const std::uint32_t step = rising ? k : count - k;
+            std::uint32_t index = first + step;
+            if (index >= n) index -= n;
+            points_.push_back(points[index]);
+        }
+        const TGlyphPoint* p = points_.data() + chain.begin;
+        chain.minY = p[0].y;
+        chain.maxY = p[count].y;
+        chain.minX = chain.maxX = p[0].x;
+        for (std::uint32_t k = 1; k <= count; ++k) {
+            chain.minX = std::min(chain.minX, p[k].x);
+            chain.maxX = std::max(chain.maxX, p[k].x);
+        }
+        chains_.push_back(chain);
+    }
+
     void AddChains(std::uint32_t contour) {
-        const std::span<const TGlyphPoint> points = Points(contour);
+        const std::span<const TGlyphPoint> points = contours_->Contour(contour);
         const std::uint32_t n = static_cast<std::uint32_t>(points.size());
         if (n < 2) return;
         // Start where y turns, so that no chain wraps past the start: at
@@ -101,47 +127,47 @@ private:
             }
             if (d != 0) previous = static_cast<std::uint32_t>(d);
         }
-        Chain chain{contour, start, 0, true, points[start].x, points[start].x, points[start].y, points[start].y};
+        std::uint32_t first = start;
+        std::uint32_t count = 0;
         int direction = 0;
         std::uint32_t i = start;
         for (std::uint32_t k = 0; k < n; ++k) {
             const std::uint32_t next = i + 1 < n ? i + 1 : 0;
-            const TGlyphPoint& b = points[next];
-            const int d = Direction(points[i], b);
+            const int d = Direction(points[i], points[next]);
             if (d != 0 && direction != 0 && d != direction) {
-                chains_.push_back(chain);
-                chain = Chain{contour, i, 0, true, points[i].x, points[i].x, points[i].y, points[i].y};
+                AddChain(contour, points, first, count, direction);
+                first = i;
+                count = 0;
                 direction = 0;
             }
             if (d != 0) direction = d;
-            chain.count++;
-            chain.rising = direction >= 0;
-            chain.minX = std::min(chain.minX, b.x);
-            chain.maxX = std::max(chain.maxX, b.x);
-            chain.minY = std::min(chain.minY, b.y);
-            chain.maxY = std::max(chain.maxY, b.y);
+            ++count;
             i = next;
         }
-        chains_.push_back(chain);
+        AddChain(contour, points, first, count, direction);
     }
 
     // The first edge (counted upwards) whose top reaches y.
-    std::uint32_t FirstReaching(const Chain& chain, double y) const {
-        std::uint32_t lo = 0, hi = chain.count - 1;
-        TGlyphPoint low, high;
-        std::uint32_t index = 0;
+    static std::uint32_t FirstReaching(const TGlyphPoint* p, std::uint32_t count, double y) {
+        std::uint32_t lo = 0, hi = count - 1;
         while (lo < hi) {
             const std::uint32_t mid = lo + (hi - lo) / 2;
-            EdgeOf(chain, mid, low, high, index);
-            if (high.y < y) lo = mid + 1; else hi = mid;
+            if (p[mid + 1].y < y) lo = mid + 1; else hi = mid;
         }
         return lo;
     }
 
+    // The contour's index of a chain's edge `k`, counted upwards.
+    std::uint32_t EdgeIndex(const Chain& chain, std::uint32_t k) const {
+        const auto n = static_cast<std::uint32_t>(contours_->Contour(chain.contour).size());
+        return chain.rising ? (chain.firstEdge + k) % n : (chain.firstEdge + n - k % n) % n;
+    }
+
     bool Neighbours(const Chain& a, std::uint32_t i, const Chain& b, std::uint32_t j) const {
         if (a.contour != b.contour) return false;
-        const auto n = static_cast<std::uint32_t>(Points(a.contour).size());
-        return (i + 1) % n == j || (j + 1) % n == i;
+        const auto n = static_cast<std::uint32_t>(contours_->Contour(a.contour).size());
+        const std::uint32_t ea = EdgeIndex(a, i), eb = EdgeIndex(b, j);
+        return (ea + 1) % n == eb || (eb + 1) % n == ea;
     }
 
     // Walks both chains upwards in y over the stretch they share, testing
@@ -149,21 +175,15 @@ private:
     bool ChainsMeet(const Chain& a, const Chain& b) const {
         const double from = std::max(a.minY, b.minY);
         const double to = std::min(a.maxY, b.maxY);
-        std::uint32_t i = FirstReaching(a, from), j = FirstReaching(b, from);
-        TGlyphPoint aLow, aHigh, bLow, bHigh;
-        std::uint32_t aIndex = 0, bIndex = 0;
-        EdgeOf(a, i, aLow, aHigh, aIndex);
-        EdgeOf(b, j, bLow, bHigh, bIndex);
-        while (aLow.y <= to && bLow.y <= to) {
-            if (aHigh.y >= bLow.y && bHigh.y >= aLow.y && !Neighbours(a, aIndex, b, bIndex) &&
-                Meet(aLow, aHigh, bLow, bHigh))
-                return true;
-            if (aHigh.y < bHigh.y || (aHigh.y == bHigh.y && i + 1 < a.count)) {
+        const TGlyphPoint* pa = points_.data() + a.begin;
+        const TGlyphPoint* pb = points_.data() + b.begin;
+        std::uint32_t i = FirstReaching(pa, a.count, from), j = FirstReaching(pb, b.count, from);
+        while (pa[i].y <= to && pb[j].y <= to) {
+            if (Meet(pa[i], pa[i + 1], pb[j], pb[j + 1]) && !Neighbours(a, i, b, j)) return true;
+            if (pa[i + 1].y < pb[j + 1].y || (pa[i + 1].y == pb[j + 1].y && i + 1 < a.count)) {
                 if (++i >= a.count) return false;
-                EdgeOf(a, i, aLow, aHigh, aIndex);
             } else {
                 if (++j >= b.count) return false;
-                EdgeOf(b, j, bLow, bHigh, bIndex);
             }
         }
         return false;
@@ -171,6 +191,7 @@ private:
 
     const GlyphContours* contours_ = nullptr;
     std::vector<Chain> chains_;
+    std::vector<TGlyphPoint> points_;
 };
 
 // ---------------------------------------------------------------------------

@@ -204,6 +204,7 @@ GlyphRunContext MakeGlyphContext(const RimtextState& state, const CreateFields& 
                            .probe = environment.icadProbe,
                            .hatch = fields.hatch,
                            .noOutline = fields.noOutline,
+                           .keepOverlaps = fields.keepOverlaps,
                            .hatchGrid = hatchGrid};
 }
 

@@ -34,6 +34,9 @@ struct CreateFields {
     std::string pitch = "2.0";          // Edit6
     bool hatch = false;                 // CheckBox2
     bool noOutline = false;             // CheckBox3
+    // Not in the window: the command-line tool's way to draw overlapping
+    // contours one by one, as read, instead of as their union.
+    bool keepOverlaps = false;
 };
 
 // Questions and feedback that only the caller can give; CAD mode's are

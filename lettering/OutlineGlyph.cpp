@@ -6,62 +6,40 @@
 #include <vector>
 
 #include "glyph/OutlineReader.h"
+#include "glyph/Overlaps.h"
 
 namespace rimtext {
 
 namespace {
 
 // The drawing positions first, then the records: two tight loops.
-void WritePolyline(DxfRecordWriter& writer, const ContourPoints& contour, const GlyphPlacement& placement,
+void WritePolyline(DxfRecordWriter& writer, std::span<const TGlyphPoint> contour, const GlyphPlacement& placement,
                    std::vector<DxfRecordWriter::Point>& vertices) {
-    vertices.resize(static_cast<std::size_t>(contour.count));
+    vertices.resize(contour.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
-        const TAcadPoint p = DrawingPosition(contour.points[i], placement);
+        const TAcadPoint p = DrawingPosition(contour[i], placement);
         vertices[i] = {static_cast<double>(p.x), static_cast<double>(p.y)};
     }
     writer.Polyline(vertices);
 }
 
-// The glyph's contours as they were read, kept for the hatching: the span
-// of its hatch lines depends on the whole glyph. The storage is the run's,
-// kept from glyph to glyph.
-class GlyphContours {
-public:
-    GlyphContours(std::vector<TGlyphPoint>& points, std::vector<std::size_t>& ends)
-        : points_(points), ends_(ends) {
-        points_.clear();
-        ends_.clear();
+// The span of the glyph's hatch lines depends on the whole glyph.
+HatchSpan SpanOf(const GlyphContours& contours, const GlyphPlacement& placement) {
+    long double low = std::numeric_limits<long double>::infinity();
+    long double high = -low;
+    for (const TGlyphPoint& point : contours.Points()) {
+        const TAcadPoint p = DrawingPosition(point, placement);
+        // Unwritable coordinates are refused here too: without outlines
+        // nothing else would write them, and hatching infinite points
+        // yields nothing at all.
+        CheckDxfReal(static_cast<double>(p.x));
+        CheckDxfReal(static_cast<double>(p.y));
+        low = std::min(low, p.x);
+        high = std::max(high, p.x);
     }
-    void Add(const ContourPoints& contour) {
-        points_.insert(points_.end(), contour.points.begin(), contour.points.begin() + contour.count);
-        ends_.push_back(points_.size());
-    }
-    std::size_t Count() const { return ends_.size(); }
-    std::span<const TGlyphPoint> Contour(std::size_t index) const {
-        const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-        return std::span<const TGlyphPoint>(points_).subspan(begin, ends_[index] - begin);
-    }
-    HatchSpan Span(const GlyphPlacement& placement) const {
-        long double low = std::numeric_limits<long double>::infinity();
-        long double high = -low;
-        for (const TGlyphPoint& point : points_) {
-            const TAcadPoint p = DrawingPosition(point, placement);
-            // Unwritable coordinates are refused here too: without outlines
-            // nothing else would write them, and hatching infinite points
-            // yields nothing at all.
-            CheckDxfReal(static_cast<double>(p.x));
-            CheckDxfReal(static_cast<double>(p.y));
-            low = std::min(low, p.x);
-            high = std::max(high, p.x);
-        }
-        if (points_.empty()) return StandardHatchSpan(placement);
-        return HatchSpanCovering(placement, low, high);
-    }
-
-private:
-    std::vector<TGlyphPoint>& points_;
-    std::vector<std::size_t>& ends_;
-};
+    if (contours.Points().empty()) return StandardHatchSpan(placement);
+    return HatchSpanCovering(placement, low, high);
+}
 
 }  // namespace
 
@@ -72,22 +50,32 @@ GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrig
     if (!context.building && !icadFound) return GlyphOutcome::Complete;
 
     const GlyphPlacement placement{scale, widthFactor, oblique, origin.x, origin.y};
-    GlyphContours contours(context.hatchPoints, context.hatchContourEnds);
+    GlyphContours& contours = context.contours;
+    contours.Clear();
     context.source.ReadGlyphOutline(charCode, context.outline);
     const WalkResult walk = WalkOutline(
         context.outline, subdivisions,
         [&](const ContourPoints& contour) {
-            if (context.building && !context.noOutline)
-                WritePolyline(context.writer, contour, placement, context.vertices);
-            if (context.building && context.hatch) contours.Add(contour);
+            if (context.building && (!context.noOutline || context.hatch)) contours.Add(contour);
         },
         *context.walkSpace);
+    // Contours that overlap are drawn and hatched as their union: read one
+    // by one they would cross inside the letter and hatch with holes.
+    const GlyphContours* drawn = &contours;
+    GlyphContours merged;
+    if (!context.keepOverlaps && HasOverlaps(contours)) {
+        merged = UnionOfContours(contours);
+        drawn = &merged;
+    }
+    if (context.building && !context.noOutline)
+        for (std::size_t i = 0; i < drawn->Count(); ++i)
+            WritePolyline(context.writer, drawn->Contour(i), placement, context.vertices);
     if (context.hatch) {
         HatchHits& hits = context.hits;
         hits.Clear();
-        const HatchSpan span = contours.Span(placement);
-        for (std::size_t i = 0; i < contours.Count(); ++i)
-            CollectHatchHits(hits, context.hatchGrid, contours.Contour(i), placement, span);
+        const HatchSpan span = SpanOf(*drawn, placement);
+        for (std::size_t i = 0; i < drawn->Count(); ++i)
+            CollectHatchHits(hits, context.hatchGrid, drawn->Contour(i), placement, span);
         context.segments.clear();
         EmitHatchLines(hits, context.hatchGrid, placement, span, context.segments);
         for (const HatchSegment& s : context.segments) context.writer.Line(s.x1, s.y1, s.x2, s.y2);

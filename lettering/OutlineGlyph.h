@@ -11,6 +11,7 @@
 #include "dxf/DxfDocument.h"
 #include "glyph/GlyphSource.h"
 #include "glyph/OutlineReader.h"
+#include "glyph/Overlaps.h"
 #include "hatch/Hatch.h"
 
 namespace rimtext {
@@ -29,6 +30,8 @@ struct GlyphRunContext {
     IcadProbe* probe = nullptr;
     bool hatch = false;      // CheckBox2
     bool noOutline = false;  // CheckBox3
+    // Draw overlapping contours one by one as read, not as their union.
+    bool keepOverlaps = false;
     HatchGrid hatchGrid;     // valid when hatch is on
     // Working space kept from glyph to glyph.
     HatchHits hits{};
@@ -36,8 +39,7 @@ struct GlyphRunContext {
     std::vector<std::uint8_t> outline{};
     std::vector<DxfRecordWriter::Point> vertices{};
     std::unique_ptr<OutlineWalkSpace> walkSpace = std::make_unique<OutlineWalkSpace>();
-    std::vector<TGlyphPoint> hatchPoints{};          // the glyph's contours as read,
-    std::vector<std::size_t> hatchContourEnds{};     // one after each contour's last point
+    GlyphContours contours{};  // the glyph's contours as read
 };
 
 // How the glyph's outline was read.

@@ -2,6 +2,10 @@
 // of loading the same glyph outlines from FreeType in the same run.
 // RoadOverBare takes both turn about in one loop and counts this thread's
 // CPU time for each, so that their ratio holds when the machine is busy.
+// OverlapCheck and OverlapUnion take the road with and without the union of
+// overlapping contours turn about: the share of a run that the check costs
+// on glyphs without overlaps, and the cost of the union per glyph that has
+// them (Inter draws every glyph of its line so).
 //
 //   build/bin/bench_create --benchmark_counters_tabular=true
 
@@ -67,14 +71,24 @@ FreeTypeGlyphSource& Source() {
     return *source;
 }
 
+FreeTypeGlyphSource& InterSource() {
+    static FreeTypeGlyphSource* source = [] {
+        rimtext::LoadRimtextFontAliases();
+        return new FreeTypeGlyphSource(rimtext::GlyphFontChoice{"Inter", false, false});
+    }();
+    return *source;
+}
+
+const std::u16string kInterOverlapping = RepeatTo255(u"AGPQRefkt4&");
+
 // One Create command on the text; the document's size.
-std::size_t RunRoad(const CreateFields& fields) {
+std::size_t RunRoad(const CreateFields& fields, FreeTypeGlyphSource& glyphs = Source()) {
     rimtext::NotRunningHostConnector host;
     DiscardUi ui;
     std::size_t bytes = 0;
     rimtext::RimtextState runState;
     runState.DxfMode = true;
-    CreateEnvironment environment(Source(), host, ui);
+    CreateEnvironment environment(glyphs, host, ui);
     environment.openOutput = [&](const std::filesystem::path&) { return std::make_unique<CountingOutput>(bytes); };
     environment.codePage = &rimtext::ShiftJis();
     rimtext::RunCreateCommand(runState, fields, rimtext::NumberFormat{}, environment);
@@ -136,11 +150,50 @@ void RoadOverBare(benchmark::State& state, const std::u16string& text) {
     state.counters["ratio"] = bare > 0.0 ? road / bare : 0.0;
 }
 
+// The road with the union of overlapping contours and without it
+// (--keep-overlaps), turn about; CPU seconds of this thread for each.
+struct TurnAbout {
+    double merged = 0.0;
+    double kept = 0.0;
+};
+TurnAbout MergedAndKept(benchmark::State& state, CreateFields fields, FreeTypeGlyphSource& glyphs) {
+    TurnAbout seconds;
+    for (auto _ : state) {
+        fields.keepOverlaps = false;
+        const double start = ThreadSeconds();
+        benchmark::DoNotOptimize(RunRoad(fields, glyphs));
+        const double between = ThreadSeconds();
+        fields.keepOverlaps = true;
+        benchmark::DoNotOptimize(RunRoad(fields, glyphs));
+        seconds.merged += between - start;
+        seconds.kept += ThreadSeconds() - between;
+    }
+    return seconds;
+}
+
+void OverlapCheck(benchmark::State& state, const std::u16string& text) {
+    CreateFields fields = FieldsFor(text);
+    fields.hatch = state.range(0) != 0;
+    const TurnAbout seconds = MergedAndKept(state, fields, Source());
+    state.counters["share_pct"] = 100.0 * (seconds.merged - seconds.kept) / seconds.merged;
+}
+
+void OverlapUnion(benchmark::State& state) {
+    CreateFields fields = FieldsFor(kInterOverlapping);
+    const TurnAbout seconds = MergedAndKept(state, fields, InterSource());
+    const auto glyphs = static_cast<double>(state.iterations() * kInterOverlapping.size());
+    state.counters["union_us_per_glyph"] = (seconds.merged - seconds.kept) * 1e6 / glyphs;
+    state.counters["road_us_per_glyph"] = seconds.kept * 1e6 / glyphs;
+}
+
 BENCHMARK_CAPTURE(CreateRoad, japanese_255, kJapanese)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BareLoad, japanese_255, kJapanese)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CreateRoad, latin_255, kLatin)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BareLoad, latin_255, kLatin)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RoadOverBare, japanese_255, kJapanese)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RoadOverBare, latin_255, kLatin)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OverlapCheck, japanese_255, kJapanese)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OverlapCheck, latin_255, kLatin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OverlapUnion)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -154,6 +155,56 @@ TEST_F(CreateCommandTest, TopOfAIsTheTextHeight) {
     EXPECT_TRUE(state.Building);
     EXPECT_EQ(state.LayerName, u"0");
     EXPECT_EQ(test::EzdxfAuditErrors(dir / "out.dxf"), "");
+}
+
+// A plus sign drawn as two crossing bars, and a pentagram drawn as one
+// contour crossing itself: under the nonzero rule both are one solid
+// shape, and that is what is written and hatched.
+TEST_F(CreateCommandTest, OverlappingContoursAreWrittenAsTheirUnion) {
+    glyphs.Set(U'+', OutlineBuilder()
+                         .Contour({40, 0}).Line({{40, 150}, {60, 150}, {60, 0}})
+                         .Contour({0, 65}).Line({{0, 85}, {100, 85}, {100, 65}})
+                         .Bytes());
+    const double pi = std::acos(-1.0);
+    const auto fixed = [](double v) { return std::round(v * 65536) / 65536; };  // as outlines hold them
+    test::Points star;
+    for (int k = 1; k <= 4; ++k)
+        star.push_back({fixed(50 + 50 * std::sin(k * 4 * pi / 5)), fixed(75 + 50 * std::cos(k * 4 * pi / 5))});
+    glyphs.Set(U'*', OutlineBuilder().Contour({50, 125}).Line(star).Bytes());
+    struct Case {
+        char16_t character;
+        std::size_t asRead;  // polylines and their vertices, read contour by contour
+        std::size_t asReadVertices;
+        std::size_t unionVertices;
+    };
+    for (const Case& c : {Case{u'+', 2, 8, 12}, Case{u'*', 1, 5, 10}}) {
+        fields.text = std::u16string(1, c.character);
+        fields.hatch = true;
+        fields.pitch = "1";
+        fields.keepOverlaps = true;
+        Run();
+        const auto asRead = Polylines(Output());
+        ASSERT_EQ(asRead.size(), c.asRead);
+        std::size_t vertices = 0;
+        for (const auto& polyline : asRead) vertices += polyline.size();
+        EXPECT_EQ(vertices, c.asReadVertices);
+
+        fields.keepOverlaps = false;
+        Run();
+        const std::string merged = Output();
+        const auto outline = Polylines(merged);
+        ASSERT_EQ(outline.size(), 1u) << char(c.character);
+        EXPECT_EQ(outline[0].size(), c.unionVertices) << char(c.character);
+        // Every hatch line through the middle is one piece: no hole where
+        // the contours overlap.
+        const test::DxfShapes shapes = test::ReadDxfShapes(merged);
+        const double middle = 75 * 200.0 / 150.0;
+        std::size_t piecesThroughTheMiddle = 0;
+        for (const test::DxfLine& line : shapes.lines)
+            if (std::fabs(line.from.y - middle) < 0.5) ++piecesThroughTheMiddle;
+        EXPECT_EQ(piecesThroughTheMiddle, 1u) << char(c.character);
+        EXPECT_EQ(test::EzdxfAuditErrors(dir / "out.dxf"), "");
+    }
 }
 
 TEST_F(CreateCommandTest, BlankTextDoesNothingAtAll) {

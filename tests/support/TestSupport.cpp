@@ -198,6 +198,45 @@ std::string EzdxfAuditErrors(const std::filesystem::path& dxf) {
                                  : result.output;
 }
 
+DxfShapes ReadDxfShapes(std::string_view dxf) {
+    DxfShapes shapes;
+    std::size_t at = 0;
+    auto nextLine = [&](std::string_view& line) {
+        if (at >= dxf.size()) return false;
+        std::size_t end = dxf.find('\n', at);
+        if (end == std::string_view::npos) end = dxf.size();
+        line = dxf.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        at = end + 1;
+        return true;
+    };
+    enum class In { Other, Vertex, Line } in = In::Other;
+    std::string_view codeText;
+    std::string_view value;
+    while (nextLine(codeText) && nextLine(value)) {
+        const int code = std::stoi(std::string(codeText));
+        if (code == 0) {
+            in = In::Other;
+            if (value == "POLYLINE") shapes.polylines.emplace_back();
+            if (value == "VERTEX" && !shapes.polylines.empty()) {
+                shapes.polylines.back().emplace_back();
+                in = In::Vertex;
+            }
+            if (value == "LINE") {
+                shapes.lines.emplace_back();
+                in = In::Line;
+            }
+            continue;
+        }
+        if (in == In::Other || (code != 10 && code != 20 && code != 11 && code != 21)) continue;
+        const double number = std::stod(std::string(value));
+        DxfPoint& point = in == In::Vertex ? shapes.polylines.back().back()
+                                           : (code == 10 || code == 20 ? shapes.lines.back().from : shapes.lines.back().to);
+        (code == 10 || code == 11 ? point.x : point.y) = number;
+    }
+    return shapes;
+}
+
 std::size_t CountDxfEntities(std::string_view dxf, std::string_view type) {
     std::size_t count = 0;
     std::size_t at = 0;

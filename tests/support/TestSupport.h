@@ -105,6 +105,22 @@ std::string EzdxfAuditErrors(const std::filesystem::path& dxf);
 // never taken for a LINE.
 std::size_t CountDxfEntities(std::string_view dxf, std::string_view type);
 
+// The shapes our lettering is made of, read back from a DXF text: every
+// POLYLINE's vertices and every LINE, in file order.
+struct DxfPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+struct DxfLine {
+    DxfPoint from;
+    DxfPoint to;
+};
+struct DxfShapes {
+    std::vector<std::vector<DxfPoint>> polylines;
+    std::vector<DxfLine> lines;
+};
+DxfShapes ReadDxfShapes(std::string_view dxf);
+
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
