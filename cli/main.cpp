@@ -370,29 +370,31 @@ int main(int argc, char** argv) {
 
     Options options;
     rimtext::CreateFields& fields = options.fields;
-    app.add_option("TEXT", options.text, "袋文字にする文字");
-    app.add_option("-o,--output", options.output, "書き出す DXF ファイル. - なら標準出力");
-    app.add_option("--height", fields.height, "文字高さ (\"A\" の高さ). マイナスで上下逆")->capture_default_str();
-    app.add_option("--width", fields.widthFactor, "横幅係数. マイナスで左右逆")->capture_default_str();
-    app.add_option("--oblique", fields.oblique, "傾斜角度 (度)")->capture_default_str();
+    app.add_option("TEXT", options.text, "袋文字にする文字")->type_name("");
+    app.add_option("-o,--output", options.output, "書き出す DXF ファイル. - なら標準出力")->type_name("ファイル");
+    app.add_option("--height", fields.height, "文字高さ (\"A\" の高さ). マイナスで上下逆")->capture_default_str()->type_name("数");
+    app.add_option("--width", fields.widthFactor, "横幅係数. マイナスで左右逆")->capture_default_str()->type_name("数");
+    app.add_option("--oblique", fields.oblique, "傾斜角度 (度)")->capture_default_str()->type_name("数");
     app.add_option("--subdivisions", fields.subdivisions, "曲線分割数 (曲線 1 区間あたりの点の数)")
-        ->capture_default_str();
-    app.add_option("--font", options.font.face, "フォント名 (--list-fonts で一覧)")->capture_default_str();
+        ->capture_default_str()
+        ->type_name("数");
+    app.add_option("--font", options.font.face, "フォント名 (--list-fonts で一覧)")->capture_default_str()->type_name("フォント名");
     app.add_flag("--bold", options.font.bold, "太字");
     app.add_flag("--italic", options.font.italic, "斜体");
     app.add_flag("--hatch", fields.hatch, "文字の中を水平なハッチング線で埋めます");
-    app.add_option("--pitch", fields.pitch, "ハッチング線の間隔")->capture_default_str();
+    app.add_option("--pitch", fields.pitch, "ハッチング線の間隔")->capture_default_str()->type_name("数");
     app.add_flag("--no-outline", fields.noOutline, "輪郭線を描きません (--hatch を含みます)");
     app.add_flag("--keep-overlaps", fields.keepOverlaps,
                  "重なった輪郭を合わせずに, 読んだとおり 1 本ずつ描きます");
-    app.add_option("--layer", options.layer, "図形の画層")->capture_default_str();
+    app.add_option("--layer", options.layer, "図形の画層")->capture_default_str()->type_name("画層名");
     app.add_flag("--list-fonts", options.listFonts, "--font に使えるフォントをファイルとともに一覧します");
     app.add_flag("--cad", options.cad,
                  "CAD モード: このプログラムの隣にファイルを書き, 起動中のホスト CAD に現在の画層へ挿入させます");
     app.add_flag("--convert", options.convert,
                  "ホスト CAD で選ぶ TEXT を袋文字に変換します (CAD モード. -o があれば DXF モード)");
     app.add_option("--answer", options.answer, "--convert の SHX フォントの問いへの答え (yes または no)")
-        ->check(CLI::IsMember({"yes", "no"}));
+        ->check(CLI::IsMember({"yes", "no"}).description(""))
+        ->type_name("yes|no");
 
     try {
         app.parse(argc, argv);

@@ -204,8 +204,8 @@ GlyphRunContext MakeGlyphContext(const RimtextState& state, const CreateFields& 
                            .probe = environment.icadProbe,
                            .hatch = fields.hatch,
                            .noOutline = fields.noOutline,
-                           .keepOverlaps = fields.keepOverlaps,
-                           .hatchGrid = hatchGrid};
+                           .hatchGrid = hatchGrid,
+                           .keepOverlaps = fields.keepOverlaps};
 }
 
 // Steps 6 to 11 of a run whose file is chosen: the document goes to its

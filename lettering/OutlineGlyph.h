@@ -30,9 +30,9 @@ struct GlyphRunContext {
     IcadProbe* probe = nullptr;
     bool hatch = false;      // CheckBox2
     bool noOutline = false;  // CheckBox3
+    HatchGrid hatchGrid;     // valid when hatch is on
     // Draw overlapping contours one by one as read, not as their union.
     bool keepOverlaps = false;
-    HatchGrid hatchGrid;     // valid when hatch is on
     // Working space kept from glyph to glyph.
     HatchHits hits{};
     std::vector<HatchSegment> segments{};

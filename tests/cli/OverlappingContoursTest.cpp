@@ -88,7 +88,7 @@ struct HatchFaults {
 HatchFaults CheckHatching(const DxfShapes& hatching, const Polylines& letter) {
     HatchFaults faults;
     std::map<double, std::vector<std::pair<double, double>>> rows;
-    for (const test::DxfLine& line : hatching.lines) {
+    for (const test::DxfSegment& line : hatching.lines) {
         const DxfPoint middle{(line.from.x + line.to.x) / 2, (line.from.y + line.to.y) / 2};
         if (!InsideLetter(letter, middle)) ++faults.outside;
         rows[line.from.y].emplace_back(std::min(line.from.x, line.to.x), std::max(line.from.x, line.to.x));
@@ -130,7 +130,7 @@ TEST_P(InterGlyphs, AreWrittenAsTheUnionOfTheirContours) {
     EXPECT_EQ(faults.gapsInside, 0);
     // The union fills the letter: what is inside its outline is inside the
     // contours as read, and the other way round.
-    for (const test::DxfLine& line : merged.lines) {
+    for (const test::DxfSegment& line : merged.lines) {
         const DxfPoint middle{(line.from.x + line.to.x) / 2, (line.from.y + line.to.y) / 2};
         EXPECT_TRUE(InsideLetter(merged.polylines, middle));
     }

@@ -24,7 +24,7 @@ def main():
         elif e.dxftype() == "TEXT":
             item["text"] = e.dxf.text
         entities.append(item)
-    print(json.dumps({"clayer": doc.header.get("$CLAYER", "0"), "entities": entities},
+    print(json.dumps({"clayer": doc.header.get("$CLAYER", "0"), "acadver": doc.dxfversion, "entities": entities},
                      ensure_ascii=False))
 
 

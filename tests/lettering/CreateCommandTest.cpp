@@ -200,7 +200,7 @@ TEST_F(CreateCommandTest, OverlappingContoursAreWrittenAsTheirUnion) {
         const test::DxfShapes shapes = test::ReadDxfShapes(merged);
         const double middle = 75 * 200.0 / 150.0;
         std::size_t piecesThroughTheMiddle = 0;
-        for (const test::DxfLine& line : shapes.lines)
+        for (const test::DxfSegment& line : shapes.lines)
             if (std::fabs(line.from.y - middle) < 0.5) ++piecesThroughTheMiddle;
         EXPECT_EQ(piecesThroughTheMiddle, 1u) << char(c.character);
         EXPECT_EQ(test::EzdxfAuditErrors(dir / "out.dxf"), "");

@@ -111,13 +111,13 @@ struct DxfPoint {
     double x = 0.0;
     double y = 0.0;
 };
-struct DxfLine {
+struct DxfSegment {
     DxfPoint from;
     DxfPoint to;
 };
 struct DxfShapes {
     std::vector<std::vector<DxfPoint>> polylines;
-    std::vector<DxfLine> lines;
+    std::vector<DxfSegment> lines;
 };
 DxfShapes ReadDxfShapes(std::string_view dxf);
 

@@ -1,0 +1,80 @@
+// The README's first steps with the stand-in host, as a new user types
+// them: a host on a drawing that does not exist yet, lettering into it,
+// and a picture of the result made with tools/render_dxf.py.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/host/HostFixture.h"
+
+namespace rimtext {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DumpDrawing;
+using test::EntitiesOn;
+using test::Json;
+
+struct NewDrawingCase {
+    const char* name;
+    std::vector<std::string> hostOptions;
+    const char* release;  // $ACADVER of the drawing made afresh
+};
+void PrintTo(const NewDrawingCase& c, std::ostream* os) { *os << c.name; }
+
+class QuickStart : public test::HostTest, public ::testing::WithParamInterface<NewDrawingCase> {};
+
+TEST_P(QuickStart, NewDrawingTakesLetteringAndRenders) {
+    ASSERT_FALSE(fs::exists(drawing_));
+    auto host = StartHost({"100,50"}, GetParam().hostOptions);
+    ASSERT_TRUE(host->WaitForLog("新しい空の図面")) << host->Log();
+    const Json empty = DumpDrawing(drawing_);
+    EXPECT_TRUE(empty["entities"].empty());
+    EXPECT_EQ(empty["acadver"], GetParam().release);
+
+    const fs::path cli = CopyCli();
+    const test::CommandResult result = test::RunCommand({cli.string(), "袋文字", "--cad", "--hatch", "--pitch", "8"});
+    ASSERT_EQ(result.exitCode, 0) << result.output << host->Log();
+    const Json drawing = DumpDrawing(drawing_);
+    EXPECT_EQ(EntitiesOn(drawing, "POLYLINE", "0").size(), EntitiesOn(DumpDrawing(CliDxf()), "POLYLINE", "0").size());
+    EXPECT_FALSE(EntitiesOn(drawing, "LINE", "0").empty());
+    EXPECT_EQ(test::EzdxfAuditErrors(drawing_), "");
+
+    const fs::path picture = temp_ / "drawing.png";
+    const test::CommandResult render = test::RunCommand(
+        {test::Python3(), (test::SourceDir() / "tools" / "render_dxf.py").string(), drawing_.string(), picture.string()});
+    ASSERT_EQ(render.exitCode, 0) << render.output;
+    EXPECT_GT(fs::file_size(picture), 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, QuickStart,
+                         ::testing::Values(NewDrawingCase{"R12ByDefault", {}, "AC1009"},
+                                           NewDrawingCase{"R2018ByOption", {"--dxfversion", "R2018"}, "AC1032"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A drawing the host wrote in an older release keeps a Japanese layer name
+// as \U+XXXX escapes; the picture script reads it as a CAD would.
+class HostWrittenDrawing : public test::HostTest {};
+
+TEST_F(HostWrittenDrawing, WithEscapedLayerNamesRenders) {
+    MakeDrawing("作図", "R2000");
+    auto host = StartHost({"0,0"});
+    const test::CommandResult result = test::RunCommand({CopyCli().string(), "AB", "--cad"});
+    ASSERT_EQ(result.exitCode, 0) << result.output << host->Log();
+    std::string bytes = test::ReadFileBytes(drawing_);
+    for (char& c : bytes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_NE(bytes.find("\\U+4F5C"), std::string::npos);  // 作
+    const fs::path picture = temp_ / "drawing.png";
+    const test::CommandResult render = test::RunCommand(
+        {test::Python3(), (test::SourceDir() / "tools" / "render_dxf.py").string(), drawing_.string(), picture.string()});
+    ASSERT_EQ(render.exitCode, 0) << render.output;
+    EXPECT_GT(fs::file_size(picture), 1000u);
+}
+
+}  // namespace
+}  // namespace rimtext
