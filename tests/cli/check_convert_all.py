@@ -8,6 +8,7 @@ lettering's extents and the extents ezdxf's text2path gives the TEXT that
 was there before."""
 
 import json
+import re
 import sys
 
 import ezdxf
@@ -26,6 +27,9 @@ def add_installed_font(ttf, family):
 
 
 def text_extents(text):
+    # An R12 drawing keeps characters beyond ASCII as \U+XXXX escapes,
+    # which a CAD shows as the characters.
+    text.dxf.text = re.sub(r"\\U\+([0-9A-Fa-f]{4})", lambda m: chr(int(m.group(1), 16)), text.dxf.text)
     box = BoundingBox()
     for path in text2path.make_paths_from_entity(text):
         box.extend(path.flattening(0.01))

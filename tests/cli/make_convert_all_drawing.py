@@ -42,7 +42,8 @@ def main():
             entity.dxf.insert = p1
         else:
             entity.set_placement(p2 if p1 is None else p1, p2 if p1 is not None else None, align=alignment)
-    msp.add_mtext("そのまま", dxfattribs={"style": "TTF", "layer": "mtext"})
+    if doc.dxfversion > "AC1009":  # R12 has no MTEXT
+        msp.add_mtext("そのまま", dxfattribs={"style": "TTF", "layer": "mtext"})
     block = doc.blocks.new("BLOCKTEXT")
     block.add_text("IN BLOCK", dxfattribs={"style": "TTF", "height": 3.0})
     msp.add_blockref("BLOCKTEXT", (10.0, 10.0))
