@@ -140,6 +140,23 @@ TEST_F(ConvertAll, LeftTextIsTheSameLetteringAsItsSingleConversion) {
     EXPECT_EQ(report["layers"]["left"]["polylines"].get<std::size_t>(), polylines);
 }
 
+// The stand-in host reads the lettering it inserts for each TEXT with a
+// quick reader of its own: it must take the file as ezdxf does.
+TEST_F(ConvertAll, HostReadsLetteringFilesAsEzdxfDoes) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--layer", "図面", "--oblique", "10"},
+          std::vector<std::string>{"--hatch", "--pitch", "5"}, std::vector<std::string>{"--no-outline"}}) {
+        const fs::path file = temp_ / "lettering.dxf";
+        std::vector<std::string> args = {Cli(), "袋AB", "-o", file.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        ASSERT_EQ(test::RunCommand(args).exitCode, 0);
+        const test::CommandResult compared =
+            test::RunCommand({test::Python3(), Script("compare_lettering_readers.py"),
+                              (test::BinaryDir() / "bin" / "rimtext-host").string(), file.string()});
+        EXPECT_EQ(compared.exitCode, 0) << options[0] << ": " << compared.output;
+    }
+}
+
 // A run that cannot finish leaves the drawing, and no .bak, as they were.
 struct FailureCase {
     std::string name;
