@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "TEXT 1 件はそのまま"},
         RunCase{"R12InPlace", "R12", false, "yes",
                 "TEXT 10 件を変換, MTEXT 0 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま"}),
-    [](const ::testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RunCase>& row) { return row.param.name; });
 
 TEST_F(ConvertAll, LeftTextIsTheSameLetteringAsItsSingleConversion) {
     // "left" is AB袋文字 in ipag.ttf, 10 high, width factor 1: the Create
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"BrokenDrawing", "  0\nSECTION\n  2\nENTITIES\nnot a dxf\n", "", "を開けません"},
                       FailureCase{"OutputFolderMissing", "", "missing/out.dxf", "missing/out.dxf"},
                       FailureCase{"OutputIsAFolder", "", "tmp", "tmp"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
 TEST_F(ConvertAll, MissingDrawingIsNamed) {
     const test::CommandResult result = Run({"--convert-all", (temp_ / "nothing.dxf").string()});

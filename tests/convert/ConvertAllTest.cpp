@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Two equal points: the size stays, the middle goes on the point.
         PlacementCase{"fit_without_length", {5, 0}, 0, kAbc, {7.0, 8.0, 0.0}, {7.0, 8.0, 0.0}, 0.0, -4.0, 8.0,
                       0.0, 1.0, 1.0}),
-    [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PlacementCase>& row) { return row.param.name; });
 
 TEST(Placement, LeftBaselineIsPlacedByTheInsertionPoint) {
     EXPECT_FALSE(PlacedByAlignmentPoint({0, 0}));
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Scaling, AlignedFields,
                          ::testing::Values(ScaledCase{"aligned", {3, 0}, "-5", "0.80"},
                                            ScaledCase{"fit", {5, 0}, "-2.5", "1.6"},
                                            ScaledCase{"center_keeps_both", {1, 0}, "-2.5", "0.80"}),
-                         [](const ::testing::TestParamInfo<ScaledCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ScaledCase>& row) { return row.param.name; });
 
 TEST(AlignedFields, LeftBaselineTextIsNeitherMeasuredNorMoved) {
     FakeDrawing drawing;
