@@ -488,6 +488,10 @@ int RunConvertAll(const Options& options) {
 
         rimtext::HostTransportOptions transport;
         transport.directory = hostDir;
+        // The run's own host, which nobody else waits for: saving a drawing
+        // of a thousand converted TEXT takes it longer than the usual
+        // limit of a call.
+        transport.callTimeout = std::chrono::minutes(10);
         rimtext::SocketHostConnector socketHost(transport);
         rimtext::ConvertAllCounts counts;
         {
