@@ -10,12 +10,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 
+#include "convert/ConvertAll.h"
 #include "convert/TextConversion.h"
 #include "lettering/CreateCommand.h"
 #include "host/HostCad.h"
+#include "base/Paths.h"
+#include "base/ScopeExit.h"
 #include "base/UserError.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FontResolver.h"
@@ -24,6 +32,7 @@
 #include "platform/IcadProbe.h"
 #include "platform/FileLock.h"
 #include "platform/OutputFile.h"
+#include "platform/PrivateHost.h"
 #include "platform/TextEncoding.h"
 #include "base/Utf.h"
 
@@ -72,6 +81,7 @@ struct Options {
     bool listFonts = false;
     bool cad = false;
     bool convert = false;
+    std::string convertAll;  // the drawing of --convert-all
     std::string answer;
 };
 
@@ -80,8 +90,10 @@ struct Options {
 // command reports once before its first character and once after each.
 class TerminalProgress {
 public:
-    void Start(std::size_t characters) {
-        total_ = characters;
+    void Start(std::size_t total, const char* doing = "作成中", const char* unit = "文字") {
+        total_ = total;
+        doing_ = doing;
+        unit_ = unit;
         done_ = 0;
         start_ = Clock::now();
         terminal_ = ::isatty(STDERR_FILENO) == 1;
@@ -93,8 +105,8 @@ public:
         if (now - start_ < std::chrono::seconds(1) || now - shownAt_ < std::chrono::milliseconds(100)) return;
         shownAt_ = now;
         shown_ = true;
-        std::fprintf(stderr, "\rrimtext-cli: 作成中 %3zu%% (%zu/%zu 文字)", total_ ? 100 * done_ / total_ : 100, done_,
-                     total_);
+        std::fprintf(stderr, "\rrimtext-cli: %s %3zu%% (%zu/%zu %s)", doing_, total_ ? 100 * done_ / total_ : 100,
+                     done_, total_, unit_);
         std::fflush(stderr);
     }
     void Finish() {
@@ -106,6 +118,8 @@ private:
     using Clock = std::chrono::steady_clock;
     std::size_t total_ = 0;
     std::size_t done_ = 0;
+    const char* doing_ = "";
+    const char* unit_ = "";
     Clock::time_point start_{};
     Clock::time_point shownAt_{};
     bool terminal_ = false;
@@ -336,6 +350,186 @@ int RunConversion(const Options& options) {
     return 0;
 }
 
+// --convert-all: the window's side of each TEXT's conversion. Every TEXT
+// starts from the command line's fields and face, as a fresh --convert
+// would; the shape-font question is asked once for the run. The Create
+// command runs in CAD mode against the run's own host, its file in the
+// run's private folder, one glyph source per face for the whole run.
+class WholeDrawingConversion final : public rimtext::ConversionWindow {
+public:
+    WholeDrawingConversion(rimtext::RimtextState& state, rimtext::HostConnector& host, const Options& options,
+                           const std::filesystem::path& cadFile)
+        : state_(state), host_(host), options_(options), cadFile_(cadFile), fields_(options.fields),
+          font_(options.font) {}
+
+    void SetHeightText(const std::string& text) override { fields_.height = text; }
+    void SetWidthFactorText(const std::string& text) override { fields_.widthFactor = text; }
+    void SetObliqueText(const std::string& text) override { fields_.oblique = text; }
+    void SetText(const std::u16string& text) override { fields_.text = text; }
+    void SetFontLabel(const std::u16string&) override {}
+    void SetFontStyle(bool bold, bool italic) override {
+        font_.bold = bold;
+        font_.italic = italic;
+    }
+    void SetFontFace(const std::u16string& face) override { font_.face = rimtext::Utf16ToUtf8(face); }
+    bool AskYesNo(const std::string& message) override {
+        if (!shapeFontAnswer_) {
+            std::string reply = options_.answer;
+            if (reply.empty()) {
+                std::cerr << "\r\033[K" << message << " [y/N] " << std::flush;
+                std::getline(std::cin, reply);
+            }
+            shapeFontAnswer_ = reply == "y" || reply == "Y" || reply == "yes" || reply == "Yes";
+        }
+        return *shapeFontAnswer_;
+    }
+    void MinimizeMainWindow() override {}
+    void RestoreMainWindow() override {}
+    void BringWindowToForeground(std::int32_t) override {}
+    void BeforeCreate(rimtext::HostTextEntity& text) override {
+        rimtext::PlaceAlignedText(text, state_, fields_, [this](const rimtext::CreateFields& fields) {
+            return rimtext::MeasureLettering(fields, Glyphs(), rimtext::ShiftJis(), font_.face);
+        });
+    }
+    void RunCreateCommand() override {
+        // The next TEXT starts afresh, whichever way this one ends.
+        rimtext::ScopeExit reset([this] {
+            fields_ = options_.fields;
+            font_ = options_.font;
+        });
+        rimtext::CreateEnvironment environment(Glyphs(), host_, ui_);
+        environment.executablePath = rimtext::ExecutablePath();
+        environment.cadModeFile = cadFile_;
+        environment.faceName = font_.face;
+        environment.codePage = &rimtext::ShiftJis();
+        environment.openOutput = rimtext::OpenOutputFile;
+        rimtext::RunCreateCommand(state_, fields_, rimtext::NumberFormat{U'.'}, environment);
+    }
+
+private:
+    // Answers CAD mode for a batch: a note means lettering that did not
+    // arrive, which ends the run; the idle poll stays short, as nobody
+    // places anything by hand.
+    class BatchUi final : public rimtext::CreateUi {
+    public:
+        std::optional<std::filesystem::path> ChooseDxfFile(const std::u16string&) override { return std::nullopt; }
+        void ShowMessage(const std::string& message) override { throw rimtext::UserError(message); }
+        void Sleep(int) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+    };
+
+    rimtext::FreeTypeGlyphSource& Glyphs() {
+        const std::string key = font_.face + (font_.bold ? "\n1" : "\n0") + (font_.italic ? "1" : "0");
+        std::unique_ptr<rimtext::FreeTypeGlyphSource>& glyphs = glyphs_[key];
+        if (!glyphs) glyphs = std::make_unique<rimtext::FreeTypeGlyphSource>(font_);
+        return *glyphs;
+    }
+
+    rimtext::RimtextState& state_;
+    rimtext::HostConnector& host_;
+    const Options& options_;
+    std::filesystem::path cadFile_;
+    rimtext::CreateFields fields_;
+    rimtext::GlyphFontChoice font_;
+    std::optional<bool> shapeFontAnswer_;
+    BatchUi ui_;
+    std::map<std::string, std::unique_ptr<rimtext::FreeTypeGlyphSource>> glyphs_;
+};
+
+std::string ReadWholeFile(const std::filesystem::path& path, const std::string& what) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in.good() && !in.eof()) throw rimtext::UserError(what + " '" + path.string() + "' を読めません");
+    if (!in) throw rimtext::UserError(what + " '" + path.string() + "' を読めません");
+    return bytes.str();
+}
+
+void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
+    rimtext::OutputFile output(path);
+    output.Write(bytes);
+    output.Commit();
+}
+
+// --convert-all DRAWING: every model-space TEXT becomes lettering. The
+// drawing is copied into a private folder and opened there by a host of
+// the run's own; only when every TEXT is converted and the host has saved
+// the copy does the result replace the drawing (keeping DRAWING.bak) or go
+// to -o. Any failure leaves the drawing as it was.
+int RunConvertAll(const Options& options) {
+    const std::filesystem::path drawing = options.convertAll;
+    try {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(drawing, error))
+            throw rimtext::UserError("図面 '" + drawing.string() + "' がありません (DXF ファイルを指定してください)");
+        const std::string original = ReadWholeFile(drawing, "図面");
+        const std::filesystem::path target = options.output.empty() ? drawing : std::filesystem::path(options.output);
+        // The targets are opened first: a folder that cannot be written is
+        // reported before any work.
+        std::unique_ptr<rimtext::OutputFile> backup;
+        if (options.output.empty())
+            backup = std::make_unique<rimtext::OutputFile>(rimtext::WithExtension(drawing, ".bak"));
+        rimtext::OutputFile result(target);
+
+        rimtext::PrivateFolder folder;
+        const std::filesystem::path copy = folder.Path() / "drawing.dxf";
+        WriteWholeFile(copy, original);
+        const std::filesystem::path hostDir = folder.Path() / "hosts";
+        std::filesystem::create_directory(hostDir);
+        std::filesystem::permissions(hostDir, std::filesystem::perms::owner_all);
+        const std::filesystem::path executable = rimtext::ExecutablePath();
+        std::unique_ptr<rimtext::HostProcessRun> hostProcess;
+        try {
+            hostProcess = std::make_unique<rimtext::HostProcessRun>(
+                rimtext::HostProgramPath(executable), copy, hostDir, folder.Path() / "host.log",
+                std::vector<std::string>{"--save-on-request"});
+        } catch (const rimtext::UserError& notStarted) {
+            throw rimtext::UserError("図面 '" + drawing.string() + "' を開けません. " + notStarted.what());
+        }
+
+        rimtext::HostTransportOptions transport;
+        transport.directory = hostDir;
+        // The run's own host, which nobody else waits for: saving a drawing
+        // of a thousand converted TEXT takes it longer than the usual
+        // limit of a call.
+        transport.callTimeout = std::chrono::minutes(10);
+        rimtext::SocketHostConnector socketHost(transport);
+        rimtext::ConvertAllCounts counts;
+        {
+            const std::unique_ptr<rimtext::HostApplication> application = socketHost.GetApplication();
+            rimtext::SharedApplicationConnector host(*application);
+            const std::unique_ptr<rimtext::HostDocument> document = application->ActiveDocument();
+            rimtext::RimtextState state;
+            state.CadMode = true;
+            WholeDrawingConversion window(state, host, options, folder.Path() / "rimtext.dxf");
+            TerminalProgress progress;
+            rimtext::ScopeExit clearProgress([&progress] { progress.Finish(); });
+            counts = rimtext::ConvertAllTexts(state, *document, window, [&progress](std::size_t done, std::size_t total) {
+                if (done == 0) progress.Start(total, "変換中", "TEXT");
+                else progress.Step();
+            });
+            if (counts.converted > 0) document->Save();
+        }
+        hostProcess->Stop();
+
+        if (counts.converted > 0) {
+            const std::string converted = ReadWholeFile(copy, "変換した図面");
+            if (backup) {
+                backup->Write(original);
+                backup->Commit();
+            }
+            result.Write(converted);
+            result.Commit();
+        } else if (!options.output.empty()) {
+            result.Write(original);
+            result.Commit();
+        }
+        std::cout << rimtext::ConvertAllSummary(counts) << "\n";
+    } catch (const std::exception& error) {
+        return Failed(error);
+    }
+    return 0;
+}
+
 // CLI11's own complaints, in the tool's language.
 std::string UsageMessage(const CLI::Error& error) {
     const std::string what = error.what();
@@ -351,6 +545,15 @@ std::string UsageMessage(const CLI::Error& error) {
 int UsageError(const std::string& message) {
     std::cerr << "rimtext-cli: " << message << "\nrimtext-cli: 使い方は rimtext-cli --help で見られます\n";
     return 2;
+}
+
+// --convert-all's command line: the drawing and the lettering's switches;
+// the rest comes from each TEXT.
+int ConvertAllCommand(const Options& options) {
+    if (!options.text.empty() || options.cad || options.convert || options.listFonts)
+        return UsageError("--convert-all は文字, --cad, --convert, --list-fonts と一緒には使えません");
+    if (options.output == "-") return UsageError("--convert-all の -o には標準出力 (-) は使えません");
+    return RunConvertAll(options);
 }
 
 }  // namespace
@@ -392,7 +595,12 @@ int main(int argc, char** argv) {
                  "CAD モード: このプログラムの隣にファイルを書き, 起動中のホスト CAD に現在の画層へ挿入させます");
     app.add_flag("--convert", options.convert,
                  "ホスト CAD で選ぶ TEXT を袋文字に変換します (CAD モード. -o があれば DXF モード)");
-    app.add_option("--answer", options.answer, "--convert の SHX フォントの問いへの答え (yes または no)")
+    app.add_option("--convert-all", options.convertAll,
+                   "図面 (DXF) のモデル空間の TEXT をすべて袋文字に変換します. -o がなければ図面を書き換え, "
+                   "元の図面を .bak に残します")
+        ->type_name("図面");
+    app.add_option("--answer", options.answer,
+                   "--convert, --convert-all の SHX フォントの問いへの答え (yes または no)")
         ->check(CLI::IsMember({"yes", "no"}).description(""))
         ->type_name("yes|no");
 
@@ -408,7 +616,9 @@ int main(int argc, char** argv) {
     // The window's coupling: no outline means hatching.
     if (fields.noOutline) fields.hatch = true;
 
-    if (!options.answer.empty() && !options.convert) return UsageError("--answer は --convert と一緒にだけ使えます");
+    if (!options.answer.empty() && !options.convert && options.convertAll.empty())
+        return UsageError("--answer は --convert か --convert-all と一緒にだけ使えます");
+    if (!options.convertAll.empty()) return ConvertAllCommand(options);
     if (options.listFonts) {
         if (!options.text.empty() || !options.output.empty() || options.cad || options.convert)
             return UsageError("--list-fonts はほかの引数やオプションと一緒には使えません");
