@@ -103,7 +103,12 @@ class Client:
     def call(self, obj, name, *args):
         request_id = self.next_id
         self.next_id += 1
-        self.sock.sendall(request(name, obj, list(args), request_id))
+        try:
+            self.sock.sendall(request(name, obj, list(args), request_id))
+        except (BrokenPipeError, ConnectionResetError):
+            # A host that turned us away may have closed before our request
+            # went out; what it said before closing is still to be read.
+            pass
         while True:
             line = self.file.readline()
             if not line:
