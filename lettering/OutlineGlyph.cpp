@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "dxf/DxfDocument.h"
 #include "glyph/OutlineReader.h"
 
 namespace rimtext {
@@ -12,8 +13,8 @@ namespace rimtext {
 namespace {
 
 // The drawing positions first, then the records: two tight loops.
-void WritePolyline(DxfRecordWriter& writer, const ContourPoints& contour, const GlyphPlacement& placement,
-                   std::vector<DxfRecordWriter::Point>& vertices) {
+void WritePolyline(LetteringSink& writer, const ContourPoints& contour, const GlyphPlacement& placement,
+                   std::vector<LetteringSink::Point>& vertices) {
     vertices.resize(static_cast<std::size_t>(contour.count));
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const TAcadPoint p = DrawingPosition(contour.points[i], placement);
@@ -92,6 +93,7 @@ GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrig
         EmitHatchLines(hits, context.hatchGrid, placement, span, context.segments);
         for (const HatchSegment& s : context.segments) context.writer.Line(s.x1, s.y1, s.x2, s.y2);
     }
+    if (context.building) context.writer.EndGlyph();
     return walk.cutAtReadingLimit ? GlyphOutcome::CutAtReadingLimit : GlyphOutcome::Complete;
 }
 
