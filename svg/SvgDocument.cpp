@@ -184,7 +184,7 @@ void SvgDocument::Finish() {
             }
         }
     }
-    output_.Write(pending_);
+    if (!pending_.empty()) output_.Write(pending_);
     output_.Write("</g>\n</svg>\n");
 }
 
