@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -83,7 +85,18 @@ struct Options {
     bool convert = false;
     std::string convertAll;  // the drawing of --convert-all
     std::string answer;
+    std::string format;  // "dxf", "svg", or empty: by -o's extension
 };
+
+// --format when given, else SVG for a file named *.svg (in any case), else
+// DXF; standard output is DXF unless --format says otherwise.
+rimtext::OutputFormat ChosenFormat(const Options& options) {
+    std::string format = options.format;
+    if (format.empty() && options.output != "-") format = std::filesystem::path(options.output).extension().string();
+    std::transform(format.begin(), format.end(), format.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return format == "svg" || format == ".svg" ? rimtext::OutputFormat::Svg : rimtext::OutputFormat::Dxf;
+}
 
 // How far a long run has got, on a terminal only: fine hatching runs for
 // seconds, and a run that ends within a second shows nothing. The Create
@@ -191,6 +204,7 @@ void RunCreate(rimtext::RimtextState& state, const rimtext::CreateFields& fields
     environment.dxfModeLayer = rimtext::Utf8ToUtf16(options.layer);
     environment.codePage = &rimtext::ShiftJis();
     environment.lockCadFile = rimtext::TakeExclusiveFileLock;
+    environment.format = ChosenFormat(options);
     if (options.output == "-") {
         // A full disk or a closed pipe is an error like any other file's.
         environment.openOutput = [](const std::filesystem::path&) {
@@ -560,7 +574,7 @@ int ConvertAllCommand(const Options& options) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Rimtext: 1 行の文字を TrueType フォントの袋文字 (閉じた輪郭のポリライン) にして, R12 の DXF "
-                 "ファイルに書きます."};
+                 "ファイル (または SVG ファイル) に書きます."};
     app.option_defaults()->group("オプション");
     app.set_version_flag("--version", "rimtext-cli " RIMTEXT_VERSION, "版を表示して終わります");
     app.set_help_flag("-h,--help", "この使い方を表示して終わります");
@@ -574,7 +588,12 @@ int main(int argc, char** argv) {
     Options options;
     rimtext::CreateFields& fields = options.fields;
     app.add_option("TEXT", options.text, "袋文字にする文字")->type_name("");
-    app.add_option("-o,--output", options.output, "書き出す DXF ファイル. - なら標準出力")->type_name("ファイル");
+    app.add_option("-o,--output", options.output,
+                   "書き出すファイル (名前が .svg で終われば SVG, ほかは DXF). - なら標準出力")
+        ->type_name("ファイル");
+    app.add_option("--format", options.format, "-o のファイル形式 (dxf または svg). 標準出力に SVG を書くときに")
+        ->check(CLI::IsMember({"dxf", "svg"}, CLI::ignore_case).description(""))
+        ->type_name("dxf|svg");
     app.add_option("--height", fields.height, "文字高さ (\"A\" の高さ). マイナスで上下逆")->capture_default_str()->type_name("数");
     app.add_option("--width", fields.widthFactor, "横幅係数. マイナスで左右逆")->capture_default_str()->type_name("数");
     app.add_option("--oblique", fields.oblique, "傾斜角度 (度)")->capture_default_str()->type_name("数");
@@ -618,9 +637,17 @@ int main(int argc, char** argv) {
 
     if (!options.answer.empty() && !options.convert && options.convertAll.empty())
         return UsageError("--answer は --convert か --convert-all と一緒にだけ使えます");
-    if (!options.convertAll.empty()) return ConvertAllCommand(options);
+    if (!options.convertAll.empty()) {
+        // The result of a whole-drawing run is the drawing itself: DXF.
+        if (!options.format.empty() || ChosenFormat(options) == rimtext::OutputFormat::Svg)
+            return UsageError("--convert-all が書くのは DXF の図面です (--format や .svg は使えません)");
+        return ConvertAllCommand(options);
+    }
+    if (!options.format.empty() && !options.listFonts && (options.cad || options.output.empty()))
+        return UsageError("--format は -o FILE と一緒にだけ使えます (CAD モードではいつも DXF です)");
     if (options.listFonts) {
-        if (!options.text.empty() || !options.output.empty() || options.cad || options.convert)
+        if (!options.text.empty() || !options.output.empty() || options.cad || options.convert ||
+            !options.format.empty())
             return UsageError("--list-fonts はほかの引数やオプションと一緒には使えません");
         return ListFonts();
     }

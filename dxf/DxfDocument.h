@@ -15,6 +15,7 @@
 
 #include "base/CodePage.h"
 #include "base/DocumentOutput.h"
+#include "base/LetteringSink.h"
 
 namespace rimtext {
 
@@ -92,8 +93,9 @@ void AppendDxfEnd(DxfDocument& dxf);
 // or a character the code page lacks.
 std::string DxfLayerName(const std::u16string& layer, const CodePage& codePage);
 
-// `layer` is the layer name already in the file's code page (Shift_JIS).
-class DxfRecordWriter {
+// The lettering as POLYLINE and LINE records. `layer` is the layer name
+// already in the file's code page (Shift_JIS).
+class DxfRecordWriter final : public LetteringSink {
 public:
     DxfRecordWriter(DxfDocument& dxf, std::string layer);
 
@@ -101,12 +103,8 @@ public:
     void Vertex(double x, double y);
     void EndPolyline();
     // BeginPolyline, a Vertex for each point, EndPolyline.
-    struct Point {
-        double x;
-        double y;
-    };
-    void Polyline(std::span<const Point> vertices);
-    void Line(double x1, double y1, double x2, double y2);
+    void Polyline(std::span<const Point> vertices) override;
+    void Line(double x1, double y1, double x2, double y2) override;
 
 private:
     DxfDocument& dxf_;

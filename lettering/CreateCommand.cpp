@@ -13,6 +13,7 @@
 #include "hatch/Hatch.h"
 #include "host/CadMode.h"
 #include "lettering/OutlineGlyph.h"
+#include "svg/SvgDocument.h"
 
 namespace rimtext {
 
@@ -129,10 +130,11 @@ std::string CharacterForMessage(char32_t code) {
 
 // A coordinate too large to write comes from the size, the width and the
 // slant together.
-[[noreturn]] void ThrowCoordinateOutOfRange(const CreateFields& fields) {
+[[noreturn]] void ThrowCoordinateOutOfRange(const CreateFields& fields, OutputFormat format) {
     throw UserError(std::string(kHeightLabel) + " '" + fields.height + "', " + kWidthLabel + " '" +
-                    fields.widthFactor + "', " + kObliqueLabel + " '" + fields.oblique +
-                    "': 座標が大きすぎて DXF ファイルに書けません. 文字高さか横幅係数を小さくするか, "
+                    fields.widthFactor + "', " + kObliqueLabel + " '" + fields.oblique + "': 座標が大きすぎて " +
+                    (format == OutputFormat::Svg ? "SVG" : "DXF") +
+                    " ファイルに書けません. 文字高さか横幅係数を小さくするか, "
                     "傾斜角度を 90 度から離してください");
 }
 
@@ -195,7 +197,7 @@ void ChooseCadModeFile(RimtextState& state, CreateEnvironment& environment, CadS
 }
 
 GlyphRunContext MakeGlyphContext(const RimtextState& state, const CreateFields& fields,
-                                 CreateEnvironment& environment, DxfRecordWriter& writer,
+                                 CreateEnvironment& environment, LetteringSink& writer,
                                  const HatchGrid& hatchGrid) {
     return GlyphRunContext{.source = environment.glyphs,
                            .writer = writer,
@@ -208,23 +210,10 @@ GlyphRunContext MakeGlyphContext(const RimtextState& state, const CreateFields& 
                            .keepOverlaps = fields.keepOverlaps};
 }
 
-// Steps 6 to 11 of a run whose file is chosen: the document goes to its
-// output as it is made and is committed when complete. The layer name is
-// checked and the output opened before any work, so that a name no DXF may
-// hold or a file that cannot be written is reported at once; an output
-// left uncommitted by an error leaves an existing file as it was.
-void WriteLettering(const RimtextState& state, const CreateFields& fields, CreateEnvironment& environment,
-                    RunParameters run, const HatchGrid& hatchGrid, Variant variant) {
-    if (!environment.openOutput || environment.codePage == nullptr)
-        throw std::logic_error("the Create command needs an output opener and a code page");
-    const std::string layer = DxfLayerName(state.LayerName, *environment.codePage);
-    const std::unique_ptr<DocumentOutput> output = environment.openOutput(state.DxfFileName);
-
-    DxfDocument dxf(*output);
-    AppendDxfStart(dxf, variant == Variant::Standard ? DxfVersionVariable::AcadVer : DxfVersionVariable::IJcadVer);
-    DxfRecordWriter writer(dxf, layer);
-    GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchGrid);
-
+// Steps 8 to 10: the height reference and the glyphs, into the context's
+// writer.
+void LayOutLettering(GlyphRunContext& context, const CreateFields& fields, CreateEnvironment& environment,
+                     RunParameters run, Variant variant) {
     if (variant == Variant::Standard) {
         // 8. Height reference: the top of "A" sits H above the baseline.
         GlyphOutcome measured = GlyphOutcome::Complete;
@@ -239,13 +228,44 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
     }
 
     ProgressReset progress(environment.ui);
+    LayOutText(context, environment.glyphs, fields.text, run, variant, progress);
+}
+
+// Steps 6 to 11 of a run whose file is chosen: the document goes to its
+// output as it is made and is committed when complete. The layer name is
+// checked and the output opened before any work, so that a name the file
+// may not hold or a file that cannot be written is reported at once; an
+// output left uncommitted by an error leaves an existing file as it was.
+// DXF mode may write SVG instead; the host inserts DXF only.
+void WriteLettering(const RimtextState& state, const CreateFields& fields, CreateEnvironment& environment,
+                    RunParameters run, const HatchGrid& hatchGrid, Variant variant) {
+    if (!environment.openOutput || environment.codePage == nullptr)
+        throw std::logic_error("the Create command needs an output opener and a code page");
+    const OutputFormat format = state.DxfMode ? environment.format : OutputFormat::Dxf;
     try {
-        LayOutText(context, environment.glyphs, fields.text, run, variant, progress);
+        if (format == OutputFormat::Svg) {
+            const std::string layer = SvgLayerName(state.LayerName);
+            const std::unique_ptr<DocumentOutput> output = environment.openOutput(state.DxfFileName);
+            SvgDocument svg(*output, layer);
+            GlyphRunContext context = MakeGlyphContext(state, fields, environment, svg, hatchGrid);
+            LayOutLettering(context, fields, environment, run, variant);
+            svg.Finish();
+            output->Commit();
+            return;
+        }
+        const std::string layer = DxfLayerName(state.LayerName, *environment.codePage);
+        const std::unique_ptr<DocumentOutput> output = environment.openOutput(state.DxfFileName);
+        DxfDocument dxf(*output);
+        AppendDxfStart(dxf,
+                       variant == Variant::Standard ? DxfVersionVariable::AcadVer : DxfVersionVariable::IJcadVer);
+        DxfRecordWriter writer(dxf, layer);
+        GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchGrid);
+        LayOutLettering(context, fields, environment, run, variant);
+        AppendDxfEnd(dxf);
+        output->Commit();
     } catch (const DxfRealOutOfRange&) {
-        ThrowCoordinateOutOfRange(fields);
+        ThrowCoordinateOutOfRange(fields, format);
     }
-    AppendDxfEnd(dxf);
-    output->Commit();
 }
 
 }  // namespace

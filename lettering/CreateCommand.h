@@ -49,6 +49,10 @@ public:
     virtual void SetProgress(int /*position*/) {}
 };
 
+// The format of the file that DXF mode writes; CAD mode always writes DXF,
+// which is what the host inserts.
+enum class OutputFormat { Dxf, Svg };
+
 // Opens the run's output as soon as its file is chosen (see DocumentOutput).
 using OutputOpener = std::function<std::unique_ptr<DocumentOutput>(const std::filesystem::path&)>;
 
@@ -75,6 +79,8 @@ struct CreateEnvironment {
     OutputOpener openOutput;
     const CodePage* codePage = nullptr;
     LockTaker lockCadFile;
+    // DXF mode's file format; the window always writes DXF.
+    OutputFormat format = OutputFormat::Dxf;
 };
 
 // More hatch lines than this for one text is refused: the file would pass

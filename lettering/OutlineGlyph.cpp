@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "dxf/DxfDocument.h"
 #include "glyph/OutlineReader.h"
 #include "glyph/Overlaps.h"
 
@@ -13,8 +14,8 @@ namespace rimtext {
 namespace {
 
 // The drawing positions first, then the records: two tight loops.
-void WritePolyline(DxfRecordWriter& writer, std::span<const TGlyphPoint> contour, const GlyphPlacement& placement,
-                   std::vector<DxfRecordWriter::Point>& vertices) {
+void WritePolyline(LetteringSink& writer, std::span<const TGlyphPoint> contour, const GlyphPlacement& placement,
+                   std::vector<LetteringSink::Point>& vertices) {
     vertices.resize(contour.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const TAcadPoint p = DrawingPosition(contour[i], placement);
@@ -80,6 +81,7 @@ GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrig
         EmitHatchLines(hits, context.hatchGrid, placement, span, context.segments);
         for (const HatchSegment& s : context.segments) context.writer.Line(s.x1, s.y1, s.x2, s.y2);
     }
+    if (context.building) context.writer.EndGlyph();
     return walk.cutAtReadingLimit ? GlyphOutcome::CutAtReadingLimit : GlyphOutcome::Complete;
 }
 

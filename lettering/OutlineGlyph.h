@@ -1,14 +1,15 @@
 #pragma once
 // The two per-glyph operations: write one glyph's contours (and hatch) into
 // the document, and measure a glyph's top. The glyph's outline is read by
-// glyph/, its hatch segments found by hatch/; here they become POLYLINE and
-// LINE records.
+// glyph/, its hatch segments found by hatch/; here they go to the run's
+// LetteringSink as closed polylines and lines (POLYLINE and LINE records in
+// a DXF file).
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "dxf/DxfDocument.h"
+#include "base/LetteringSink.h"
 #include "glyph/GlyphSource.h"
 #include "glyph/OutlineReader.h"
 #include "glyph/Overlaps.h"
@@ -24,7 +25,7 @@ struct GlyphOrigin {
 // What the glyph routine reads besides its arguments.
 struct GlyphRunContext {
     GlyphSource& source;
-    DxfRecordWriter& writer;
+    LetteringSink& writer;
     bool building = false;
     bool cadMode = false;
     IcadProbe* probe = nullptr;
@@ -37,7 +38,7 @@ struct GlyphRunContext {
     HatchHits hits{};
     std::vector<HatchSegment> segments{};
     std::vector<std::uint8_t> outline{};
-    std::vector<DxfRecordWriter::Point> vertices{};
+    std::vector<LetteringSink::Point> vertices{};
     std::unique_ptr<OutlineWalkSpace> walkSpace = std::make_unique<OutlineWalkSpace>();
     GlyphContours contours{};  // the glyph's contours as read
 };

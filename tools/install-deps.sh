@@ -11,7 +11,7 @@ PACKAGES=(
   libsimpleini-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-ezdxf python3-fonttools python3-matplotlib
-  xvfb xauth
+  xvfb xauth librsvg2-bin
 )
 
 missing=()

@@ -567,6 +567,20 @@ TEST_F(CreateCommandTest, CadModeWithoutAHostWritesBesideTheExecutableOnLayer0) 
     EXPECT_NE(test::ReadFileBytes(dir / "rimtext.dxf").find("POLYLINE\r\n  8\r\n0\r\n"), std::string::npos);
 }
 
+// The format is DXF mode's choice; the host inserts DXF only.
+TEST_F(CreateCommandTest, SvgIsWrittenInDxfModeOnly) {
+    for (const bool dxfMode : {true, false}) {
+        SCOPED_TRACE(dxfMode ? "DXF mode" : "CAD mode");
+        state.DxfMode = dxfMode;
+        state.CadMode = !dxfMode;
+        CreateEnvironment environment = Environment();
+        environment.format = OutputFormat::Svg;
+        RunCreateCommand(state, fields, NumberFormat{}, environment);
+        const std::string written = test::ReadFileBytes(dxfMode ? dir / "out.dxf" : dir / "rimtext.dxf");
+        EXPECT_EQ(written.rfind(dxfMode ? "<?xml" : "  0\r\nSECTION\r\n", 0), 0u) << written.substr(0, 40);
+    }
+}
+
 TEST_F(CreateCommandTest, HiddenVariantScalesBy137AndUsesZeroAdvances) {
     fields.text = u"ZB";
     RunHidden();
