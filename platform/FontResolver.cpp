@@ -1,5 +1,9 @@
 #include "platform/FontResolver.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -129,6 +133,12 @@ private:
     // fails to load, or names no cache folder, FcInitLoadConfig's own
     // remedies are used.
     static FcConfig* LoadSystemConfig() {
+#if defined(__SANITIZE_ADDRESS__)
+        // fontconfig's parser loses a few hundred bytes of its own per load
+        // (2.14); they are not ours to free, and the sanitized tests must
+        // not fail on them.
+        const __lsan::ScopedDisabler parserLeaks;
+#endif
         // Quietly: where it fails, FcInitLoadConfig tells why.
         FcConfig* config = FcConfigCreate();
         if (config != nullptr && FcConfigParseAndLoad(config, nullptr, FcFalse)) {  // honours FONTCONFIG_FILE
