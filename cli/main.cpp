@@ -216,14 +216,22 @@ void RunCreate(rimtext::RimtextState& state, const rimtext::CreateFields& fields
     rimtext::RunCreateCommand(state, fields, rimtext::NumberFormat{U'.'}, environment);
 }
 
-// The window's side of the TEXT conversion: the boxes are the command
-// line's fields, the question is answered by --answer or on the terminal.
-class CommandLineConversion final : public rimtext::ConversionWindow {
+// The shape-font question on the terminal, unless --answer gave it.
+bool AnswerYesNo(const std::string& message, const std::string& answer) {
+    std::string reply = answer;
+    if (reply.empty()) {
+        if (::isatty(STDERR_FILENO) == 1) std::cerr << "\r\033[K";  // over a progress line
+        std::cerr << message << " [y/N] " << std::flush;
+        std::getline(std::cin, reply);
+    }
+    return reply == "y" || reply == "Y" || reply == "yes" || reply == "Yes";
+}
+
+// The window's side of a TEXT conversion on the command line: the boxes are
+// the run's fields and face; there is no window to minimise or restore.
+class CommandLineBoxes : public rimtext::ConversionWindow {
 public:
-    CommandLineConversion(rimtext::RimtextState& state, rimtext::CreateFields& fields,
-                          rimtext::GlyphFontChoice& font, rimtext::HostConnector& host,
-                          CommandLineUi& ui, const Options& options)
-        : state_(state), fields_(fields), font_(font), host_(host), ui_(ui), options_(options) {}
+    CommandLineBoxes(rimtext::CreateFields& fields, rimtext::GlyphFontChoice& font) : fields_(fields), font_(font) {}
 
     void SetHeightText(const std::string& text) override { fields_.height = text; }
     void SetWidthFactorText(const std::string& text) override { fields_.widthFactor = text; }
@@ -235,17 +243,24 @@ public:
         font_.italic = italic;
     }
     void SetFontFace(const std::u16string& face) override { font_.face = rimtext::Utf16ToUtf8(face); }
-    bool AskYesNo(const std::string& message) override {
-        std::string reply = options_.answer;
-        if (reply.empty()) {
-            std::cerr << message << " [y/N] " << std::flush;
-            std::getline(std::cin, reply);
-        }
-        return reply == "y" || reply == "Y" || reply == "yes" || reply == "Yes";
-    }
     void MinimizeMainWindow() override {}
     void RestoreMainWindow() override {}
     void BringWindowToForeground(std::int32_t) override {}
+
+protected:
+    rimtext::CreateFields& fields_;
+    rimtext::GlyphFontChoice& font_;
+};
+
+// --convert: the question is answered by --answer or on the terminal.
+class CommandLineConversion final : public CommandLineBoxes {
+public:
+    CommandLineConversion(rimtext::RimtextState& state, rimtext::CreateFields& fields,
+                          rimtext::GlyphFontChoice& font, rimtext::HostConnector& host,
+                          CommandLineUi& ui, const Options& options)
+        : CommandLineBoxes(fields, font), state_(state), host_(host), ui_(ui), options_(options) {}
+
+    bool AskYesNo(const std::string& message) override { return AnswerYesNo(message, options_.answer); }
     void RunCreateCommand() override {
         created_ = true;
         RunCreate(state_, fields_, font_, host_, ui_, options_);
@@ -254,8 +269,6 @@ public:
 
 private:
     rimtext::RimtextState& state_;
-    rimtext::CreateFields& fields_;
-    rimtext::GlyphFontChoice& font_;
     rimtext::HostConnector& host_;
     CommandLineUi& ui_;
     const Options& options_;
@@ -369,37 +382,24 @@ int RunConversion(const Options& options) {
 // would; the shape-font question is asked once for the run. The Create
 // command runs in CAD mode against the run's own host, its file in the
 // run's private folder, one glyph source per face for the whole run.
-class WholeDrawingConversion final : public rimtext::ConversionWindow {
+// The fields and face of the TEXT in hand, made before the boxes that
+// refer to them.
+struct RunBoxes {
+    rimtext::CreateFields runFields;
+    rimtext::GlyphFontChoice runFont;
+};
+
+class WholeDrawingConversion final : private RunBoxes, public CommandLineBoxes {
 public:
     WholeDrawingConversion(rimtext::RimtextState& state, rimtext::HostConnector& host, const Options& options,
                            const std::filesystem::path& cadFile)
-        : state_(state), host_(host), options_(options), cadFile_(cadFile), fields_(options.fields),
-          font_(options.font) {}
+        : RunBoxes{options.fields, options.font}, CommandLineBoxes(runFields, runFont), state_(state),
+          host_(host), options_(options), cadFile_(cadFile) {}
 
-    void SetHeightText(const std::string& text) override { fields_.height = text; }
-    void SetWidthFactorText(const std::string& text) override { fields_.widthFactor = text; }
-    void SetObliqueText(const std::string& text) override { fields_.oblique = text; }
-    void SetText(const std::u16string& text) override { fields_.text = text; }
-    void SetFontLabel(const std::u16string&) override {}
-    void SetFontStyle(bool bold, bool italic) override {
-        font_.bold = bold;
-        font_.italic = italic;
-    }
-    void SetFontFace(const std::u16string& face) override { font_.face = rimtext::Utf16ToUtf8(face); }
     bool AskYesNo(const std::string& message) override {
-        if (!shapeFontAnswer_) {
-            std::string reply = options_.answer;
-            if (reply.empty()) {
-                std::cerr << "\r\033[K" << message << " [y/N] " << std::flush;
-                std::getline(std::cin, reply);
-            }
-            shapeFontAnswer_ = reply == "y" || reply == "Y" || reply == "yes" || reply == "Yes";
-        }
+        if (!shapeFontAnswer_) shapeFontAnswer_ = AnswerYesNo(message, options_.answer);
         return *shapeFontAnswer_;
     }
-    void MinimizeMainWindow() override {}
-    void RestoreMainWindow() override {}
-    void BringWindowToForeground(std::int32_t) override {}
     void BeforeCreate(rimtext::HostTextEntity& text) override {
         rimtext::PlaceAlignedText(text, state_, fields_, [this](const rimtext::CreateFields& fields) {
             return rimtext::MeasureLettering(fields, Glyphs(), rimtext::ShiftJis(), font_.face);
@@ -442,8 +442,6 @@ private:
     rimtext::HostConnector& host_;
     const Options& options_;
     std::filesystem::path cadFile_;
-    rimtext::CreateFields fields_;
-    rimtext::GlyphFontChoice font_;
     std::optional<bool> shapeFontAnswer_;
     BatchUi ui_;
     std::map<std::string, std::unique_ptr<rimtext::FreeTypeGlyphSource>> glyphs_;
@@ -453,7 +451,6 @@ std::string ReadWholeFile(const std::filesystem::path& path, const std::string& 
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    if (!in.good() && !in.eof()) throw rimtext::UserError(what + " '" + path.string() + "' を読めません");
     if (!in) throw rimtext::UserError(what + " '" + path.string() + "' を読めません");
     return bytes.str();
 }

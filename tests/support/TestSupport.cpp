@@ -198,22 +198,38 @@ std::string EzdxfAuditErrors(const std::filesystem::path& dxf) {
                                  : result.output;
 }
 
+namespace {
+
+// A DXF text read as group code / value pairs, line ends CR LF or LF.
+class DxfPairs {
+public:
+    explicit DxfPairs(std::string_view dxf) : dxf_(dxf) {}
+    bool Next(std::string_view& code, std::string_view& value) { return Line(code) && Line(value); }
+
+private:
+    bool Line(std::string_view& line) {
+        if (at_ >= dxf_.size()) return false;
+        std::size_t end = dxf_.find('\n', at_);
+        if (end == std::string_view::npos) end = dxf_.size();
+        line = dxf_.substr(at_, end - at_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        at_ = end + 1;
+        return true;
+    }
+
+    std::string_view dxf_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
 DxfShapes ReadDxfShapes(std::string_view dxf) {
     DxfShapes shapes;
-    std::size_t at = 0;
-    auto nextLine = [&](std::string_view& line) {
-        if (at >= dxf.size()) return false;
-        std::size_t end = dxf.find('\n', at);
-        if (end == std::string_view::npos) end = dxf.size();
-        line = dxf.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        at = end + 1;
-        return true;
-    };
+    DxfPairs pairs(dxf);
     enum class In { Other, Vertex, Line } in = In::Other;
     std::string_view codeText;
     std::string_view value;
-    while (nextLine(codeText) && nextLine(value)) {
+    while (pairs.Next(codeText, value)) {
         const int code = std::stoi(std::string(codeText));
         if (code == 0) {
             in = In::Other;
@@ -239,19 +255,10 @@ DxfShapes ReadDxfShapes(std::string_view dxf) {
 
 std::size_t CountDxfEntities(std::string_view dxf, std::string_view type) {
     std::size_t count = 0;
-    std::size_t at = 0;
-    auto nextLine = [&](std::string_view& line) {
-        if (at >= dxf.size()) return false;
-        std::size_t end = dxf.find('\n', at);
-        if (end == std::string_view::npos) end = dxf.size();
-        line = dxf.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        at = end + 1;
-        return true;
-    };
+    DxfPairs pairs(dxf);
     std::string_view code;
     std::string_view value;
-    while (nextLine(code) && nextLine(value)) {
+    while (pairs.Next(code, value)) {
         const std::size_t digits = code.find_first_not_of(' ');
         if (digits != std::string_view::npos && code.substr(digits) == "0" && value == type) ++count;
     }
