@@ -57,12 +57,16 @@ public:
         std::sort(chains_.begin(), chains_.end(), [](const Chain& a, const Chain& b) { return a.minY < b.minY; });
         for (std::size_t i = 0; i < chains_.size(); ++i) {
             const Chain& a = chains_[i];
-            for (std::size_t j = i + 1; j < chains_.size() && chains_[j].minY < a.maxY; ++j) {
+            for (std::size_t j = i + 1; j < chains_.size() && chains_[j].minY <= a.maxY; ++j) {
                 const Chain& b = chains_[j];
-                // Chains that can meet only on a line bounding both (as
-                // neighbours meet at their shared point) cannot cross there,
-                // and touching along a line changes neither area.
-                if (a.maxX <= b.minX || b.maxX <= a.minX || b.maxY <= a.minY) continue;
+                if (a.maxX < b.minX || b.maxX < a.minX || b.maxY < a.minY) continue;
+                // Chains of one contour that can meet only on a line bounding
+                // both (as neighbours meet at their shared point) cannot cross
+                // there. Two contours that touch count as meeting, so that
+                // the exact test settles them: the nesting test below needs
+                // contours that are apart.
+                const bool onALine = a.maxX == b.minX || b.maxX == a.minX || b.maxY == a.minY || a.maxY == b.minY;
+                if (onALine && a.contour == b.contour) continue;
                 if (ChainsMeet(a, b)) return true;
             }
         }

@@ -74,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"IslandInAHole", {Square(0, 0, 20), Reversed(Square(3, 3, 14)), Square(6, 6, 8)}, false},
         ShapeCase{"SharingAnEdge", {Square(0, 0, 10), Square(10, 0, 10)}, false},
         ShapeCase{"TouchingAtACorner", {Square(0, 0, 10), Square(10, 10, 10)}, false},
+        // An ogonek hanging from the foot of a letter, drawn the same way,
+        // starting on its edge: touching, not nested.
+        ShapeCase{"HangingFromTheBaseline", {Square(0, 0, 10), Points{{5, 0}, {8, -3}, {2, -3}}}, false},
+        ShapeCase{"HangingFromASide", {Square(0, 0, 10), Points{{10, 5}, {13, 8}, {13, 2}}}, false},
         // A bow tie's two loops turn opposite ways: both rules fill both.
         ShapeCase{"BowTie", {Points{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, false},
         // A star drawn in one line winds twice round its middle.
