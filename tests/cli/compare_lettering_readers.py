@@ -3,16 +3,21 @@
 stand-in host's quick reader of lettering files takes FILE as ezdxf's full
 read does (same entities, layers and points), 1 otherwise."""
 
-import importlib.machinery
-import importlib.util
 import sys
+import types
+
+
+def load_host(path):
+    """The stand-in host's code as a module (it has no .py name to import)."""
+    host = types.ModuleType("rimtext_host")
+    host.__file__ = path
+    with open(path, encoding="utf-8") as source:
+        exec(compile(source.read(), path, "exec"), host.__dict__)
+    return host
 
 
 def main():
-    loader = importlib.machinery.SourceFileLoader("rimtext_host", sys.argv[1])
-    spec = importlib.util.spec_from_loader("rimtext_host", loader)
-    host = importlib.util.module_from_spec(spec)
-    loader.exec_module(host)
+    host = load_host(sys.argv[1])
 
     def entities(doc):
         return [(e.dxftype(), e.dxf.get("layer"),
