@@ -1,5 +1,7 @@
 #include "base/Utf.h"
 
+#include <cstdio>
+
 namespace rimtext {
 
 namespace {
@@ -113,6 +115,24 @@ std::u32string Utf16ToUtf32(std::u16string_view text) {
     out.reserve(text.size());
     ForEachUtf16(text, [&](char32_t cp) { out.push_back(cp); });
     return out;
+}
+
+std::string CodePointName(char32_t codePoint) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(codePoint));
+    return hex;
+}
+
+std::string TextForMessage(std::u16string_view text) {
+    std::string shown;
+    for (const char32_t code : Utf16ToUtf32(text)) {
+        if (code < 0x20 || code == 0x7F) {
+            shown += "<" + CodePointName(code) + ">";
+        } else {
+            AppendUtf8(shown, code);
+        }
+    }
+    return shown;
 }
 
 }  // namespace rimtext

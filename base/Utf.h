@@ -41,4 +41,11 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u32string Utf16ToUtf32(std::u16string_view text);
 
+// A code point as messages name it: "U+888B".
+std::string CodePointName(char32_t codePoint);
+
+// Text for a message: as it is, but control characters as "<U+000D>", so
+// that a name holding them stays on one line and shows what it holds.
+std::string TextForMessage(std::u16string_view text);
+
 }  // namespace rimtext

@@ -63,11 +63,9 @@ void WarnMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std
     if (missing.empty()) return;
     std::string list;
     for (char32_t code : missing) {
-        char hex[16];
-        std::snprintf(hex, sizeof hex, " (U+%04X)", static_cast<unsigned>(code));
         if (!list.empty()) list += ", ";
         rimtext::AppendUtf8(list, code);
-        list += hex;
+        list += " (" + rimtext::CodePointName(code) + ")";
     }
     std::cerr << "rimtext-cli: 警告: フォント '" << face << "' (" << glyphs.FamilyName()
               << ") にない文字は, フォントの欠けた文字の形 (□) で描きます: " << list << "\n";

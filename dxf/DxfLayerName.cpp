@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,27 +18,8 @@ namespace {
 constexpr std::u16string_view kForbiddenInLayerNames = u"<>/\\\":;?*|=`";
 constexpr std::size_t kMaxLayerNameBytes = 255;
 
-std::string CodePointName(char32_t code) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
-    return hex;
-}
-
-// The layer name as the message shows it: control characters as their code.
-std::string ShownLayerName(const std::u16string& layer) {
-    std::string shown;
-    for (const char32_t code : Utf16ToUtf32(layer)) {
-        if (code < 0x20 || code == 0x7F) {
-            shown += "<" + CodePointName(code) + ">";
-        } else {
-            AppendUtf8(shown, code);
-        }
-    }
-    return shown;
-}
-
 [[noreturn]] void ThrowBadLayerName(const std::u16string& layer, const std::string& why) {
-    throw UserError("画層名 '" + ShownLayerName(layer) + "' は DXF ファイルの画層名に使えません (" + why +
+    throw UserError("画層名 '" + TextForMessage(layer) + "' は DXF ファイルの画層名に使えません (" + why +
                     "). 別の画層を使ってください");
 }
 

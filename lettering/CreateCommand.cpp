@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <stdexcept>
 
@@ -114,9 +113,7 @@ private:
 std::string CharacterForMessage(char32_t code) {
     std::string text = "'";
     AppendUtf8(text, code);
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "' (U+%04X)", static_cast<unsigned>(code));
-    return text + hex;
+    return text + "' (" + CodePointName(code) + ")";
 }
 
 // A contour cut at the reading limit loses the rest of the glyph: such

@@ -12,29 +12,10 @@ namespace rimtext {
 
 namespace {
 
-std::string CodePointName(char32_t code) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
-    return hex;
-}
-
 bool IsControl(char32_t code) { return code < 0x20 || code == 0x7F; }
 
-// The layer name as the message shows it: control characters as their code.
-std::string ShownLayerName(const std::u16string& layer) {
-    std::string shown;
-    for (const char32_t code : Utf16ToUtf32(layer)) {
-        if (IsControl(code)) {
-            shown += "<" + CodePointName(code) + ">";
-        } else {
-            AppendUtf8(shown, code);
-        }
-    }
-    return shown;
-}
-
 [[noreturn]] void ThrowBadLayerName(const std::u16string& layer, const std::string& why) {
-    throw UserError("画層名 '" + ShownLayerName(layer) + "' は SVG ファイルの画層名に使えません (" + why +
+    throw UserError("画層名 '" + TextForMessage(layer) + "' は SVG ファイルの画層名に使えません (" + why +
                     "). 別の画層を使ってください");
 }
 
