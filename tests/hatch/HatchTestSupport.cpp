@@ -19,19 +19,9 @@ ContourPoints MakeContour(const Polygon& points) {
 }
 
 std::vector<DxfLine> ReadLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = text.find("\r\n", at);
-        lines.push_back(text.substr(at, end - at));
-        at = end == std::string::npos ? text.size() : end + 2;
-    }
     std::vector<DxfLine> result;
-    for (std::size_t i = 0; i + 11 < lines.size(); ++i) {
-        if (lines[i] != "  0" || lines[i + 1] != "LINE") continue;
-        result.push_back(DxfLine{std::stod(lines[i + 5]), std::stod(lines[i + 7]),
-                                 std::stod(lines[i + 9]), std::stod(lines[i + 11])});
-    }
+    for (const DxfSegment& line : ReadDxfShapes(text).lines)
+        result.push_back(DxfLine{line.from.x, line.from.y, line.to.x, line.to.y});
     return result;
 }
 

@@ -79,22 +79,9 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-struct Vertex {
-    double x;
-    double y;
-};
-
 // Vertices of every POLYLINE, in file order.
-std::vector<std::vector<Vertex>> Polylines(const std::string& text) {
-    const std::vector<std::string> lines = Lines(text);
-    std::vector<std::vector<Vertex>> polylines;
-    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-        if (lines[i] != "  0") continue;
-        if (lines[i + 1] == "POLYLINE") polylines.emplace_back();
-        if (lines[i + 1] == "VERTEX")
-            polylines.back().push_back({std::stod(lines[i + 5]), std::stod(lines[i + 7])});
-    }
-    return polylines;
+std::vector<std::vector<test::DxfPoint>> Polylines(const std::string& text) {
+    return test::ReadDxfShapes(text).polylines;
 }
 
 std::string LastVertexYText(const std::string& text) {
