@@ -3,7 +3,9 @@
 // opening, and both. As whole runs of rimtext-cli beside this program: one
 // letter and the 255-character Japanese line written to a file (its fsync
 // included), and --version, the cost of starting the program at all. The
-// whole runs count the child's CPU time (cpu_ms) besides the time they take.
+// whole runs count the child's CPU time (cpu_ms) besides the time they take;
+// OverlapCheckInWholeRun gives the share of such a run that the check for
+// overlapping contours costs (share_pct).
 //
 //   build/bin/bench_startup --benchmark_counters_tabular=true
 //   RIMTEXT_BENCH_CLI=/other/build/bin/rimtext-cli build/bin/bench_startup --benchmark_filter=WholeRun
@@ -16,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -103,13 +106,31 @@ double RunOnce(const std::vector<std::string>& arguments) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// A private folder for the runs' files, gone with the benchmark.
+class RunFolder {
+public:
+    RunFolder()
+        : path_(std::filesystem::temp_directory_path() / ("rimtext-bench-" + std::to_string(getpid()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~RunFolder() { std::filesystem::remove_all(path_); }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    // The arguments with OUT turned into a file in the folder.
+    std::vector<std::string> WithOutput(std::vector<std::string> arguments) const {
+        for (std::string& argument : arguments)
+            if (argument == "OUT") argument = (path_ / "run.dxf").string();
+        return arguments;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
 void WholeRun(benchmark::State& state, const std::vector<std::string>& arguments) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("rimtext-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    std::vector<std::string> withOutput = arguments;
-    for (std::string& argument : withOutput)
-        if (argument == "OUT") argument = (folder / "run.dxf").string();
+    const RunFolder folder;
+    const std::vector<std::string> withOutput = folder.WithOutput(arguments);
     double cpu = 0.0;
     for (auto _ : state) {
         const double used = RunOnce(withOutput);
@@ -119,8 +140,39 @@ void WholeRun(benchmark::State& state, const std::vector<std::string>& arguments
         }
         cpu += used;
     }
-    std::filesystem::remove_all(folder);
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+// The overlap check's share of a whole run on the Japanese line, whose
+// glyphs have no overlaps: runs with the check and with --keep-overlaps,
+// turn about, so that the machine's moods fall on both alike. The share is
+// the median of the pairs' differences over the median run: a run another
+// process held up does not count.
+void OverlapCheckInWholeRun(benchmark::State& state) {
+    const RunFolder folder;
+    const std::vector<std::string> checked = folder.WithOutput({JapaneseLine(), "-o", "OUT"});
+    const std::vector<std::string> kept = folder.WithOutput({"--keep-overlaps", JapaneseLine(), "-o", "OUT"});
+    std::vector<double> runs;
+    std::vector<double> differences;
+    for (auto _ : state) {
+        const double withCheck = RunOnce(checked);
+        const double without = RunOnce(kept);
+        if (withCheck < 0 || without < 0) {
+            state.SkipWithError("rimtext-cli failed");
+            return;
+        }
+        runs.push_back(withCheck);
+        differences.push_back(withCheck - without);
+    }
+    auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    const double run = median(runs);
+    const double check = median(differences);
+    state.counters["cpu_ms"] = run * 1e3;
+    state.counters["check_cpu_ms"] = check * 1e3;
+    state.counters["share_pct"] = run > 0 ? 100.0 * check / run : 0.0;
 }
 
 BENCHMARK_CAPTURE(WholeRun, version, std::vector<std::string>{"--version"})
@@ -132,5 +184,7 @@ BENCHMARK_CAPTURE(WholeRun, one_letter, std::vector<std::string>{"A", "-o", "OUT
 BENCHMARK_CAPTURE(WholeRun, japanese_255, std::vector<std::string>{JapaneseLine(), "-o", "OUT"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+BENCHMARK(OverlapCheckInWholeRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 }  // namespace
