@@ -490,7 +490,7 @@ int RunConvertAll(const Options& options) {
         try {
             hostProcess = std::make_unique<rimtext::HostProcessRun>(
                 rimtext::HostProgramPath(executable), copy, hostDir, folder.Path() / "host.log",
-                std::vector<std::string>{"--save-on-request"});
+                std::vector<std::string>{"--save-on-request", "--end-with-parent"});
         } catch (const rimtext::UserError& notStarted) {
             throw rimtext::UserError("図面 '" + drawing.string() + "' を開けません. " + notStarted.what());
         }

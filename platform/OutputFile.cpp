@@ -7,10 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -25,95 +23,6 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr int kMaxLinkHops = 40;          // the kernel's own limit for a path
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr char kStandardOutputName[] = "標準出力";
-
-// ---- Removing our temporary files on TERM, INT and HUP ----
-// The handler may only make async-signal-safe calls, so each temporary
-// file's path sits in a fixed buffer, published by a lock-free flag.
-
-constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr int kSignalCount = 3;
-// The program writes one file at a time; a few places spare.
-constexpr int kSlotCount = 8;
-
-struct CleanupSlot {
-    std::atomic<bool> active{false};
-    char path[PATH_MAX];
-};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-CleanupSlot cleanupSlots[kSlotCount];
-struct sigaction previousActions[kSignalCount];
-bool handlerInstalled[kSignalCount];
-int activeSlots = 0;
-std::mutex cleanupMutex;
-
-extern "C" void RemoveTemporaryFilesAndDie(int signal) {
-    const int savedErrno = errno;
-    for (CleanupSlot& slot : cleanupSlots)
-        if (slot.active.load(std::memory_order_acquire)) unlink(slot.path);
-    for (int i = 0; i < kSignalCount; ++i)
-        if (kCleanupSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
-    // Blocked while the handler runs: once it returns, the signal takes its
-    // previous course, by default the end of the process.
-    raise(signal);
-    errno = savedErrno;
-}
-
-bool IsOurHandler(const struct sigaction& action) {
-    return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == RemoveTemporaryFilesAndDie;
-}
-
-void InstallHandlers() {
-    for (int i = 0; i < kSignalCount; ++i) {
-        handlerInstalled[i] = false;
-        if (sigaction(kCleanupSignals[i], nullptr, &previousActions[i]) != 0) continue;
-        // An ignored signal (nohup's HUP, a background job's INT) stays
-        // ignored: the run goes on, so its file must stay too.
-        if (!(previousActions[i].sa_flags & SA_SIGINFO) && previousActions[i].sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = RemoveTemporaryFilesAndDie;
-        sigemptyset(&action.sa_mask);
-        for (int other : kCleanupSignals) sigaddset(&action.sa_mask, other);
-        action.sa_flags = SA_RESTART;
-        handlerInstalled[i] = sigaction(kCleanupSignals[i], &action, nullptr) == 0;
-    }
-}
-
-void RestoreHandlers() {
-    for (int i = 0; i < kSignalCount; ++i) {
-        if (!handlerInstalled[i]) continue;
-        handlerInstalled[i] = false;
-        // A handler set after ours is not ours to undo.
-        struct sigaction current {};
-        if (sigaction(kCleanupSignals[i], nullptr, &current) == 0 && IsOurHandler(current))
-            sigaction(kCleanupSignals[i], &previousActions[i], nullptr);
-    }
-}
-
-// Publishes `path` for the handler before the file is created, so that no
-// moment exists in which the file is there and the handler does not know
-// it. -1 when every place is taken: the file then goes unprotected.
-int ClaimSlot(const std::string& path) {
-    std::lock_guard lock(cleanupMutex);
-    for (int i = 0; i < kSlotCount; ++i) {
-        CleanupSlot& slot = cleanupSlots[i];
-        if (slot.active.load(std::memory_order_relaxed)) continue;
-        if (activeSlots == 0) InstallHandlers();
-        std::memcpy(slot.path, path.c_str(), path.size() + 1);
-        slot.active.store(true, std::memory_order_release);
-        ++activeSlots;
-        return i;
-    }
-    return -1;
-}
-
-void ReleaseSlot(int index) {
-    if (index < 0) return;
-    std::lock_guard lock(cleanupMutex);
-    cleanupSlots[index].active.store(false, std::memory_order_release);
-    if (--activeSlots == 0) RestoreHandlers();
-}
 
 // ---- Writing to a pipe ----
 
@@ -239,13 +148,12 @@ OutputFile::OutputFile(const std::filesystem::path& target) : name_(target.strin
     for (int attempt = 0;; ++attempt) {
         temporary_ = TemporaryPathBeside(final_);
         if (temporary_.native().size() >= PATH_MAX) Fail(ENAMETOOLONG);
-        slot_ = ClaimSlot(temporary_.native());
+        cleanup_ = SignalCleanup(SignalCleanup::Kind::File, temporary_.native());
         fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
                    existing ? 0600 : 0666);
         if (fd_ >= 0) break;
         const int openError = errno;
-        ReleaseSlot(slot_);
-        slot_ = -1;
+        cleanup_.Release();
         temporary_.clear();
         if (openError != EEXIST || attempt >= 100) Fail(openError);
     }
@@ -271,13 +179,12 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : name_(std::move(other.name_)),
       final_(std::move(other.final_)),
       temporary_(std::move(other.temporary_)),
-      slot_(other.slot_),
+      cleanup_(std::move(other.cleanup_)),
       fd_(other.fd_),
       ownsFd_(other.ownsFd_),
       done_(other.done_),
       buffer_(std::move(other.buffer_)) {
     other.temporary_.clear();
-    other.slot_ = -1;
     other.fd_ = -1;
     other.done_ = true;
 }
@@ -338,8 +245,7 @@ void OutputFile::Commit() {
         // Renamed first, released after: a signal in between finds no file
         // of that name to remove.
         temporary_.clear();
-        ReleaseSlot(slot_);
-        slot_ = -1;
+        cleanup_.Release();
     }
     done_ = true;
 }
@@ -353,8 +259,7 @@ void OutputFile::Abandon() noexcept {
         unlink(temporary_.c_str());
         temporary_.clear();
     }
-    ReleaseSlot(slot_);
-    slot_ = -1;
+    cleanup_.Release();
 }
 
 std::unique_ptr<DocumentOutput> OpenOutputFile(const std::filesystem::path& target) {

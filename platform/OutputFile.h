@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/DocumentOutput.h"
+#include "platform/SignalCleanup.h"
 
 namespace rimtext {
 
@@ -56,7 +57,7 @@ private:
     std::string name_;                  // the target as the user named it, for messages
     std::filesystem::path final_;       // what the temporary file is renamed to
     std::filesystem::path temporary_;   // empty for a direct target
-    int slot_ = -1;                     // the temporary file's place in the signal cleanup
+    SignalCleanup cleanup_;             // the temporary file's removal on TERM, INT and HUP
     int fd_ = -1;
     bool ownsFd_ = true;
     bool done_ = false;

@@ -50,6 +50,7 @@ PrivateFolder::PrivateFolder() {
         throw UserError("作業用の一時フォルダ '" + pattern + "' を作れません: " + std::strerror(error));
     }
     path_ = pattern;  // mkdtemp makes it 0700
+    cleanup_ = SignalCleanup(SignalCleanup::Kind::Folder, path_.native());
 }
 
 PrivateFolder::~PrivateFolder() {
@@ -93,13 +94,13 @@ HostProcessRun::HostProcessRun(const std::filesystem::path& hostProgram, const s
         pid_ = -1;
         throw UserError("ホスト CAD '" + hostProgram.string() + "' を起動できません: " + std::strerror(spawned));
     }
+    cleanup_ = SignalCleanup(pid_);
 
     const std::filesystem::path socket = registrationFolder / (std::string(kHostProgId) + ".sock");
     const auto deadline = std::chrono::steady_clock::now() + startTimeout;
     while (!IsSocket(socket)) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (Ended()) {
+            Reap();
             throw UserError("ホスト CAD (rimtext-host) が終了しました: " + LastLogLine(logFile_));
         }
         if (std::chrono::steady_clock::now() > deadline) {
@@ -118,14 +119,26 @@ void HostProcessRun::Stop() {
     ::kill(pid_, SIGTERM);
     // The host ends within a tick of its loop; one that does not is killed.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    while (!Ended()) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Reap();
+}
+
+bool HostProcessRun::Ended() const {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno == ECHILD;
+    return info.si_pid == pid_;
+}
+
+void HostProcessRun::Reap() {
+    cleanup_.Release();
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
 }

@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/SignalCleanup.h"
+
 namespace rimtext {
 
 // A fresh folder (mode 0700) under $TMPDIR or /tmp, removed with all it
 // holds when the object goes. Throws UserError when it cannot be made.
+// TERM, INT and HUP remove it too.
 class PrivateFolder {
 public:
     PrivateFolder();
@@ -24,6 +27,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    SignalCleanup cleanup_;
 };
 
 // The host program beside the executable ("rimtext-host").
@@ -35,7 +39,8 @@ std::filesystem::path HostProgramPath(const std::filesystem::path& executablePat
 // once the host is listening; it throws UserError with the host's own
 // words when the host ends first (a drawing it cannot read) or does not
 // come up within `startTimeout`. The process is stopped (TERM, then KILL)
-// when the object goes.
+// when the object goes, and killed by TERM, INT and HUP before they end
+// this process.
 class HostProcessRun {
 public:
     HostProcessRun(const std::filesystem::path& hostProgram, const std::filesystem::path& drawing,
@@ -50,8 +55,14 @@ public:
     void Stop();
 
 private:
+    // Whether the host has ended, without reaping it: until it is reaped its
+    // number goes to no other process, so the signal cleanup may kill it.
+    bool Ended() const;
+    void Reap();
+
     pid_t pid_ = -1;
     std::filesystem::path logFile_;
+    SignalCleanup cleanup_;
 };
 
 }  // namespace rimtext

@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -191,6 +198,75 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"OutputFolderMissing", "", "missing/out.dxf", "missing/out.dxf"},
                       FailureCase{"OutputIsAFolder", "", "tmp", "tmp"}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
+
+// The processes whose command line holds `text`.
+std::vector<pid_t> ProcessesMentioning(const std::string& text) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (line.find(text) != std::string::npos) found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return found;
+}
+
+// A host socket somewhere under `folder`: the run's own host is up.
+bool HostListensUnder(const fs::path& folder) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".sock") return true;
+    return false;
+}
+
+struct KillCase {
+    std::string name;
+    int signal;
+};
+
+void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
+
+class ConvertAllKilled : public ConvertAll, public ::testing::WithParamInterface<KillCase> {};
+
+// Killed while its host converts: the drawing as it was, and neither the
+// host nor the private folder with the drawing's copy left behind.
+TEST_P(ConvertAllKilled, LeavesNoHostAndNoPrivateFolder) {
+    const int signal = GetParam().signal;
+    const test::CommandResult made = test::RunCommand(
+        {test::Python3(), Script("make_convert_all_drawing.py"), drawing_.string(), "R2010", "300"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    original_ = test::ReadFileBytes(drawing_);
+    const fs::path tmp = temp_ / "tmp";
+    test::ChildProcess::Options options;
+    options.environment = {{"TMPDIR", tmp.string()}};
+    test::ChildProcess run({Cli(), "--convert-all", drawing_.string(), "--answer", "yes"}, options);
+    bool listening = false;
+    for (int polls = 0; polls < 60'000 && !listening && !run.HasEnded(); ++polls) {
+        listening = HostListensUnder(tmp);
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(listening) << "the run's host never came up";
+    run.Signal(signal);
+    const int status = run.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
+    EXPECT_EQ(test::ReadFileBytes(drawing_), original_);
+    EXPECT_FALSE(fs::exists(temp_ / "図面.bak"));
+    if (signal == SIGKILL) {
+        // Nothing runs in the killed process; its host notices on its own.
+        for (int polls = 0; polls < 600 && !ProcessesMentioning(tmp.string()).empty(); ++polls)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } else {
+        EXPECT_TRUE(NothingLeftInTmp());
+    }
+    EXPECT_TRUE(ProcessesMentioning(tmp.string()).empty()) << "the run's host is still running";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConvertAllKilled,
+                         ::testing::Values(KillCase{"TERM", SIGTERM}, KillCase{"INT", SIGINT},
+                                           KillCase{"HUP", SIGHUP}, KillCase{"KILL", SIGKILL}),
+                         [](const ::testing::TestParamInfo<KillCase>& row) { return row.param.name; });
 
 TEST_F(ConvertAll, MissingDrawingIsNamed) {
     const test::CommandResult result = Run({"--convert-all", (temp_ / "nothing.dxf").string()});

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""Makes a drawing for --convert-all: make_convert_all_drawing.py OUT.dxf [RELEASE]
+"""Makes a drawing for --convert-all: make_convert_all_drawing.py OUT.dxf [RELEASE [COPIES]]
 
 Each model-space TEXT lies on a layer of its own, named for its case, so
 that its lettering can be told apart afterwards. Two styles: one that names
 only a TrueType file, one a shape font. Besides: an MTEXT, and a block
-holding a TEXT (inserted once), which all stay as they are."""
+holding a TEXT (inserted once), which all stay as they are. COPIES more
+TEXT like the first case, side by side, make a run that lasts."""
 
 import sys
 
@@ -42,6 +43,9 @@ def main():
             entity.dxf.insert = p1
         else:
             entity.set_placement(p2 if p1 is None else p1, p2 if p1 is not None else None, align=alignment)
+    for copy in range(int(sys.argv[3]) if len(sys.argv) > 3 else 0):
+        msp.add_text("AB袋文字", dxfattribs={"style": "TTF", "layer": "left", "height": 10.0,
+                                           "insert": (100.0 + 80.0 * (copy + 1), 50.0)})
     if doc.dxfversion > "AC1009":  # R12 has no MTEXT
         msp.add_mtext("そのまま", dxfattribs={"style": "TTF", "layer": "mtext"})
     block = doc.blocks.new("BLOCKTEXT")
