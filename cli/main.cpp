@@ -53,13 +53,16 @@ int Failed(const std::exception& error) {
 
 // Characters the face lacks are drawn as its missing-glyph box, as the
 // window draws them; on the command line the user hears which ones.
-void WarnMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std::string& face,
-                           const std::u16string& text) {
-    std::vector<char32_t> missing;
+void AddMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std::u16string& text,
+                          std::vector<char32_t>& missing) {
     for (char32_t code : rimtext::OutlinedCharacters(text)) {
         if (code == U'\u3000' || glyphs.HasCharacter(code)) continue;
         if (std::find(missing.begin(), missing.end(), code) == missing.end()) missing.push_back(code);
     }
+}
+
+void WarnMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std::string& face,
+                           const std::vector<char32_t>& missing) {
     if (missing.empty()) return;
     std::string list;
     for (char32_t code : missing) {
@@ -189,7 +192,9 @@ private:
 void RunCreate(rimtext::RimtextState& state, const rimtext::CreateFields& fields, const rimtext::GlyphFontChoice& font,
                rimtext::HostConnector& host, CommandLineUi& ui, const Options& options) {
     rimtext::FreeTypeGlyphSource glyphs(font);
-    WarnMissingCharacters(glyphs, font.face, fields.text);
+    std::vector<char32_t> missing;
+    AddMissingCharacters(glyphs, fields.text, missing);
+    WarnMissingCharacters(glyphs, font.face, missing);
     ui.ExpectCharacters(CharacterSteps(fields.text));
     rimtext::DesktopIcadProbe probe;
     rimtext::CreateEnvironment environment(glyphs, host, ui);
@@ -403,13 +408,21 @@ public:
             return rimtext::MeasureLettering(fields, Glyphs(), rimtext::ShiftJis(), font_.face);
         });
     }
+    // One warning for each face that lacked characters, once the run is
+    // over rather than among its progress.
+    void WarnMissingCharacters() const {
+        for (const auto& [key, face] : faces_) ::WarnMissingCharacters(*face.glyphs, face.face, face.missing);
+    }
+
     void RunCreateCommand() override {
         // The next TEXT starts afresh, whichever way this one ends.
         rimtext::ScopeExit reset([this] {
             fields_ = options_.fields;
             font_ = options_.font;
         });
-        rimtext::CreateEnvironment environment(Glyphs(), host_, ui_);
+        FaceInUse& face = Face();
+        AddMissingCharacters(*face.glyphs, fields_.text, face.missing);
+        rimtext::CreateEnvironment environment(*face.glyphs, host_, ui_);
         environment.executablePath = rimtext::ExecutablePath();
         environment.cadModeFile = cadFile_;
         environment.faceName = font_.face;
@@ -429,12 +442,23 @@ private:
         void Sleep(int) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
     };
 
-    rimtext::FreeTypeGlyphSource& Glyphs() {
+    // A face the run letters with, and the characters it lacked so far.
+    struct FaceInUse {
+        std::string face;
+        std::unique_ptr<rimtext::FreeTypeGlyphSource> glyphs;
+        std::vector<char32_t> missing;
+    };
+
+    FaceInUse& Face() {
         const std::string key = font_.face + (font_.bold ? "\n1" : "\n0") + (font_.italic ? "1" : "0");
-        std::unique_ptr<rimtext::FreeTypeGlyphSource>& glyphs = glyphs_[key];
-        if (!glyphs) glyphs = std::make_unique<rimtext::FreeTypeGlyphSource>(font_);
-        return *glyphs;
+        FaceInUse& face = faces_[key];
+        if (!face.glyphs) {
+            face.face = font_.face;
+            face.glyphs = std::make_unique<rimtext::FreeTypeGlyphSource>(font_);
+        }
+        return face;
     }
+    rimtext::FreeTypeGlyphSource& Glyphs() { return *Face().glyphs; }
 
     rimtext::RimtextState& state_;
     rimtext::HostConnector& host_;
@@ -442,7 +466,7 @@ private:
     std::filesystem::path cadFile_;
     std::optional<bool> shapeFontAnswer_;
     BatchUi ui_;
-    std::map<std::string, std::unique_ptr<rimtext::FreeTypeGlyphSource>> glyphs_;
+    std::map<std::string, FaceInUse> faces_;
 };
 
 std::string ReadWholeFile(const std::filesystem::path& path, const std::string& what) {
@@ -516,6 +540,8 @@ int RunConvertAll(const Options& options) {
                 if (done == 0) progress.Start(total, "変換中", "TEXT");
                 else progress.Step();
             });
+            progress.Finish();
+            window.WarnMissingCharacters();
             if (counts.converted > 0) document->Save();
         }
         hostProcess->Stop();

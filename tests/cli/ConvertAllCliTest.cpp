@@ -199,6 +199,29 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"OutputIsAFolder", "", "tmp", "tmp"}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
+// Characters the face lacks are drawn as its missing-glyph box, as a single
+// --convert draws them; the run names them, once for the whole drawing.
+TEST_F(ConvertAll, NamesTheCharactersAFaceLacksOnce) {
+    const char* script = R"(
+import sys, ezdxf
+doc = ezdxf.new("R2010")
+doc.styles.add("TTF", font="ipag.ttf")
+for i, text in enumerate(["A\u2708", "B\u2708", "OK"]):
+    doc.modelspace().add_text(text, dxfattribs={"style": "TTF", "height": 5, "insert": (0, 10 * i)})
+doc.saveas(sys.argv[1])
+)";
+    const test::CommandResult made = test::RunCommand({test::Python3(), "-c", script, drawing_.string()});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const test::CommandResult result = Run({"--convert-all", drawing_.string(), "-o", (temp_ / "out.dxf").string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string named = "✈ (U+2708)";
+    const std::size_t first = result.output.find(named);
+    ASSERT_NE(first, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find(named, first + 1), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("'ipag.ttf' (IPAGothic)"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("TEXT 3 件を変換"), std::string::npos) << result.output;
+}
+
 // The processes whose command line holds `text`.
 std::vector<pid_t> ProcessesMentioning(const std::string& text) {
     std::vector<pid_t> found;
