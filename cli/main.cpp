@@ -278,10 +278,11 @@ private:
     bool created_ = false;
 };
 
-// What the conversion put into the boxes, for scripts.
-void PrintConversion(const rimtext::RimtextState& state, const rimtext::CreateFields& fields,
+// What the conversion put into the boxes, for scripts: on standard output,
+// unless the document went there.
+void PrintConversion(std::ostream& out, const rimtext::RimtextState& state, const rimtext::CreateFields& fields,
                      const rimtext::GlyphFontChoice& font, bool created) {
-    std::cout << "converted=" << (created ? "yes" : "no") << "\n"
+    out << "converted=" << (created ? "yes" : "no") << "\n"
               << "height=" << fields.height << "\n"
               << "width=" << fields.widthFactor << "\n"
               << "oblique=" << fields.oblique << "\n"
@@ -371,7 +372,7 @@ int RunConversion(const Options& options) {
         CommandLineUi ui(options.output);
         CommandLineConversion window(state, fields, font, host, ui, options);
         const rimtext::ConversionOutcome outcome = rimtext::RunTextConversion(state, host, window);
-        PrintConversion(state, fields, font, window.Created());
+        PrintConversion(options.output == "-" ? std::cerr : std::cout, state, fields, font, window.Created());
         ReportOutcome(outcome);
         if (ui.Failed()) return kExitBadInput;
     } catch (const std::exception& error) {

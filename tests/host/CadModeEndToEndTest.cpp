@@ -3,7 +3,9 @@
 // made with ezdxf, read back with ezdxf afterwards.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <map>
@@ -244,6 +246,26 @@ TEST_F(CadModeTest, ConversionInDxfModeWritesTheChosenFileAndLeavesTheDrawing) {
     for (const Json& entity : file["entities"]) EXPECT_EQ(entity["layer"], "0");
     EXPECT_EQ(test::ReadFileBytes(drawing_), before);
     EXPECT_FALSE(fs::exists(CliDxf()));
+}
+
+// The document on standard output stays a document: the conversion's report
+// goes to standard error then.
+TEST_F(CadModeTest, ConversionToStandardOutputKeepsTheReportOutOfTheDocument) {
+    const Json handles = MakeDrawing();
+    auto host = StartHost({"#" + handles["text"].get<std::string>()});
+    const fs::path cli = CopyCli();
+    const fs::path out = temp_ / "stdout.dxf";
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const test::CommandResult result = test::RunCommandWithStdout({cli.string(), "--convert", "-o", "-"}, fd);
+    ::close(fd);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(Report(result.output)["converted"], "yes") << result.output;
+    const std::string document = test::ReadFileBytes(out);
+    const std::string end = "  0\r\nEOF\r\n";
+    ASSERT_GE(document.size(), end.size());
+    EXPECT_EQ(document.substr(document.size() - end.size()), end);
+    EXPECT_EQ(test::EzdxfAuditErrors(out), "");
 }
 
 struct PickCase {
