@@ -1,0 +1,102 @@
+#include "cli/CommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <memory>
+
+#include "base/Paths.h"
+#include "base/UserError.h"
+#include "base/Utf.h"
+#include "platform/ExecutablePath.h"
+#include "platform/FileLock.h"
+#include "platform/IcadProbe.h"
+#include "platform/OutputFile.h"
+#include "platform/TextEncoding.h"
+
+namespace rimtext::cli {
+
+int Failed(const std::exception& error) {
+    std::cerr << "rimtext-cli: " << rimtext::UserMessageOf(error) << "\n";
+    if (dynamic_cast<const rimtext::HostNotRegistered*>(&error) != nullptr)
+        std::cerr << "rimtext-cli: ホスト CAD がないときは, -o FILE で袋文字を DXF ファイルに書き出せます. "
+                     "代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます (README の \"CAD mode and the host CAD\")\n";
+    return kExitBadInput;
+}
+
+void AddMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std::u16string& text,
+                          std::vector<char32_t>& missing) {
+    for (char32_t code : rimtext::OutlinedCharacters(text)) {
+        if (code == U'\u3000' || glyphs.HasCharacter(code)) continue;
+        if (std::find(missing.begin(), missing.end(), code) == missing.end()) missing.push_back(code);
+    }
+}
+
+void WarnMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std::string& face,
+                           const std::vector<char32_t>& missing) {
+    if (missing.empty()) return;
+    std::string list;
+    for (char32_t code : missing) {
+        if (!list.empty()) list += ", ";
+        rimtext::AppendUtf8(list, code);
+        list += " (" + rimtext::CodePointName(code) + ")";
+    }
+    std::cerr << "rimtext-cli: 警告: フォント '" << face << "' (" << glyphs.FamilyName()
+              << ") にない文字は, フォントの欠けた文字の形 (□) で描きます: " << list << "\n";
+}
+
+rimtext::OutputFormat ChosenFormat(const Options& options) {
+    std::string format = options.format;
+    if (format.empty() && options.output != "-") format = std::filesystem::path(options.output).extension().string();
+    std::transform(format.begin(), format.end(), format.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return format == "svg" || format == ".svg" ? rimtext::OutputFormat::Svg : rimtext::OutputFormat::Dxf;
+}
+
+std::size_t CharacterSteps(const std::u16string& text) {
+    std::size_t steps = 0;
+    for (std::size_t at = 0; at < text.size() && at < 255; at += rimtext::DecodeUtf16(text, at).units) ++steps;
+    return steps;
+}
+
+void RunCreate(rimtext::RimtextState& state, const rimtext::CreateFields& fields, const rimtext::GlyphFontChoice& font,
+               rimtext::HostConnector& host, CommandLineUi& ui, const Options& options) {
+    rimtext::FreeTypeGlyphSource glyphs(font);
+    std::vector<char32_t> missing;
+    AddMissingCharacters(glyphs, fields.text, missing);
+    WarnMissingCharacters(glyphs, font.face, missing);
+    ui.ExpectCharacters(CharacterSteps(fields.text));
+    rimtext::DesktopIcadProbe probe;
+    rimtext::CreateEnvironment environment(glyphs, host, ui);
+    environment.icadProbe = &probe;
+    environment.executablePath = rimtext::ExecutablePath();
+    if (options.cad || options.output.empty())
+        environment.cadModeFile =
+            rimtext::ProgramFilePath(environment.executablePath, ".dxf", rimtext::UserFolder::Runtime);
+    environment.faceName = font.face;
+    environment.dxfModeLayer = rimtext::Utf8ToUtf16(options.layer);
+    environment.codePage = &rimtext::ShiftJis();
+    environment.lockCadFile = rimtext::TakeExclusiveFileLock;
+    environment.format = ChosenFormat(options);
+    if (options.output == "-") {
+        // A full disk or a closed pipe is an error like any other file's.
+        environment.openOutput = [](const std::filesystem::path&) {
+            return std::make_unique<rimtext::OutputFile>(rimtext::OutputFile::StandardOutput());
+        };
+    } else {
+        environment.openOutput = rimtext::OpenOutputFile;
+    }
+    rimtext::RunCreateCommand(state, fields, rimtext::NumberFormat{U'.'}, environment);
+}
+
+bool AnswerYesNo(const std::string& message, const std::string& answer) {
+    std::string reply = answer;
+    if (reply.empty()) {
+        if (::isatty(STDERR_FILENO) == 1) std::cerr << "\r\033[K";  // over a progress line
+        std::cerr << message << " [y/N] " << std::flush;
+        std::getline(std::cin, reply);
+    }
+    return reply == "y" || reply == "Y" || reply == "yes" || reply == "Yes";
+}
+
+}  // namespace rimtext::cli

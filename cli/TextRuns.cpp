@@ -1,0 +1,122 @@
+// rimtext-cli's runs on one text: DXF mode (-o), CAD mode (--cad), and the
+// TEXT conversion (--convert) of a TEXT the host CAD asks the user to pick.
+
+#include <iostream>
+#include <ostream>
+
+#include "base/Utf.h"
+#include "cli/CommandLine.h"
+#include "platform/HostTransport.h"
+
+namespace rimtext::cli {
+
+namespace {
+
+// --convert: the question is answered by --answer or on the terminal.
+class CommandLineConversion final : public CommandLineBoxes {
+public:
+    CommandLineConversion(rimtext::RimtextState& state, rimtext::CreateFields& fields,
+                          rimtext::GlyphFontChoice& font, rimtext::HostConnector& host,
+                          CommandLineUi& ui, const Options& options)
+        : CommandLineBoxes(fields, font), state_(state), host_(host), ui_(ui), options_(options) {}
+
+    bool AskYesNo(const std::string& message) override { return AnswerYesNo(message, options_.answer); }
+    void RunCreateCommand() override {
+        created_ = true;
+        RunCreate(state_, fields_, font_, host_, ui_, options_);
+    }
+    bool Created() const { return created_; }
+
+private:
+    rimtext::RimtextState& state_;
+    rimtext::HostConnector& host_;
+    CommandLineUi& ui_;
+    const Options& options_;
+    bool created_ = false;
+};
+
+// What the conversion put into the boxes, for scripts: on standard output,
+// unless the document went there.
+void PrintConversion(std::ostream& out, const rimtext::RimtextState& state, const rimtext::CreateFields& fields,
+                     const rimtext::GlyphFontChoice& font, bool created) {
+    out << "converted=" << (created ? "yes" : "no") << "\n"
+        << "height=" << fields.height << "\n"
+        << "width=" << fields.widthFactor << "\n"
+        << "oblique=" << fields.oblique << "\n"
+        << "text=" << rimtext::Utf16ToUtf8(fields.text) << "\n"
+        << "font=" << font.face << "\n"
+        << "bold=" << (font.bold ? 1 : 0) << "\n"
+        << "italic=" << (font.italic ? 1 : 0) << "\n"
+        << "layer=" << rimtext::Utf16ToUtf8(state.LayerName) << "\n";
+}
+
+// The window ends a conversion that converts nothing quietly; on the
+// command line the user hears why in one line.
+void ReportOutcome(const rimtext::ConversionOutcome& outcome) {
+    using End = rimtext::ConversionOutcome::End;
+    switch (outcome.end) {
+        case End::HostNotRunning:
+            std::cerr << "rimtext-cli: ホスト CAD が起動していないので, 何も変換しませんでした\n";
+            break;
+        case End::NothingPicked:
+            std::cerr << "rimtext-cli: 図形が選ばれなかったので, 何も変換しませんでした\n";
+            break;
+        case End::NotAText:
+            std::cerr << "rimtext-cli: 選ばれた図形は TEXT ではありません ("
+                      << rimtext::Utf16ToUtf8(outcome.className) << "). 何も変換しませんでした\n";
+            break;
+        case End::Declined:
+        case End::Converted:
+            break;
+    }
+}
+
+}  // namespace
+
+// DXF mode (-o) and CAD mode (--cad): the Create command on the text.
+int RunText(const Options& options) {
+    rimtext::CreateFields fields = options.fields;
+    fields.text = rimtext::Utf8ToUtf16(options.text);
+    try {
+        rimtext::SocketHostConnector socketHost;
+        rimtext::NotRunningHostConnector noHost;
+        rimtext::HostConnector& host = options.cad ? static_cast<rimtext::HostConnector&>(socketHost) : noHost;
+        CommandLineUi ui(options.output);
+        rimtext::RimtextState state;
+        state.DxfMode = !options.cad;
+        state.CadMode = options.cad;
+        RunCreate(state, fields, options.font, host, ui, options);
+        if (!state.Building) {
+            std::cerr << "rimtext-cli: 文字が空白だけなので, 何も書いていません\n";
+            return kExitBadInput;
+        }
+        if (options.cad) std::cout << state.DxfFileName.string() << "\n";
+        if (ui.Failed()) return kExitBadInput;
+    } catch (const std::exception& error) {
+        return Failed(error);
+    }
+    return 0;
+}
+
+// --convert: the TEXT conversion, in CAD mode or (with -o) in DXF mode.
+int RunConversion(const Options& options) {
+    rimtext::CreateFields fields = options.fields;
+    rimtext::GlyphFontChoice font = options.font;
+    rimtext::RimtextState state;
+    state.DxfMode = !options.output.empty();
+    state.CadMode = !state.DxfMode;
+    try {
+        rimtext::SocketHostConnector host;
+        CommandLineUi ui(options.output);
+        CommandLineConversion window(state, fields, font, host, ui, options);
+        const rimtext::ConversionOutcome outcome = rimtext::RunTextConversion(state, host, window);
+        PrintConversion(options.output == "-" ? std::cerr : std::cout, state, fields, font, window.Created());
+        ReportOutcome(outcome);
+        if (ui.Failed()) return kExitBadInput;
+    } catch (const std::exception& error) {
+        return Failed(error);
+    }
+    return 0;
+}
+
+}  // namespace rimtext::cli
