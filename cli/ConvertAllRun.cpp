@@ -161,7 +161,7 @@ int RunConvertAll(const Options& options) {
         try {
             hostProcess = std::make_unique<rimtext::HostProcessRun>(
                 rimtext::HostProgramPath(executable), copy, hostDir, folder.Path() / "host.log",
-                std::vector<std::string>{"--save-on-request", "--end-with-parent"});
+                std::vector<std::string>{"--save-on-request"});
         } catch (const rimtext::UserError& notStarted) {
             throw rimtext::UserError("図面 '" + drawing.string() + "' を開けません. " + notStarted.what());
         }

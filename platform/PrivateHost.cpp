@@ -67,7 +67,10 @@ HostProcessRun::HostProcessRun(const std::filesystem::path& hostProgram, const s
                                const std::filesystem::path& logFile, const std::vector<std::string>& options,
                                std::chrono::milliseconds startTimeout)
     : logFile_(logFile) {
-    std::vector<std::string> arguments = {hostProgram.string(), drawing.string()};
+    // The host ends by itself once this process is gone, even when this
+    // process is killed outright before the host has come up.
+    std::vector<std::string> arguments = {hostProgram.string(), drawing.string(), "--owner",
+                                          std::to_string(::getpid())};
     arguments.insert(arguments.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -40,7 +40,7 @@ std::filesystem::path HostProgramPath(const std::filesystem::path& executablePat
 // words when the host ends first (a drawing it cannot read) or does not
 // come up within `startTimeout`. The process is stopped (TERM, then KILL)
 // when the object goes, and killed by TERM, INT and HUP before they end
-// this process.
+// this process; the host ends by itself once this process is gone.
 class HostProcessRun {
 public:
     HostProcessRun(const std::filesystem::path& hostProgram, const std::filesystem::path& drawing,

@@ -247,14 +247,16 @@ bool HostListensUnder(const fs::path& folder) {
 struct KillCase {
     std::string name;
     int signal;
+    bool whileTheHostStarts;  // else once it listens
 };
 
 void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
 
 class ConvertAllKilled : public ConvertAll, public ::testing::WithParamInterface<KillCase> {};
 
-// Killed while its host converts: the drawing as it was, and neither the
-// host nor the private folder with the drawing's copy left behind.
+// Killed while its host converts, or while it is still starting: the
+// drawing as it was, and neither the host nor the private folder with the
+// drawing's copy left behind.
 TEST_P(ConvertAllKilled, LeavesNoHostAndNoPrivateFolder) {
     const int signal = GetParam().signal;
     const test::CommandResult made = test::RunCommand(
@@ -265,12 +267,15 @@ TEST_P(ConvertAllKilled, LeavesNoHostAndNoPrivateFolder) {
     test::ChildProcess::Options options;
     options.environment = {{"TMPDIR", tmp.string()}};
     test::ChildProcess run({Cli(), "--convert-all", drawing_.string(), "--answer", "yes"}, options);
-    bool listening = false;
-    for (int polls = 0; polls < 60'000 && !listening && !run.HasEnded(); ++polls) {
-        listening = HostListensUnder(tmp);
-        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto ready = [&] {
+        return GetParam().whileTheHostStarts ? !ProcessesMentioning(tmp.string()).empty() : HostListensUnder(tmp);
+    };
+    bool isReady = false;
+    for (int polls = 0; polls < 60'000 && !isReady && !run.HasEnded(); ++polls) {
+        isReady = ready();
+        if (!isReady) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_TRUE(listening) << "the run's host never came up";
+    ASSERT_TRUE(isReady) << "the run's host never came up";
     run.Signal(signal);
     const int status = run.Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
@@ -287,8 +292,10 @@ TEST_P(ConvertAllKilled, LeavesNoHostAndNoPrivateFolder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ConvertAllKilled,
-                         ::testing::Values(KillCase{"TERM", SIGTERM}, KillCase{"INT", SIGINT},
-                                           KillCase{"HUP", SIGHUP}, KillCase{"KILL", SIGKILL}),
+                         ::testing::Values(KillCase{"TERM", SIGTERM, false}, KillCase{"INT", SIGINT, false},
+                                           KillCase{"HUP", SIGHUP, false}, KillCase{"KILL", SIGKILL, false},
+                                           KillCase{"TERMWhileTheHostStarts", SIGTERM, true},
+                                           KillCase{"KILLWhileTheHostStarts", SIGKILL, true}),
                          [](const ::testing::TestParamInfo<KillCase>& row) { return row.param.name; });
 
 TEST_F(ConvertAll, MissingDrawingIsNamed) {
