@@ -20,8 +20,10 @@ public:
     };
 
     SignalCleanup() = default;
-    // Registers the file or folder `path` before it is created, so that no
-    // moment exists in which it is there and the handler does not know it.
+    // Registers the file or folder `path`. A file is registered before it is
+    // created, so that no moment exists in which it is there and the handler
+    // does not know it; a folder made under a random name (mkdtemp) only
+    // once it exists, so that a signal never empties somebody else's.
     SignalCleanup(Kind kind, const std::string& path);
     // Registers a child process; release it before the child is reaped, so
     // that a signal never kills another process given the same number.
