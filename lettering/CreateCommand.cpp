@@ -11,34 +11,14 @@
 #include "dxf/DxfDocument.h"
 #include "hatch/Hatch.h"
 #include "host/CadMode.h"
-#include "lettering/OutlineGlyph.h"
+#include "lettering/Lettering.h"
 #include "svg/SvgDocument.h"
 
 namespace rimtext {
 
 namespace {
 
-constexpr char32_t kCapitalA = 65;
-constexpr char32_t kSpace = 32;
-constexpr std::size_t kMaxCodeUnits = 255;
-
-// The run's values, with their start values where a box is empty.
-struct RunParameters {
-    double scale = 1.0;
-    double widthFactor = 1.0;
-    double oblique = 0.0;
-    int subdivisions = 5;
-};
-
 enum class Variant { Standard, Hidden };
-
-// tan of the angle in degrees, in extended precision like the rest of the
-// geometry.
-double ObliqueFactor(double degrees) {
-    constexpr long double kDegree = 0.017453292519943295L;
-    const long double radians = static_cast<long double>(degrees) * kDegree;
-    return static_cast<double>(std::sin(radians) / std::cos(radians));
-}
 
 // Delphi-style Trim: blanks and control characters at both ends.
 bool IsBlankText(const std::u16string& text) {
@@ -65,8 +45,8 @@ HatchGrid RunHatchGrid(const CreateFields& fields, const NumberFormat& format) {
 }
 
 // Step 1 of the command: an empty box keeps its start value.
-RunParameters StandardParameters(const CreateFields& fields, const NumberFormat& format) {
-    RunParameters run;
+LetteringRun StandardParameters(const CreateFields& fields, const NumberFormat& format) {
+    LetteringRun run;
     if (!fields.height.empty()) run.scale = ParseFieldReal(fields.height, kHeightLabel, format) / 200.0;
     if (!fields.widthFactor.empty()) {
         run.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
@@ -81,48 +61,14 @@ RunParameters StandardParameters(const CreateFields& fields, const NumberFormat&
 
 // The hidden variant's step 1: every box must hold a number, and the scale
 // comes from 137.5 units with no height reference.
-RunParameters HiddenParameters(const CreateFields& fields, const NumberFormat& format) {
-    RunParameters run;
+LetteringRun HiddenParameters(const CreateFields& fields, const NumberFormat& format) {
+    LetteringRun run;
+    run.scaleByCapitalA = false;
     run.scale = ParseFieldReal(fields.height, kHeightLabel, format) / 137.5;
     run.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
     run.oblique = ObliqueFactor(ParseFieldReal(fields.oblique, kObliqueLabel, format));
     run.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
     return run;
-}
-
-// Sets the progress bar back to 0 however the run ends.
-class ProgressReset {
-public:
-    explicit ProgressReset(CreateUi& ui) : ui_(ui) {}
-    ~ProgressReset() {
-        if (moved_) ui_.SetProgress(0);
-    }
-    ProgressReset(const ProgressReset&) = delete;
-    ProgressReset& operator=(const ProgressReset&) = delete;
-    void Set(int position) {
-        position = std::clamp(position, 0, 100);
-        moved_ = position != 0;
-        ui_.SetProgress(position);
-    }
-
-private:
-    CreateUi& ui_;
-    bool moved_ = false;
-};
-
-std::string CharacterForMessage(char32_t code) {
-    std::string text = "'";
-    AppendUtf8(text, code);
-    return text + "' (" + CodePointName(code) + ")";
-}
-
-// A contour cut at the reading limit loses the rest of the glyph: such
-// lettering must not reach a cutter as if it were whole.
-[[noreturn]] void ThrowCutAtReadingLimit(int subdivisions, char32_t code) {
-    throw UserError(std::string(kSubdivisionsLabel) + ": " + std::to_string(subdivisions) +
-                    " では文字 " + CharacterForMessage(code) + " の輪郭が " +
-                    std::to_string(kContourReadingLimit) +
-                    " 点を超えて途中で切れます. 曲線分割数を小さくしてください");
 }
 
 // A coordinate too large to write comes from the size, the width and the
@@ -133,41 +79,6 @@ std::string CharacterForMessage(char32_t code) {
                     (format == OutputFormat::Svg ? "SVG" : "DXF") +
                     " ファイルに書けません. 文字高さか横幅係数を小さくするか, "
                     "傾斜角度を 90 度から離してください");
-}
-
-// Lays out the text: step 9 of the run. Records go into the context's
-// writer.
-void LayOutText(GlyphRunContext& context, GlyphSource& glyphs, const std::u16string& text,
-                const RunParameters& run, Variant variant, ProgressReset& progress) {
-    const std::size_t count = text.size();
-    const int step = static_cast<int>(100 / count);
-    int position = step;
-    progress.Set(position);
-
-    GlyphOrigin pen;
-    int advance = 0;
-    std::size_t consumed = 0;
-    while (consumed < count && consumed < kMaxCodeUnits) {
-        pen.x = static_cast<double>(static_cast<long double>(pen.x) +
-                                    static_cast<long double>(advance) * run.scale * run.widthFactor);
-        // A lone surrogate is skipped and takes no room.
-        const Utf16Character next = DecodeUtf16(text, consumed);
-        consumed += next.units;
-        if (next.lone) {
-            advance = 0;
-        } else {
-            advance = glyphs.GetCharWidth(next.code);
-            if (advance == 0 && variant == Variant::Standard) advance = glyphs.GetCharWidth(kCapitalA);
-            if (next.code != kSpace &&
-                OutlineGlyph(context, next.code, pen, run.subdivisions, run.scale, run.widthFactor,
-                             run.oblique) == GlyphOutcome::CutAtReadingLimit)
-                ThrowCutAtReadingLimit(run.subdivisions, next.code);
-        }
-        position += step;
-        progress.Set(position);
-    }
-    progress.Set(100);
-    progress.Set(0);
 }
 
 // The file and layer of DXF mode: the save dialog preset to the text;
@@ -193,39 +104,19 @@ void ChooseCadModeFile(RimtextState& state, CreateEnvironment& environment, CadS
     state.Building = true;
 }
 
-GlyphRunContext MakeGlyphContext(const RimtextState& state, const CreateFields& fields,
-                                 CreateEnvironment& environment, LetteringSink& writer,
-                                 const HatchGrid& hatchGrid) {
-    return GlyphRunContext{.source = environment.glyphs,
-                           .writer = writer,
-                           .building = state.Building,
-                           .cadMode = state.CadMode,
-                           .probe = environment.icadProbe,
+// Steps 8 to 10: the height reference and the glyphs, into the sink.
+void LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFields& fields,
+                CreateEnvironment& environment, const LetteringRun& run, const HatchGrid& hatchGrid) {
+    LetteringTarget target{.glyphs = environment.glyphs,
+                           .sink = sink,
                            .hatch = fields.hatch,
                            .noOutline = fields.noOutline,
                            .hatchGrid = hatchGrid,
-                           .keepOverlaps = fields.keepOverlaps};
-}
-
-// Steps 8 to 10: the height reference and the glyphs, into the context's
-// writer.
-void LayOutLettering(GlyphRunContext& context, const CreateFields& fields, CreateEnvironment& environment,
-                     RunParameters run, Variant variant) {
-    if (variant == Variant::Standard) {
-        // 8. Height reference: the top of "A" sits H above the baseline.
-        GlyphOutcome measured = GlyphOutcome::Complete;
-        const double top = MeasureGlyphTop(context, kCapitalA, GlyphOrigin{}, run.subdivisions, run.scale,
-                                           run.widthFactor, run.oblique, &measured);
-        if (measured == GlyphOutcome::CutAtReadingLimit) ThrowCutAtReadingLimit(run.subdivisions, kCapitalA);
-        if (!(top > 0.0)) {
-            throw UserError("フォント '" + environment.faceName +
-                            "' の \"A\" に基準線より上の輪郭がないため, 文字の大きさを決められません");
-        }
-        run.scale = run.scale * 200.0 / top;
-    }
-
-    ProgressReset progress(environment.ui);
-    LayOutText(context, environment.glyphs, fields.text, run, variant, progress);
+                           .keepOverlaps = fields.keepOverlaps,
+                           .faceName = environment.faceName,
+                           .progress = [&environment](int position) { environment.ui.SetProgress(position); },
+                           .icadProbe = state.CadMode ? environment.icadProbe : nullptr};
+    LayOutLettering(target, fields.text, run);
 }
 
 // Steps 6 to 11 of a run whose file is chosen: the document goes to its
@@ -235,7 +126,7 @@ void LayOutLettering(GlyphRunContext& context, const CreateFields& fields, Creat
 // output left uncommitted by an error leaves an existing file as it was.
 // DXF mode may write SVG instead; the host inserts DXF only.
 void WriteLettering(const RimtextState& state, const CreateFields& fields, CreateEnvironment& environment,
-                    RunParameters run, const HatchGrid& hatchGrid, Variant variant) {
+                    const LetteringRun& run, const HatchGrid& hatchGrid, Variant variant) {
     if (!environment.openOutput || environment.codePage == nullptr)
         throw std::logic_error("the Create command needs an output opener and a code page");
     const OutputFormat format = state.DxfMode ? environment.format : OutputFormat::Dxf;
@@ -244,8 +135,7 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
             const std::string layer = SvgLayerName(state.LayerName);
             const std::unique_ptr<DocumentOutput> output = environment.openOutput(state.DxfFileName);
             SvgDocument svg(*output, layer);
-            GlyphRunContext context = MakeGlyphContext(state, fields, environment, svg, hatchGrid);
-            LayOutLettering(context, fields, environment, run, variant);
+            LayOutInto(svg, state, fields, environment, run, hatchGrid);
             svg.Finish();
             output->Commit();
             return;
@@ -256,8 +146,7 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
         AppendDxfStart(dxf,
                        variant == Variant::Standard ? DxfVersionVariable::AcadVer : DxfVersionVariable::IJcadVer);
         DxfRecordWriter writer(dxf, layer);
-        GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchGrid);
-        LayOutLettering(context, fields, environment, run, variant);
+        LayOutInto(writer, state, fields, environment, run, hatchGrid);
         AppendDxfEnd(dxf);
         output->Commit();
     } catch (const DxfRealOutOfRange&) {
@@ -267,20 +156,10 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
 
 }  // namespace
 
-std::vector<char32_t> OutlinedCharacters(const std::u16string& text) {
-    std::vector<char32_t> codes;
-    for (std::size_t at = 0; at < text.size() && at < kMaxCodeUnits;) {
-        const Utf16Character next = DecodeUtf16(text, at);
-        if (!next.lone && next.code != kSpace) codes.push_back(next.code);
-        at += next.units;
-    }
-    return codes;
-}
-
 void RunCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
                       CreateEnvironment& environment) {
     ScopeExit clearConversionFlag([&state] { state.FromConversion = false; });
-    const RunParameters run = StandardParameters(fields, format);
+    const LetteringRun run = StandardParameters(fields, format);
     state.Building = false;
     if (IsBlankText(fields.text)) return;
     const HatchGrid hatchGrid = RunHatchGrid(fields, format);
@@ -309,7 +188,7 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
 void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
                             const NumberFormat& format, CreateEnvironment& environment) {
     ScopeExit clearConversionFlag([&state] { state.FromConversion = false; });
-    const RunParameters run = HiddenParameters(fields, format);
+    const LetteringRun run = HiddenParameters(fields, format);
     if (!state.DxfMode) return;
     if (fields.text.empty()) return;  // a text of blanks passes and yields no entities
     const HatchGrid hatchGrid = RunHatchGrid(fields, format);

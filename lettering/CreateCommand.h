@@ -19,6 +19,7 @@
 #include "host/CadMode.h"
 #include "host/HostCad.h"
 #include "lettering/FieldParsing.h"
+#include "lettering/Lettering.h"
 #include "lettering/RimtextState.h"
 
 namespace rimtext {
@@ -98,10 +99,5 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
 // Button4Click, the hidden DXF-only variant.
 void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
                             const NumberFormat& format, CreateEnvironment& environment);
-
-// The characters that the Create command outlines for `text`, in order: the
-// first 255 code units, a surrogate pair as its code point, without blanks
-// (U+0020 only moves the pen) and lone surrogates.
-std::vector<char32_t> OutlinedCharacters(const std::u16string& text);
 
 }  // namespace rimtext

@@ -105,6 +105,10 @@ HatchGrid ParseHatchGrid(const std::string& heightText, const std::string& pitch
                          const NumberFormat& format) {
     const double height = ParseFieldReal(heightText, kHeightLabel, format);
     const double pitch = ParseFieldReal(pitchText, kPitchLabel, format);
+    return CheckedHatchGrid(height, pitch);
+}
+
+HatchGrid CheckedHatchGrid(double height, double pitch) {
     switch (CheckHatchGrid(height, pitch)) {
         case HatchGridProblem::None:
             return MakeHatchGrid(height, pitch);

@@ -31,4 +31,7 @@ int ParseFieldInteger(const std::string& text, const char* fieldLabel);
 // UserError naming the box for values that give no hatch lines.
 HatchGrid ParseHatchGrid(const std::string& height, const std::string& pitch, const NumberFormat& format);
 
+// The same for values already read; the errors name the boxes all the same.
+HatchGrid CheckedHatchGrid(double height, double pitch);
+
 }  // namespace rimtext

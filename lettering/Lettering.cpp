@@ -1,0 +1,163 @@
+#include "lettering/Lettering.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/UserError.h"
+#include "base/Utf.h"
+#include "lettering/FieldParsing.h"
+#include "lettering/OutlineGlyph.h"
+
+namespace rimtext {
+
+namespace {
+
+constexpr char32_t kCapitalA = 65;
+constexpr char32_t kSpace = 32;
+
+// Sets the progress bar back to 0 however the lay-out ends.
+class ProgressReset {
+public:
+    explicit ProgressReset(const std::function<void(int)>& report) : report_(report) {}
+    ~ProgressReset() {
+        if (moved_) report_(0);
+    }
+    ProgressReset(const ProgressReset&) = delete;
+    ProgressReset& operator=(const ProgressReset&) = delete;
+    void Set(int position) {
+        if (!report_) return;
+        position = std::clamp(position, 0, 100);
+        moved_ = position != 0;
+        report_(position);
+    }
+
+private:
+    const std::function<void(int)>& report_;
+    bool moved_ = false;
+};
+
+std::string CharacterForMessage(char32_t code) {
+    std::string text = "'";
+    AppendUtf8(text, code);
+    return text + "' (" + CodePointName(code) + ")";
+}
+
+// A contour cut at the reading limit loses the rest of the glyph: such
+// lettering must not reach a cutter as if it were whole.
+[[noreturn]] void ThrowCutAtReadingLimit(int subdivisions, char32_t code) {
+    throw UserError(std::string(kSubdivisionsLabel) + ": " + std::to_string(subdivisions) + " では文字 " +
+                    CharacterForMessage(code) + " の輪郭が " + std::to_string(kContourReadingLimit) +
+                    " 点を超えて途中で切れます. 曲線分割数を小さくしてください");
+}
+
+GlyphRunContext MakeGlyphContext(const LetteringTarget& target) {
+    return GlyphRunContext{.source = target.glyphs,
+                           .writer = target.sink,
+                           .building = true,
+                           .cadMode = target.icadProbe != nullptr,
+                           .probe = target.icadProbe,
+                           .hatch = target.hatch,
+                           .noOutline = target.noOutline,
+                           .hatchGrid = target.hatchGrid,
+                           .keepOverlaps = target.keepOverlaps};
+}
+
+// The glyphs along the baseline, each at the pen's position.
+void LayOutText(GlyphRunContext& context, GlyphSource& glyphs, const std::u16string& text, const LetteringRun& run,
+                ProgressReset& progress) {
+    const std::size_t count = std::min(text.size(), run.maxCodeUnits);
+    const int step = static_cast<int>(100 / count);
+    int position = step;
+    progress.Set(position);
+
+    GlyphOrigin pen;
+    int advance = 0;
+    std::size_t consumed = 0;
+    while (consumed < count) {
+        pen.x = static_cast<double>(static_cast<long double>(pen.x) +
+                                    static_cast<long double>(advance) * run.scale * run.widthFactor);
+        // A lone surrogate is skipped and takes no room.
+        const Utf16Character next = DecodeUtf16(text, consumed);
+        consumed += next.units;
+        if (next.lone) {
+            advance = 0;
+        } else {
+            advance = glyphs.GetCharWidth(next.code);
+            if (advance == 0 && run.scaleByCapitalA) advance = glyphs.GetCharWidth(kCapitalA);
+            if (next.code != kSpace &&
+                OutlineGlyph(context, next.code, pen, run.subdivisions, run.scale, run.widthFactor, run.oblique) ==
+                    GlyphOutcome::CutAtReadingLimit)
+                ThrowCutAtReadingLimit(run.subdivisions, next.code);
+        }
+        position += step;
+        progress.Set(position);
+    }
+    progress.Set(100);
+    progress.Set(0);
+}
+
+}  // namespace
+
+double ObliqueFactor(double degrees) {
+    constexpr long double kDegree = 0.017453292519943295L;
+    const long double radians = static_cast<long double>(degrees) * kDegree;
+    return static_cast<double>(std::sin(radians) / std::cos(radians));
+}
+
+LetteringRun StandardLetteringRun(double height, double widthFactor, double obliqueDegrees, int subdivisions) {
+    LetteringRun run;
+    run.scale = height / 200.0;
+    run.widthFactor = run.scale >= 0.0 ? widthFactor : -widthFactor;
+    run.oblique = ObliqueFactor(obliqueDegrees);
+    run.subdivisions = subdivisions;
+    return run;
+}
+
+void LayOutLettering(LetteringTarget& target, const std::u16string& text, const LetteringRun& given) {
+    GlyphRunContext context = MakeGlyphContext(target);
+    LetteringRun run = given;
+    if (run.scaleByCapitalA) {
+        // The height reference: the top of "A" sits H above the baseline.
+        GlyphOutcome measured = GlyphOutcome::Complete;
+        const double top = MeasureGlyphTop(context, kCapitalA, GlyphOrigin{}, run.subdivisions, run.scale,
+                                           run.widthFactor, run.oblique, &measured);
+        if (measured == GlyphOutcome::CutAtReadingLimit) ThrowCutAtReadingLimit(run.subdivisions, kCapitalA);
+        if (!(top > 0.0)) {
+            throw UserError("フォント '" + target.faceName +
+                            "' の \"A\" に基準線より上の輪郭がないため, 文字の大きさを決められません");
+        }
+        run.scale = run.scale * 200.0 / top;
+    }
+    ProgressReset progress(target.progress);
+    LayOutText(context, target.glyphs, text, run, progress);
+}
+
+void LayOutLettering(GlyphSource& glyphs, LetteringSink& sink, const std::u16string& text,
+                     const LetteringValues& values, const std::string& faceName) {
+    LetteringTarget target{.glyphs = glyphs,
+                           .sink = sink,
+                           .hatch = values.hatch || values.noOutline,
+                           .noOutline = values.noOutline,
+                           .hatchGrid = {},
+                           .keepOverlaps = values.keepOverlaps,
+                           .faceName = faceName,
+                           .progress = {},
+                           .icadProbe = nullptr};
+    if (target.hatch) target.hatchGrid = CheckedHatchGrid(values.height, values.pitch);
+    LetteringRun run = StandardLetteringRun(values.height, values.widthFactor, values.obliqueDegrees,
+                                            values.subdivisions);
+    run.maxCodeUnits = kNoCodeUnitLimit;
+    LayOutLettering(target, text, run);
+}
+
+std::vector<char32_t> OutlinedCharacters(const std::u16string& text, std::size_t maxCodeUnits) {
+    std::vector<char32_t> codes;
+    for (std::size_t at = 0; at < text.size() && at < maxCodeUnits;) {
+        const Utf16Character next = DecodeUtf16(text, at);
+        if (!next.lone && next.code != kSpace) codes.push_back(next.code);
+        at += next.units;
+    }
+    return codes;
+}
+
+}  // namespace rimtext

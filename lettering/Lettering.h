@@ -1,0 +1,89 @@
+#pragma once
+// One line of lettering in numbers, laid out glyph by glyph into a
+// LetteringSink: what the Create command does once its boxes are read, and
+// what a TEXT of a drawing or a CAD's plugin gets from exact values. The
+// file around the records (DXF, SVG, a drawing's entities) is the caller's.
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base/LetteringSink.h"
+#include "glyph/GlyphSource.h"
+#include "hatch/Hatch.h"
+
+namespace rimtext {
+
+// The lettering's values, exactly as the user or the TEXT gives them.
+struct LetteringValues {
+    double height = 200.0;        // H: the top of "A" above the baseline; negative turns it upside down
+    double widthFactor = 1.0;     // negative mirrors left to right
+    double obliqueDegrees = 0.0;
+    int subdivisions = 5;         // points per curve segment
+    bool hatch = false;
+    double pitch = 2.0;           // with hatch
+    bool noOutline = false;       // hatch lines only
+    bool keepOverlaps = false;    // overlapping contours one by one, not their union
+};
+
+// The text box holds this many UTF-16 code units; a text of a drawing has
+// no such box.
+inline constexpr std::size_t kTextBoxCodeUnits = 255;
+inline constexpr std::size_t kNoCodeUnitLimit = std::numeric_limits<std::size_t>::max();
+
+// How the glyphs are scaled and placed, before the height reference.
+struct LetteringRun {
+    double scale = 1.0;        // drawing units per glyph unit (H / 200)
+    double widthFactor = 1.0;  // negated for a negative scale, so that upside down is not also mirrored
+    double oblique = 0.0;      // tangent of the oblique angle
+    int subdivisions = 5;
+    // The standard run scales by the top of "A" (it lies H above the
+    // baseline); the hidden variant keeps the scale as given.
+    bool scaleByCapitalA = true;
+    std::size_t maxCodeUnits = kTextBoxCodeUnits;
+};
+
+// The standard run of a height, width factor and oblique angle.
+LetteringRun StandardLetteringRun(double height, double widthFactor, double obliqueDegrees, int subdivisions);
+
+// tan of the angle in degrees, in extended precision like the rest of the
+// geometry.
+double ObliqueFactor(double degrees);
+
+// What the lay-out needs besides the run: the glyphs, the records' way out
+// and the switches of the boxes.
+struct LetteringTarget {
+    GlyphSource& glyphs;
+    LetteringSink& sink;
+    bool hatch = false;
+    bool noOutline = false;
+    HatchGrid hatchGrid{};  // valid when hatch is on
+    bool keepOverlaps = false;
+    // The face as the user named it, for messages.
+    std::string faceName;
+    // The progress bar, 0 to 100, if anyone shows it.
+    std::function<void(int)> progress;
+    // CAD mode's IntelliCAD probe, asked before each glyph; none elsewhere.
+    IcadProbe* icadProbe = nullptr;
+};
+
+// Lays out `text` into the target's sink, glyph by glyph: the pen moves by
+// each advance; blanks and lone surrogates draw nothing. Throws UserError
+// when a contour passes the reading limit (naming the character and the
+// subdivision count) or the face's "A" gives no height reference. The
+// sink's own errors (an unwritable coordinate) pass through.
+void LayOutLettering(LetteringTarget& target, const std::u16string& text, const LetteringRun& run);
+
+// The same from exact values: the hatch grid is checked as the pitch box
+// is (UserError naming it), and there is no limit on the text's length.
+void LayOutLettering(GlyphSource& glyphs, LetteringSink& sink, const std::u16string& text,
+                     const LetteringValues& values, const std::string& faceName);
+
+// The characters that the lettering outlines for `text`, in order: the
+// first `maxCodeUnits` code units, a surrogate pair as its code point,
+// without blanks (U+0020 only moves the pen) and lone surrogates.
+std::vector<char32_t> OutlinedCharacters(const std::u16string& text, std::size_t maxCodeUnits = kTextBoxCodeUnits);
+
+}  // namespace rimtext
