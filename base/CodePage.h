@@ -16,6 +16,9 @@ public:
     // its characters (a lone surrogate included); the first such character
     // is then left in `unencodable`.
     virtual std::optional<std::string> Encode(std::u16string_view text, char32_t* unencodable) const = 0;
+    // The text of the bytes, or nullopt when they are not valid in the code
+    // page.
+    virtual std::optional<std::u16string> Decode(std::string_view bytes) const = 0;
     // Its name as users know it, for messages ("Shift_JIS").
     virtual std::string Name() const = 0;
 };

@@ -35,6 +35,7 @@ struct Options {
     bool cad = false;
     bool convert = false;
     std::string convertAll;  // the drawing of --convert-all
+    bool fontGiven = false;  // --font on the command line, not its default
     std::string answer;
     std::string format;  // "dxf", "svg", or empty: by -o's extension
 };

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     app.add_option("--subdivisions", fields.subdivisions, "曲線分割数 (曲線 1 区間あたりの点の数)")
         ->capture_default_str()
         ->type_name("数");
-    app.add_option("--font", options.font.face, "フォント名 (--list-fonts で一覧)")->capture_default_str()->type_name("フォント名");
+    CLI::Option* fontOption = app.add_option("--font", options.font.face, "フォント名 (--list-fonts で一覧)")->capture_default_str()->type_name("フォント名");
     app.add_flag("--bold", options.font.bold, "太字");
     app.add_flag("--italic", options.font.italic, "斜体");
     app.add_flag("--hatch", fields.hatch, "文字の中を水平なハッチング線で埋めます");
@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
         return UsageError(UsageMessage(error));
     }
+    options.fontGiven = fontOption->count() > 0;
     // The window's coupling: no outline means hatching.
     if (fields.noOutline) fields.hatch = true;
 

@@ -24,6 +24,14 @@ public:
 
     // Integer advance width in the font's logical units.
     virtual int GetCharWidth(char32_t charCode) = 0;
+
+    // True when the font has a glyph of its own for the character (one it
+    // lacks is drawn as its missing-glyph box).
+    virtual bool HasCharacter(char32_t /*charCode*/) const { return true; }
+
+    // How far the font's cell reaches below the baseline, in the same
+    // units (GDI's tmDescent): a CAD aligns a TEXT's bottom there.
+    virtual int GetDescent() = 0;
 };
 
 // The IntelliCAD probe of the glyph routine. Only a desktop that hosts

@@ -96,6 +96,19 @@ void LayOutText(GlyphRunContext& context, GlyphSource& glyphs, const std::u16str
     progress.Set(0);
 }
 
+// The height reference: the top of "A" sits H above the baseline.
+double MeasureCapitalA(GlyphRunContext& context, const LetteringRun& run, const std::string& faceName) {
+    GlyphOutcome measured = GlyphOutcome::Complete;
+    const double top = MeasureGlyphTop(context, kCapitalA, GlyphOrigin{}, run.subdivisions, run.scale,
+                                       run.widthFactor, run.oblique, &measured);
+    if (measured == GlyphOutcome::CutAtReadingLimit) ThrowCutAtReadingLimit(run.subdivisions, kCapitalA);
+    if (!(top > 0.0)) {
+        throw UserError("フォント '" + faceName +
+                        "' の \"A\" に基準線より上の輪郭がないため, 文字の大きさを決められません");
+    }
+    return top;
+}
+
 }  // namespace
 
 double ObliqueFactor(double degrees) {
@@ -113,21 +126,37 @@ LetteringRun StandardLetteringRun(double height, double widthFactor, double obli
     return run;
 }
 
+double CapitalATop(GlyphSource& glyphs, int subdivisions, const std::string& faceName) {
+    ExtentsSink nowhere;
+    LetteringTarget target{.glyphs = glyphs,
+                           .sink = nowhere,
+                           .hatch = false,
+                           .noOutline = false,
+                           .hatchGrid = {},
+                           .keepOverlaps = false,
+                           .faceName = faceName,
+                           .progress = {},
+                           .icadProbe = nullptr};
+    GlyphRunContext context = MakeGlyphContext(target);
+    LetteringRun run;
+    run.subdivisions = subdivisions;
+    return MeasureCapitalA(context, run, faceName);
+}
+
+LetteringExtents MeasureLettering(GlyphSource& glyphs, const std::u16string& text, const LetteringValues& values,
+                                  const std::string& faceName) {
+    LetteringValues outlines = values;
+    outlines.hatch = false;
+    outlines.noOutline = false;
+    ExtentsSink extents;
+    LayOutLettering(glyphs, extents, text, outlines, faceName);
+    return extents.Extents();
+}
+
 void LayOutLettering(LetteringTarget& target, const std::u16string& text, const LetteringRun& given) {
     GlyphRunContext context = MakeGlyphContext(target);
     LetteringRun run = given;
-    if (run.scaleByCapitalA) {
-        // The height reference: the top of "A" sits H above the baseline.
-        GlyphOutcome measured = GlyphOutcome::Complete;
-        const double top = MeasureGlyphTop(context, kCapitalA, GlyphOrigin{}, run.subdivisions, run.scale,
-                                           run.widthFactor, run.oblique, &measured);
-        if (measured == GlyphOutcome::CutAtReadingLimit) ThrowCutAtReadingLimit(run.subdivisions, kCapitalA);
-        if (!(top > 0.0)) {
-            throw UserError("フォント '" + target.faceName +
-                            "' の \"A\" に基準線より上の輪郭がないため, 文字の大きさを決められません");
-        }
-        run.scale = run.scale * 200.0 / top;
-    }
+    if (run.scaleByCapitalA) run.scale = run.scale * 200.0 / MeasureCapitalA(context, run, target.faceName);
     ProgressReset progress(target.progress);
     LayOutText(context, target.glyphs, text, run, progress);
 }

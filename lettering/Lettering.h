@@ -4,9 +4,11 @@
 // what a TEXT of a drawing or a CAD's plugin gets from exact values. The
 // file around the records (DXF, SVG, a drawing's entities) is the caller's.
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,47 @@ void LayOutLettering(LetteringTarget& target, const std::u16string& text, const 
 // is (UserError naming it), and there is no limit on the text's length.
 void LayOutLettering(GlyphSource& glyphs, LetteringSink& sink, const std::u16string& text,
                      const LetteringValues& values, const std::string& faceName);
+
+// The top of "A" in glyph units: the height reference, which H is. Throws
+// UserError as LayOutLettering does when it cannot be one.
+double CapitalATop(GlyphSource& glyphs, int subdivisions, const std::string& faceName);
+
+// The box around the lettering's outlines in its own coordinates (the
+// first glyph's origin at 0,0).
+struct LetteringExtents {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+
+    bool Empty() const { return !(minX <= maxX); }
+    void Add(double x, double y) {
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+};
+
+// A sink that keeps nothing but the extents of what it is given.
+class ExtentsSink final : public LetteringSink {
+public:
+    void Polyline(std::span<const Point> vertices) override {
+        for (const Point& p : vertices) extents_.Add(p.x, p.y);
+    }
+    void Line(double x1, double y1, double x2, double y2) override {
+        extents_.Add(x1, y1);
+        extents_.Add(x2, y2);
+    }
+    const LetteringExtents& Extents() const { return extents_; }
+
+private:
+    LetteringExtents extents_;
+};
+
+// The extents of the lettering's outlines for the values (hatching aside).
+LetteringExtents MeasureLettering(GlyphSource& glyphs, const std::u16string& text, const LetteringValues& values,
+                                  const std::string& faceName);
 
 // The characters that the lettering outlines for `text`, in order: the
 // first `maxCodeUnits` code units, a surrogate pair as its code point,

@@ -328,6 +328,7 @@ struct FreeTypeGlyphSource::Impl {
     // The glyph that the slot holds as Load left it: asked for its width
     // and then its outline, a glyph is loaded once.
     std::optional<FT_UInt> loaded;
+    int descent = 0;  // of the cell, in its units
 
     ~Impl() {
         if (face) FT_Done_Face(face);
@@ -361,6 +362,11 @@ void FreeTypeGlyphSource::Impl::Open(const std::string& faceName) {
     if (os2 && os2->version != 0xFFFF) cell = static_cast<long>(os2->usWinAscent) + os2->usWinDescent;
     if (cell <= 0) cell = static_cast<long>(face->ascender) - face->descender;
     if (cell <= 0) cell = face->units_per_EM;
+    const long below = std::clamp<long>(
+        os2 && os2->version != 0xFFFF ? static_cast<long>(os2->usWinDescent) : -static_cast<long>(face->descender),
+        0, cell);
+    descent = static_cast<int>(std::lround(static_cast<double>(kCellHeight) * static_cast<double>(below) /
+                                           static_cast<double>(cell)));
     const FT_F26Dot6 emHeight = static_cast<FT_F26Dot6>(
         std::llround(static_cast<double>(kCellHeight) * 64.0 * face->units_per_EM / static_cast<double>(cell)));
     if (FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(emHeight, 1), 72, 72) != 0) {
@@ -451,6 +457,8 @@ int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) {
     }
     return impl_->widths.at(glyph);
 }
+
+int FreeTypeGlyphSource::GetDescent() { return impl_->descent; }
 
 bool FreeTypeGlyphSource::HasCharacter(char32_t charCode) const { return impl_->GlyphIndex(charCode) != 0; }
 

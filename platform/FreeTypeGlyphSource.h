@@ -38,10 +38,12 @@ public:
     // Hinted advance, rounded to whole units; .notdef's for a missing
     // character.
     int GetCharWidth(char32_t charCode) override;
+    // The Windows descent of the 200-unit cell, rounded to whole units.
+    int GetDescent() override;
 
     // True when the face has a glyph of its own for the character (a
     // missing one is drawn as the face's missing-glyph box).
-    bool HasCharacter(char32_t charCode) const;
+    bool HasCharacter(char32_t charCode) const override;
 
     // Loads the glyph's hinted outline into FreeType and nothing more: the
     // bare cost that the benchmarks set the whole road against.

@@ -63,6 +63,18 @@ std::optional<std::string> ToShiftJis(std::u16string_view text, char32_t* unenco
     return out;
 }
 
+std::optional<std::u16string> FromShiftJis(std::string_view bytes) {
+    IconvHandle handle = OpenIconv("UTF-16LE", "CP932");
+    std::u16string out(bytes.size(), u'\0');
+    char* inPtr = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    char* outPtr = reinterpret_cast<char*>(out.data());
+    std::size_t outLeft = out.size() * sizeof(char16_t);
+    if (iconv(handle.get(), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) return std::nullopt;
+    out.resize(out.size() - outLeft / sizeof(char16_t));
+    return out;
+}
+
 const CodePage& ShiftJis() {
     static const ShiftJisCodePage codePage;
     return codePage;

@@ -15,12 +15,16 @@ namespace rimtext {
 // character is left in `unencodable`.
 std::optional<std::string> ToShiftJis(std::u16string_view text, char32_t* unencodable = nullptr);
 
+// The text of CP932 bytes; nullopt when they are not valid CP932.
+std::optional<std::u16string> FromShiftJis(std::string_view bytes);
+
 // The same as the code page of the DXF file.
 class ShiftJisCodePage final : public CodePage {
 public:
     std::optional<std::string> Encode(std::u16string_view text, char32_t* unencodable) const override {
         return ToShiftJis(text, unencodable);
     }
+    std::optional<std::u16string> Decode(std::string_view bytes) const override { return FromShiftJis(bytes); }
     std::string Name() const override { return "Shift_JIS"; }
 };
 

@@ -39,6 +39,7 @@ public:
         auto it = outlines_.find(c);
         return it == outlines_.end() ? std::vector<std::uint8_t>{} : it->second;
     }
+    int GetDescent() override { return 0; }
     int GetCharWidth(char32_t c) override {
         auto it = widths_.find(c);
         return it == widths_.end() ? 60 : it->second;

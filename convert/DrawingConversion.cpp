@@ -1,0 +1,645 @@
+#include "convert/DrawingConversion.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include "base/Utf.h"
+#include "convert/TextReading.h"
+#include "dxf/DxfDocument.h"
+#include "dxf/DxfDrawing.h"
+#include "dxf/DxfEntityWriter.h"
+#include "dxf/DxfStrings.h"
+#include "dxf/DxfTags.h"
+
+namespace rimtext {
+
+namespace {
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+// Lettering held in memory before it spills to a scratch file.
+constexpr std::size_t kHeldLettering = 16u << 20;
+
+// Pairs of a TEXT that its lettering repeats: what the entity is drawn
+// with and where it lies (its subclass AcDbEntity). R12 knows only the
+// first four.
+constexpr std::array<int, 4> kCarriedR12{8, 6, 62, 67};
+constexpr std::array<int, 14> kCarriedR2000{67, 410, 8, 6, 347, 62, 370, 48, 60, 420, 430, 440, 390, 284};
+
+// What happens to one TEXT.
+enum class Fate { Convert, AskShapeFont, Blank, ShapeFontKept, NotInXyPlane, BadValues, Unreadable, Referenced };
+
+// A TEXT entity's pairs, read.
+struct ParsedText {
+    TextEntityValues values;
+    std::string_view string;
+    std::string_view style = "STANDARD";
+    DxfCarriedPairs carried;
+};
+
+std::string_view Bytes(std::string_view text, std::size_t begin, std::size_t end) {
+    return text.substr(begin, end - begin);
+}
+
+bool IsCarried(int code, bool r2000) {
+    if (r2000) return std::find(kCarriedR2000.begin(), kCarriedR2000.end(), code) != kCarriedR2000.end();
+    return std::find(kCarriedR12.begin(), kCarriedR12.end(), code) != kCarriedR12.end();
+}
+
+// A value that is not a number is kept as NaN: the TEXT then stays.
+double Real(const DxfTag& tag) {
+    const std::optional<double> value = DxfRealValue(tag.value);
+    return value ? *value : std::nan("");
+}
+
+std::int32_t Integer(const DxfTag& tag) {
+    const std::optional<std::int64_t> value = DxfIntegerValue(tag.value);
+    if (!value || *value < INT32_MIN || *value > INT32_MAX) return -1;
+    return static_cast<std::int32_t>(*value);
+}
+
+ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r2000) {
+    ParsedText text;
+    DxfTagReader reader(drawing);
+    reader.Seek(span.begin, span.line);
+    DxfTag tag;
+    reader.Next(tag);  // 0 TEXT
+    bool xdata = false;
+    bool subclassSeen = false;
+    std::size_t groupBegin = 0;
+    std::string_view groupName;
+    std::array<double, 3> alignment{0.0, 0.0, 0.0};
+    bool alignmentGiven = false;
+    while (reader.Offset() < span.end && reader.Next(tag)) {
+        if (tag.code == 1001) xdata = true;
+        if (xdata) continue;
+        if (tag.code == 102) {
+            const std::string_view value = TrimmedDxfValue(tag.value);
+            if (!value.empty() && value.front() == '{') {
+                groupBegin = tag.begin;
+                groupName = value;
+            } else if (!groupName.empty()) {
+                const std::string_view group = Bytes(drawing, groupBegin, tag.end);
+                if (groupName == "{ACAD_REACTORS") text.carried.reactors.append(group);
+                if (groupName == "{ACAD_XDICTIONARY") text.carried.firstOnly.append(group);
+                groupName = {};
+            }
+            continue;
+        }
+        if (!groupName.empty()) continue;
+        if (tag.code == 100) subclassSeen = true;
+        if (tag.code == 330 && !subclassSeen && text.carried.owner.empty())
+            text.carried.owner.assign(Bytes(drawing, tag.begin, tag.end));
+        if (IsCarried(tag.code, r2000)) text.carried.common.append(Bytes(drawing, tag.begin, tag.end));
+        TextEntityValues& v = text.values;
+        switch (tag.code) {
+            case 1: text.string = tag.value; break;
+            case 7: text.style = TrimmedDxfValue(tag.value); break;
+            case 10: v.insertion[0] = Real(tag); break;
+            case 20: v.insertion[1] = Real(tag); break;
+            case 30: v.insertion[2] = Real(tag); break;
+            case 11: alignment[0] = Real(tag); alignmentGiven = true; break;
+            case 21: alignment[1] = Real(tag); alignmentGiven = true; break;
+            case 31: alignment[2] = Real(tag); break;
+            case 40: v.height = Real(tag); break;
+            case 41: v.widthFactor = Real(tag); break;
+            case 50: v.rotationDegrees = Real(tag); break;
+            case 51: v.obliqueDegrees = Real(tag); break;
+            case 71: v.generationFlags = Integer(tag); break;
+            case 72: v.horizontal = Integer(tag); break;
+            case 73: v.vertical = Integer(tag); break;
+            case 210: v.normal[0] = Real(tag); break;
+            case 220: v.normal[1] = Real(tag); break;
+            case 230: v.normal[2] = Real(tag); break;
+            default: break;
+        }
+    }
+    if (alignmentGiven) text.values.alignmentPoint = alignment;
+    return text;
+}
+
+// Flags and alignments outside their ranges make values no CAD draws.
+bool KnownLayout(const TextEntityValues& values) {
+    return values.generationFlags >= 0 && values.horizontal >= kTextLeft && values.horizontal <= kTextFit &&
+           values.vertical >= kTextBaseline && values.vertical <= kTextTop;
+}
+
+bool IsBlank(std::u16string_view text) {
+    for (char16_t c : text)
+        if (c > u' ' && c != u'\u3000') return false;
+    return true;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+bool NamesTrueTypeFile(std::string_view font) {
+    return EndsWithIgnoringCase(font, ".ttf") || EndsWithIgnoringCase(font, ".ttc") ||
+           EndsWithIgnoringCase(font, ".otf") || EndsWithIgnoringCase(font, ".otc");
+}
+
+// The face a style names: its family (XDATA) where it has one, else its
+// TrueType font file; empty for a shape font or an unknown style.
+struct StyleFace {
+    std::string face;  // UTF-8
+    bool bold = false;
+    bool italic = false;
+    std::string font;  // as messages name it: the font file, or the family
+};
+
+// Points of the lettering turned and moved to where the TEXT lies.
+class PlacingSink final : public LetteringSink {
+public:
+    PlacingSink(LetteringSink& target, const TextPlacement& placement)
+        : target_(target), x_(placement.originX), y_(placement.originY) {
+        const long double angle = static_cast<long double>(placement.rotationDegrees) * kPi / 180.0L;
+        turned_ = placement.rotationDegrees != 0.0;
+        cos_ = std::cos(angle);
+        sin_ = std::sin(angle);
+    }
+    void Polyline(std::span<const Point> vertices) override {
+        points_.resize(vertices.size());
+        for (std::size_t i = 0; i < vertices.size(); ++i) points_[i] = Place(vertices[i]);
+        target_.Polyline(points_);
+    }
+    void Line(double x1, double y1, double x2, double y2) override {
+        const Point a = Place({x1, y1});
+        const Point b = Place({x2, y2});
+        target_.Line(a.x, a.y, b.x, b.y);
+    }
+
+private:
+    Point Place(const Point& p) const {
+        if (!turned_) return {static_cast<double>(x_ + p.x), static_cast<double>(y_ + p.y)};
+        return {static_cast<double>(x_ + p.x * cos_ - p.y * sin_), static_cast<double>(y_ + p.x * sin_ + p.y * cos_)};
+    }
+
+    LetteringSink& target_;
+    long double x_;
+    long double y_;
+    bool turned_ = false;
+    long double cos_ = 1.0L;
+    long double sin_ = 0.0L;
+    std::vector<Point> points_;
+};
+
+// The new file on its way to the output: small pieces gather, large runs
+// of the old bytes go in pieces of the same size, so that memory stays
+// small whatever the drawing's size.
+class ChunkedWriter {
+public:
+    explicit ChunkedWriter(DocumentOutput& output) : output_(output) {}
+    void Write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const std::size_t room = kPiece - held_.size();
+            const std::size_t take = std::min(room, bytes.size());
+            held_.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            if (held_.size() == kPiece) Flush();
+        }
+    }
+    void Flush() {
+        if (held_.empty()) return;
+        output_.Write(held_);
+        held_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 1u << 20;
+    DocumentOutput& output_;
+    std::string held_;
+};
+
+// The lettering of the TEXT entities in file order, in memory up to a
+// limit and then in a scratch file; read back in the same order.
+class LetteringStore {
+public:
+    explicit LetteringStore(const ScratchFileOpener& open) : open_(open) {}
+    void Append(std::string_view bytes) {
+        if (!scratch_ && held_.size() + bytes.size() <= kHeldLettering) {
+            held_.append(bytes);
+            return;
+        }
+        if (!scratch_) {
+            scratch_ = open_();
+            scratch_->Write(held_);
+            held_.clear();
+            held_.shrink_to_fit();
+        }
+        scratch_->Write(bytes);
+    }
+    void StartReading() {
+        if (scratch_) scratch_->Rewind();
+    }
+    // The next `size` bytes, to the writer.
+    void CopyTo(ChunkedWriter& writer, std::size_t size) {
+        if (!scratch_) {
+            writer.Write(std::string_view(held_).substr(read_, size));
+            read_ += size;
+            return;
+        }
+        char piece[1u << 16];
+        while (size > 0) {
+            const std::size_t got = scratch_->Read(piece, std::min(size, sizeof piece));
+            if (got == 0) throw UserError("袋文字の一時ファイルが途中で終わっています");
+            writer.Write(std::string_view(piece, got));
+            size -= got;
+        }
+    }
+
+private:
+    const ScratchFileOpener& open_;
+    std::string held_;
+    std::size_t read_ = 0;
+    std::unique_ptr<ScratchFile> scratch_;
+};
+
+// One converted TEXT's lettering as it lies in the store.
+struct Lettered {
+    std::size_t bytes = 0;
+    std::optional<std::uint64_t> firstHandle;
+    std::size_t entities = 0;
+};
+
+class Conversion {
+public:
+    Conversion(std::string_view drawing, const std::string& name, const DrawingConversionOptions& options,
+               DrawingConversionEnvironment& environment)
+        : text_(drawing), name_(name), options_(options), environment_(environment), store_(environment.openScratch) {}
+
+    DrawingConversionCounts Run(DocumentOutput& output) {
+        CheckAsciiDxf(text_, name_);
+        try {
+            drawing_ = ReadDxfDrawing(text_);
+        } catch (const DxfFormatError& error) {
+            throw UserError("図面 '" + name_ + "' を DXF として読めません: " + error.what());
+        }
+        CheckRelease();
+        ChooseEncoding();
+        counts_.mtexts = drawing_.mtexts;
+        counts_.attributes = drawing_.attributes;
+        counts_.textsInBlocks = drawing_.textsInBlocks;
+        Decide();
+        Letter();
+        Write(output);
+        return counts_;
+    }
+
+private:
+    void CheckRelease() {
+        const std::string_view version = drawing_.acadVersion;
+        r2000_ = IsDxfR2000OrLater(version);
+        if (version == "AC1009" || (r2000_ && version <= "AC1032")) return;
+        throw UserError("図面 '" + name_ + "' の版 " + std::string(version) +
+                        " の DXF は書き換えられません (R12 の AC1009 と, R2000 の AC1015 から R2018 の AC1032 まで). "
+                        "CAD でこの範囲の版の DXF に保存し直してください");
+    }
+
+    void ChooseEncoding() {
+        const auto byName = [this](std::string_view name) { return environment_.codePageByName(name); };
+        const CodePage* named = nullptr;
+        if (drawing_.codePage) {
+            named = environment_.codePageByName(*drawing_.codePage);
+            if (named == nullptr && !IsDxfUtf8Release(drawing_.acadVersion))
+                throw UserError("図面 '" + name_ + "' のコードページ $DWGCODEPAGE '" +
+                                std::string(*drawing_.codePage) + "' を知らないので, 文字を読めません");
+        }
+        if (IsDxfUtf8Release(drawing_.acadVersion)) {
+            decoder_ = DxfStringDecoder();
+            // %%nnn names a byte of the code page the drawing names, as in
+            // the earlier releases.
+            percentCodePage_ = named != nullptr ? named : environment_.codePageByName("ANSI_1252");
+            if (percentCodePage_ == nullptr) percentCodePage_ = &environment_.systemCodePage;
+        } else {
+            percentCodePage_ = named != nullptr ? named : &environment_.systemCodePage;
+            decoder_ = DxfStringDecoder(*percentCodePage_, byName);
+        }
+    }
+
+    // A name of the drawing for a message: as decoded, or with what cannot
+    // be read shown as U+FFFD.
+    std::string ForMessage(std::string_view bytes) const {
+        if (const std::optional<std::u16string> text = decoder_.Decode(bytes)) return Utf16ToUtf8(*text);
+        std::string shown;
+        for (char c : bytes) shown.push_back(static_cast<unsigned char>(c) < 0x80 ? c : '?');
+        return shown;
+    }
+
+    const DxfTextStyle* FindStyle(std::string_view name) const {
+        for (const DxfTextStyle& style : drawing_.styles)
+            if (EqualsIgnoringCase(TrimmedDxfValue(style.name), name)) return &style;
+        return nullptr;
+    }
+
+    StyleFace FaceOfStyle(const DxfTextStyle* style) const {
+        StyleFace face;
+        if (style == nullptr) return face;
+        if (style->family && !TrimmedDxfValue(*style->family).empty()) {
+            face.face = ForMessage(TrimmedDxfValue(*style->family));
+            face.bold = (style->familyFlags & kDxfStyleBold) != 0;
+            face.italic = (style->familyFlags & kDxfStyleItalic) != 0;
+            face.font = face.face;
+            return face;
+        }
+        const std::string_view file = TrimmedDxfValue(style->fontFile);
+        if (NamesTrueTypeFile(file)) face.face = face.font = ForMessage(file);
+        return face;
+    }
+
+    // The glyphs of a face by key, looked up once.
+    GlyphSource* Glyphs(const std::string& face, bool bold, bool italic) {
+        const std::string key = face + (bold ? "\n1" : "\n0") + (italic ? "1" : "0");
+        const auto known = glyphsByFace_.find(key);
+        if (known != glyphsByFace_.end()) return known->second;
+        GlyphSource* glyphs = environment_.faces.Glyphs(face, bold, italic);
+        glyphsByFace_.emplace(key, glyphs);
+        return glyphs;
+    }
+
+    // Everything that decides the run, before anything is written: which
+    // TEXT becomes lettering, in which face; fonts that are missing; the
+    // shape-font question.
+    void Decide() {
+        const std::size_t count = drawing_.texts.size();
+        fates_.assign(count, Fate::Convert);
+        faces_.assign(count, {});
+        std::vector<bool> referenced(count, false);
+        for (const DxfReference& reference : drawing_.references)
+            if (reference.kind == DxfReferenceKind::Other ||
+                reference.begin < drawing_.texts[reference.text].begin)
+                referenced[reference.text] = true;
+
+        std::map<std::string, MissingStyleFont> missing;
+        for (std::size_t i = 0; i < count; ++i) {
+            const ParsedText parsed = ParseText(text_, drawing_.texts[i], r2000_);
+            const std::optional<TextStringReading> reading = ReadString(parsed);
+            if (!reading) {
+                fates_[i] = Fate::Unreadable;
+                continue;
+            }
+            if (IsBlank(reading->text)) {
+                fates_[i] = Fate::Blank;
+                continue;
+            }
+            const TextValueProblem problem = CheckTextValues(parsed.values);
+            if (problem == TextValueProblem::NotInXyPlane) {
+                fates_[i] = Fate::NotInXyPlane;
+                continue;
+            }
+            if (problem != TextValueProblem::None || !KnownLayout(parsed.values)) {
+                fates_[i] = Fate::BadValues;
+                continue;
+            }
+            if (referenced[i]) {
+                fates_[i] = Fate::Referenced;
+                continue;
+            }
+            const DxfTextStyle* style = FindStyle(parsed.style);
+            const StyleFace face = FaceOfStyle(style);
+            if (face.face.empty()) {
+                fates_[i] = Fate::AskShapeFont;
+                continue;
+            }
+            if (Glyphs(face.face, face.bold, face.italic) != nullptr) {
+                faces_[i] = face;
+                continue;
+            }
+            if (options_.missingFontFace) {
+                faces_[i] = StyleFace{*options_.missingFontFace, face.bold, face.italic, face.font};
+                continue;
+            }
+            const std::string styleName = ForMessage(style != nullptr ? TrimmedDxfValue(style->name) : parsed.style);
+            MissingStyleFont& entry = missing[styleName];
+            entry.style = styleName;
+            entry.font = face.font;
+            ++entry.texts;
+        }
+        if (!missing.empty()) {
+            std::vector<MissingStyleFont> list;
+            for (auto& [key, entry] : missing) list.push_back(entry);
+            throw MissingStyleFonts(std::move(list));
+        }
+        const bool anyShapeFont = std::find(fates_.begin(), fates_.end(), Fate::AskShapeFont) != fates_.end();
+        if (!anyShapeFont) return;
+        const bool convert = options_.convertShapeFontText && options_.convertShapeFontText();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (fates_[i] != Fate::AskShapeFont) continue;
+            fates_[i] = convert ? Fate::Convert : Fate::ShapeFontKept;
+            if (convert)
+                faces_[i] = StyleFace{options_.shapeFontFace, options_.shapeFontBold, options_.shapeFontItalic,
+                                      options_.shapeFontFace};
+        }
+    }
+
+    std::optional<TextStringReading> ReadString(const ParsedText& parsed) const {
+        const std::optional<std::u16string> decoded = decoder_.Decode(parsed.string);
+        if (!decoded) return std::nullopt;
+        return ReadTextString(*decoded, *percentCodePage_);
+    }
+
+    GlyphSource& FaceGlyphs(const StyleFace& face) {
+        if (GlyphSource* glyphs = Glyphs(face.face, face.bold, face.italic)) return *glyphs;
+        GlyphSource& glyphs = environment_.faces.RequiredGlyphs(face.face, face.bold, face.italic);
+        glyphsByFace_[face.face + (face.bold ? "\n1" : "\n0") + (face.italic ? "1" : "0")] = &glyphs;
+        return glyphs;
+    }
+
+    double CapitalTop(GlyphSource& glyphs, const std::string& face) {
+        const auto known = capitalTops_.find(&glyphs);
+        if (known != capitalTops_.end()) return known->second;
+        const double top = CapitalATop(glyphs, options_.lettering.subdivisions, face);
+        capitalTops_.emplace(&glyphs, top);
+        return top;
+    }
+
+    // The lettering of every TEXT to convert, into the store.
+    void Letter() {
+        next_ = std::max<std::uint64_t>(drawing_.largestHandle + 1, 1);
+        if (drawing_.handSeed)
+            if (const std::optional<std::uint64_t> seed = DxfHandleValue(drawing_.handSeed->value))
+                next_ = std::max(next_, *seed);
+        const DxfPairStyle pairStyle{drawing_.lineEnd, drawing_.paddedCodes};
+        lettered_.assign(drawing_.texts.size(), {});
+        std::string buffer;
+        const std::size_t total = drawing_.texts.size();
+        if (environment_.progress) environment_.progress(0, total);
+        for (std::size_t i = 0; i < total; ++i) {
+            if (fates_[i] == Fate::Convert) LetterOne(i, pairStyle, buffer);
+            if (environment_.progress) environment_.progress(i + 1, total);
+        }
+        for (Fate fate : fates_) {
+            if (fate == Fate::Convert) ++counts_.converted;
+            if (fate == Fate::Blank) ++counts_.blank;
+            if (fate == Fate::ShapeFontKept) ++counts_.shapeFontKept;
+            if (fate == Fate::NotInXyPlane) ++counts_.notInXyPlane;
+            if (fate == Fate::BadValues) ++counts_.badValues;
+            if (fate == Fate::Unreadable) ++counts_.unreadable;
+            if (fate == Fate::Referenced) ++counts_.referenced;
+        }
+    }
+
+    void LetterOne(std::size_t i, const DxfPairStyle& pairStyle, std::string& buffer) {
+        const ParsedText parsed = ParseText(text_, drawing_.texts[i], r2000_);
+        const TextStringReading reading = *ReadString(parsed);
+        const StyleFace& face = faces_[i];
+        GlyphSource& glyphs = FaceGlyphs(face);
+        const std::u16string text = WithDiameterSignOfFace(reading.text, glyphs.HasCharacter(kDiameterSign));
+        const LetteringValues values = TextLetteringValues(parsed.values, options_.lettering);
+        const LetteringExtents extents = NeedsLetteringExtents(parsed.values)
+                                             ? MeasureLettering(glyphs, text, values, face.face)
+                                             : LetteringExtents{};
+        const TextPlacement placement =
+            PlaceText(parsed.values, extents, CapitalTop(glyphs, face.face), glyphs.GetDescent());
+
+        buffer.clear();
+        const std::uint64_t firstHandle = next_;
+        DxfEntityWriter writer(buffer, pairStyle, r2000_, parsed.carried, drawing_.handling ? &next_ : nullptr);
+        PlacingSink placed(writer, placement);
+        try {
+            LayOutLettering(glyphs, placed, text, PlacedLetteringValues(values, placement), face.face);
+        } catch (const DxfRealOutOfRange&) {
+            next_ = firstHandle;
+            fates_[i] = Fate::BadValues;
+            return;
+        }
+        if (writer.Entities() == 0) {
+            next_ = firstHandle;
+            fates_[i] = Fate::Blank;
+            return;
+        }
+        store_.Append(buffer);
+        lettered_[i] = Lettered{buffer.size(), writer.FirstHandle(), writer.Entities()};
+        counts_.underlineOverline += reading.underlineOverlineCodes;
+        environment_.faces.Lettered(glyphs, text);
+    }
+
+    // The pair of a reference again, once for each of the lettering's
+    // entities.
+    std::string ReferencePairs(const DxfReference& reference, const Lettered& lettering) const {
+        const std::string_view codeLine = Bytes(text_, reference.begin, reference.valueBegin);
+        const std::string_view lineEnd = Bytes(text_, reference.valueEnd, reference.end);
+        std::string pairs;
+        for (std::size_t k = 0; k < lettering.entities; ++k) {
+            pairs.append(codeLine);
+            pairs.append(DxfHandleText(*lettering.firstHandle + k));
+            pairs.append(lineEnd);
+        }
+        return pairs;
+    }
+
+    // The old bytes with the edits, in order.
+    void Write(DocumentOutput& output) {
+        struct Edit {
+            std::size_t begin;
+            std::size_t end;
+            std::size_t text;  // the converted TEXT it belongs to, or npos
+            std::string replacement;
+        };
+        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        std::vector<Edit> edits;
+        if (drawing_.handSeed && counts_.converted > 0 && drawing_.handling) {
+            const std::size_t begin = static_cast<std::size_t>(drawing_.handSeed->value.data() - text_.data());
+            edits.push_back(Edit{begin, begin + drawing_.handSeed->value.size(), kNone, DxfHandleText(next_)});
+        }
+        for (std::size_t i = 0; i < drawing_.texts.size(); ++i)
+            if (fates_[i] == Fate::Convert) edits.push_back(Edit{drawing_.texts[i].begin, drawing_.texts[i].end, i, {}});
+        for (const DxfReference& reference : drawing_.references) {
+            if (fates_[reference.text] != Fate::Convert) continue;
+            const Lettered& lettering = lettered_[reference.text];
+            if (!lettering.firstHandle) continue;
+            if (reference.kind == DxfReferenceKind::Owner) {
+                edits.push_back(Edit{reference.valueBegin, reference.valueEnd, kNone,
+                                     DxfHandleText(*lettering.firstHandle)});
+            } else {
+                edits.push_back(Edit{reference.begin, reference.end, kNone, ReferencePairs(reference, lettering)});
+            }
+        }
+        std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+
+        ChunkedWriter writer(output);
+        store_.StartReading();
+        std::size_t at = 0;
+        for (const Edit& edit : edits) {
+            writer.Write(Bytes(text_, at, edit.begin));
+            if (edit.text != kNone) {
+                store_.CopyTo(writer, lettered_[edit.text].bytes);
+            } else {
+                writer.Write(edit.replacement);
+            }
+            at = edit.end;
+        }
+        writer.Write(text_.substr(at));
+        writer.Flush();
+    }
+
+    std::string_view text_;
+    std::string name_;
+    const DrawingConversionOptions& options_;
+    DrawingConversionEnvironment& environment_;
+    DxfDrawing drawing_;
+    bool r2000_ = false;
+    DxfStringDecoder decoder_;
+    const CodePage* percentCodePage_ = nullptr;
+    std::vector<Fate> fates_;
+    std::vector<StyleFace> faces_;
+    std::unordered_map<std::string, GlyphSource*> glyphsByFace_;
+    std::unordered_map<GlyphSource*, double> capitalTops_;
+    std::vector<Lettered> lettered_;
+    std::uint64_t next_ = 1;
+    LetteringStore store_;
+    DrawingConversionCounts counts_;
+};
+
+std::string MissingFontsMessage(const std::vector<MissingStyleFont>& styles) {
+    std::string message = "図面のスタイルのフォントがこのコンピュータにないので, 何も書いていません:";
+    for (const MissingStyleFont& style : styles)
+        message += " スタイル '" + style.style + "' (フォント '" + style.font + "', TEXT " +
+                   std::to_string(style.texts) + " 件)";
+    return message;
+}
+
+}  // namespace
+
+MissingStyleFonts::MissingStyleFonts(std::vector<MissingStyleFont> styles)
+    : UserError(MissingFontsMessage(styles)), styles_(std::move(styles)) {}
+
+std::string DrawingConversionSummary(const DrawingConversionCounts& counts) {
+    std::string line = "TEXT " + std::to_string(counts.converted) + " 件を変換, MTEXT " +
+                       std::to_string(counts.mtexts) + " 件はそのまま";
+    const auto add = [&line](int count, const std::string& what) {
+        if (count > 0) line += ", " + what + " " + std::to_string(count) + " 件はそのまま";
+    };
+    add(counts.attributes, "ATTRIB");
+    add(counts.textsInBlocks, "ブロック内の TEXT/MTEXT");
+    add(counts.shapeFontKept, "SHX フォントの TEXT");
+    add(counts.blank, "空白だけの TEXT");
+    add(counts.notInXyPlane, "XY 平面にない TEXT");
+    add(counts.badValues, "値が数でないか大きすぎる TEXT");
+    add(counts.unreadable, "文字コードを読めない TEXT");
+    add(counts.referenced, "ほかのオブジェクトが指している TEXT");
+    if (counts.underlineOverline > 0)
+        line += ", 下線・上線 (%%u, %%o) " + std::to_string(counts.underlineOverline) + " 個は描かずに除きました";
+    return line;
+}
+
+DrawingConversionCounts ConvertDrawing(std::string_view drawing, const std::string& name, DocumentOutput& output,
+                                       const DrawingConversionOptions& options,
+                                       DrawingConversionEnvironment& environment) {
+    return Conversion(drawing, name, options, environment).Run(output);
+}
+
+}  // namespace rimtext

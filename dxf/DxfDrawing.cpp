@@ -1,0 +1,245 @@
+#include "dxf/DxfDrawing.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace rimtext {
+
+namespace {
+
+enum class Section { None, Header, Tables, Blocks, Entities, Objects, Other };
+
+Section SectionNamed(std::string_view name) {
+    if (name == "HEADER") return Section::Header;
+    if (name == "TABLES") return Section::Tables;
+    if (name == "BLOCKS") return Section::Blocks;
+    if (name == "ENTITIES") return Section::Entities;
+    if (name == "OBJECTS") return Section::Objects;
+    return Section::Other;
+}
+
+bool IsHandleCode(int code) { return code == 5 || code == 105; }
+
+// Pointer group codes: soft and hard pointers and owners (330-369,
+// 390-399, 480-481) and handles in extended data (1005).
+bool IsPointerCode(int code) {
+    return (code >= 330 && code <= 369) || (code >= 390 && code <= 399) || code == 480 || code == 481 ||
+           code == 1005;
+}
+
+// The structure pass: sections, header, styles, entities, handles.
+class StructureReader {
+public:
+    explicit StructureReader(std::string_view text) : text_(text), reader_(text) {}
+
+    DxfDrawing Read() {
+        DxfTag tag;
+        bool first = true;
+        while (reader_.Next(tag)) {
+            if (first) {
+                NoteFormatting(tag);
+                first = false;
+            }
+            if (IsHandleCode(tag.code)) NoteHandle(tag);
+            if (tag.code == 0) {
+                const std::string_view name = TrimmedDxfValue(tag.value);
+                EndRecord(tag.begin);
+                if (name == "SECTION") {
+                    awaitingSectionName_ = true;
+                    continue;
+                }
+                if (name == "ENDSEC") {
+                    section_ = Section::None;
+                    continue;
+                }
+                if (name == "EOF") break;
+                StartRecord(name, tag);
+                continue;
+            }
+            if (awaitingSectionName_ && tag.code == 2) {
+                section_ = SectionNamed(TrimmedDxfValue(tag.value));
+                if (section_ == Section::Entities) drawing_.hasEntitiesSection = true;
+                awaitingSectionName_ = false;
+                continue;
+            }
+            if (section_ == Section::Header) ReadHeaderPair(tag);
+            if (inStyle_) ReadStylePair(tag);
+            if (inText_ && tag.code == 5 && !textHandleRead_) {
+                drawing_.texts.back().handle = DxfHandleValue(tag.value);
+                textHandleRead_ = true;
+            }
+        }
+        EndRecord(reader_.Offset());
+        if (drawing_.acadVersion.empty() && !seenAcadVersion_) drawing_.acadVersion = "AC1009";
+        drawing_.handling = IsDxfR2000OrLater(drawing_.acadVersion) || handlingOn_;
+        return std::move(drawing_);
+    }
+
+private:
+    void NoteFormatting(const DxfTag& tag) {
+        const std::string_view codeLine = text_.substr(tag.begin, tag.end - tag.begin);
+        drawing_.paddedCodes = !codeLine.empty() && codeLine.front() == ' ';
+        const std::size_t lf = codeLine.find('\n');
+        drawing_.lineEnd = lf != std::string_view::npos && lf > 0 && codeLine[lf - 1] == '\r' ? "\r\n" : "\n";
+    }
+
+    void NoteHandle(const DxfTag& tag) {
+        if (const std::optional<std::uint64_t> handle = DxfHandleValue(tag.value))
+            drawing_.largestHandle = std::max(drawing_.largestHandle, *handle);
+    }
+
+    void StartRecord(std::string_view name, const DxfTag& tag) {
+        if (section_ == Section::Header) return;
+        if (section_ == Section::Tables && name == "STYLE") {
+            drawing_.styles.emplace_back();
+            inStyle_ = true;
+            styleXdata_ = XdataState::None;
+            return;
+        }
+        if (section_ == Section::Blocks) {
+            if (name == "TEXT" || name == "MTEXT") ++drawing_.textsInBlocks;
+            return;
+        }
+        if (section_ != Section::Entities) return;
+        if (name == "TEXT") {
+            drawing_.texts.push_back(DxfEntitySpan{tag.begin, tag.end, tag.line, std::nullopt});
+            inText_ = true;
+            textHandleRead_ = false;
+        } else if (name == "MTEXT") {
+            ++drawing_.mtexts;
+        } else if (name == "ATTRIB") {
+            ++drawing_.attributes;
+        }
+    }
+
+    void EndRecord(std::size_t at) {
+        if (inText_) drawing_.texts.back().end = at;
+        inText_ = false;
+        inStyle_ = false;
+    }
+
+    void ReadHeaderPair(const DxfTag& tag) {
+        if (tag.code == 9) {
+            variable_ = TrimmedDxfValue(tag.value);
+            if (variable_ == "$ACADVER") seenAcadVersion_ = true;
+            return;
+        }
+        if (variable_ == "$ACADVER" && tag.code == 1) drawing_.acadVersion = TrimmedDxfValue(tag.value);
+        if (variable_ == "$DWGCODEPAGE" && tag.code == 3) drawing_.codePage = TrimmedDxfValue(tag.value);
+        if (variable_ == "$HANDSEED" && tag.code == 5) drawing_.handSeed = tag;
+        if (variable_ == "$HANDLING" && tag.code == 70) handlingOn_ = DxfIntegerValue(tag.value).value_or(0) != 0;
+    }
+
+    void ReadStylePair(const DxfTag& tag) {
+        DxfTextStyle& style = drawing_.styles.back();
+        if (tag.code == 1001) {
+            styleXdata_ = TrimmedDxfValue(tag.value) == "ACAD" ? XdataState::Acad : XdataState::OtherApplication;
+            return;
+        }
+        if (styleXdata_ == XdataState::Acad) {
+            if (tag.code == 1000 && !style.family) style.family = tag.value;
+            if (tag.code == 1071) style.familyFlags = DxfIntegerValue(tag.value).value_or(0);
+            return;
+        }
+        if (styleXdata_ != XdataState::None) return;
+        if (tag.code == 2) style.name = tag.value;
+        if (tag.code == 3) style.fontFile = tag.value;
+        if (tag.code == 4) style.bigFont = tag.value;
+        if (tag.code == 70) style.flags = DxfIntegerValue(tag.value).value_or(0);
+    }
+
+    enum class XdataState { None, Acad, OtherApplication };
+
+    std::string_view text_;
+    DxfTagReader reader_;
+    DxfDrawing drawing_;
+    Section section_ = Section::None;
+    bool awaitingSectionName_ = false;
+    std::string_view variable_;
+    bool seenAcadVersion_ = false;
+    bool handlingOn_ = false;
+    bool inStyle_ = false;
+    XdataState styleXdata_ = XdataState::None;
+    bool inText_ = false;
+    bool textHandleRead_ = false;
+};
+
+// The reference pass: every pointer to one of the TEXT entities, outside
+// the TEXT itself, with what kind of link it is.
+class ReferenceReader {
+public:
+    ReferenceReader(std::string_view text, DxfDrawing& drawing) : text_(text), drawing_(drawing), reader_(text) {
+        for (std::size_t i = 0; i < drawing.texts.size(); ++i)
+            if (drawing.texts[i].handle) textByHandle_.emplace(*drawing.texts[i].handle, i);
+    }
+
+    void Read() {
+        if (textByHandle_.empty()) return;
+        DxfTag tag;
+        while (reader_.Next(tag)) {
+            if (tag.code == 0) {
+                recordBegin_ = tag.begin;
+                recordType_ = TrimmedDxfValue(tag.value);
+                inReactors_ = false;
+                inAppGroup_ = false;
+                subclassSeen_ = false;
+                ownerSeen_ = false;
+                if (recordType_ == "EOF") break;
+                continue;
+            }
+            if (tag.code == 102) {
+                const std::string_view value = TrimmedDxfValue(tag.value);
+                inAppGroup_ = !value.empty() && value.front() == '{';
+                inReactors_ = value == "{ACAD_REACTORS";
+                continue;
+            }
+            if (tag.code == 100) subclassSeen_ = true;
+            if (!IsPointerCode(tag.code)) continue;
+            const bool owner = tag.code == 330 && !inAppGroup_ && !subclassSeen_ && !ownerSeen_;
+            if (tag.code == 330 && !inAppGroup_) ownerSeen_ = true;
+            const std::optional<std::uint64_t> handle = DxfHandleValue(tag.value);
+            if (!handle) continue;
+            const auto found = textByHandle_.find(*handle);
+            if (found == textByHandle_.end()) continue;
+            const DxfEntitySpan& span = drawing_.texts[found->second];
+            if (tag.begin >= span.begin && tag.begin < span.end) continue;  // the TEXT's own pairs
+            DxfReferenceKind kind = DxfReferenceKind::Other;
+            if (inReactors_ && tag.code == 330) {
+                kind = DxfReferenceKind::Reactor;
+            } else if (owner) {
+                kind = DxfReferenceKind::Owner;
+            } else if (recordType_ == "GROUP" && tag.code == 340) {
+                kind = DxfReferenceKind::GroupMember;
+            }
+            const std::size_t valueBegin = static_cast<std::size_t>(tag.value.data() - text_.data());
+            drawing_.references.push_back(DxfReference{found->second, kind, tag.begin, tag.end, valueBegin,
+                                                       valueBegin + tag.value.size(), recordBegin_});
+        }
+    }
+
+private:
+    std::string_view text_;
+    DxfDrawing& drawing_;
+    DxfTagReader reader_;
+    std::unordered_map<std::uint64_t, std::size_t> textByHandle_;
+    std::size_t recordBegin_ = 0;
+    std::string_view recordType_;
+    bool inReactors_ = false;
+    bool inAppGroup_ = false;
+    bool subclassSeen_ = false;
+    bool ownerSeen_ = false;
+};
+
+}  // namespace
+
+bool IsDxfR2000OrLater(std::string_view acadVersion) { return acadVersion >= "AC1015"; }
+
+bool IsDxfUtf8Release(std::string_view acadVersion) { return acadVersion >= "AC1021"; }
+
+DxfDrawing ReadDxfDrawing(std::string_view text) {
+    DxfDrawing drawing = StructureReader(text).Read();
+    ReferenceReader(text, drawing).Read();
+    return drawing;
+}
+
+}  // namespace rimtext

@@ -1,0 +1,15 @@
+#pragma once
+// Scratch files in the user's temporary folder ($TMPDIR, else /tmp): open
+// for this process alone and without a name, so nothing is left behind
+// however the process ends.
+
+#include <memory>
+
+#include "base/ScratchFile.h"
+
+namespace rimtext {
+
+// Throws UserError naming the folder when no file can be made there.
+std::unique_ptr<ScratchFile> OpenScratchFile();
+
+}  // namespace rimtext
