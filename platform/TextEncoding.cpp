@@ -127,8 +127,7 @@ private:
         // Most code pages hold ASCII as it is, which spares iconv the bulk of
         // a drawing's strings; Johab has a won sign where ASCII has "\".
         std::string ascii;
-        for (char byte = 1; byte < 0x7f; ++byte) ascii.push_back(byte);
-        ascii.push_back(0x7f);
+        for (int byte = 0; byte < 0x80; ++byte) ascii.push_back(static_cast<char>(byte));
         std::string units, bytes;
         std::size_t failedAt = 0;
         const std::u16string wide(ascii.begin(), ascii.end());
