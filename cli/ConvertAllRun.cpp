@@ -76,13 +76,6 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     return bytes.str();
 }
 
-const rimtext::CodePage* CodePageNamed(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    if (upper == "ANSI_932") return &rimtext::ShiftJis();
-    return nullptr;
-}
-
 }  // namespace
 
 // --convert-all DRAWING: the drawing is read whole and its converted copy
@@ -126,7 +119,7 @@ int RunConvertAll(const Options& options) {
         rimtext::ScopeExit clearProgress([&progress] { progress.Finish(); });
         rimtext::DrawingConversionEnvironment environment{
             .faces = faces,
-            .codePageByName = CodePageNamed,
+            .codePageByName = rimtext::DwgCodePage,
             .systemCodePage = rimtext::ShiftJis(),
             .openScratch = rimtext::OpenScratchFile,
             .progress = [&progress](std::size_t done, std::size_t total) {

@@ -200,13 +200,20 @@ bool SameFileName(const std::string& a, const std::string& b) {
     return FcStrCmpIgnoreCase(Fc(a), Fc(b)) == 0;
 }
 
-// The family of the installed font file of that name (its first face).
-std::string FamilyOfFontFile(FcConfig* config, const std::string& face) {
+// The installed font file of that name (its first face): its family, and
+// the weight and slant that the name stands for ("arialbd.ttf" is bold
+// whatever style is asked for). Empty when no such file is installed.
+struct FontFileFace {
+    std::string family;
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+};
+FontFileFace InstalledFontFile(FcConfig* config, const std::string& face) {
     const std::string wanted = FileNamePart(face);
     PatternPtr pattern = NewPattern();
-    ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, nullptr));
+    ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr));
     FontSetPtr fonts(FcFontList(config, pattern.get(), objects.get()));
-    std::string family;
+    FontFileFace found;
     int bestIndex = 0;
     if (fonts) {
         for (int i = 0; i < fonts->nfont; ++i) {
@@ -214,14 +221,13 @@ std::string FamilyOfFontFile(FcConfig* config, const std::string& face) {
             if (!SameFileName(FileNamePart(GetString(font, FC_FILE)), wanted)) continue;
             const int index = GetInteger(font, FC_INDEX, 0);
             const std::string name = GetString(font, FC_FAMILY);
-            if (!name.empty() && (family.empty() || index < bestIndex)) {
-                family = name;
+            if (!name.empty() && (found.family.empty() || index < bestIndex)) {
+                found = {name, GetInteger(font, FC_WEIGHT, FC_WEIGHT_REGULAR), GetInteger(font, FC_SLANT, FC_SLANT_ROMAN)};
                 bestIndex = index;
             }
         }
     }
-    if (family.empty()) throw UserError(UnknownFaceMessage(face));
-    return family;
+    return found;
 }
 
 // The family names that the request stands for after the configuration's
@@ -263,7 +269,17 @@ bool ProvidesFamily(const FcPattern* match, const std::vector<std::string>& acce
 
 ResolvedFont Resolve(FcConfig* config, const std::string& face, bool bold, bool italic) {
     if (face.empty()) throw UserError("フォント名が空です (使えるフォントは ﾌｫﾝﾄ ボタン, または rimtext-cli --list-fonts で確かめられます)");
-    const std::string family = NamesFontFile(face) ? FamilyOfFontFile(config, face) : face;
+    // A font file's name: the installed file of that name, else the file
+    // name itself, which the alias file turns into the face standing in for
+    // that Windows file (and its weight and slant: "arialbd.ttf" is Liberation
+    // Sans Bold); a file name that neither knows is no face at all.
+    std::string family = face;
+    if (NamesFontFile(face)) {
+        const FontFileFace installed = InstalledFontFile(config, face);
+        family = installed.family.empty() ? FileNamePart(face) : installed.family;
+        bold = bold || installed.weight >= FC_WEIGHT_DEMIBOLD;
+        italic = italic || installed.slant != FC_SLANT_ROMAN;
+    }
 
     PatternPtr pattern = NewPattern();
     FcPatternAddString(pattern.get(), FC_FAMILY, Fc(family));
@@ -274,6 +290,10 @@ ResolvedFont Resolve(FcConfig* config, const std::string& face, bool bold, bool 
     FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
     FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
+    // The style the request stands for now: an alias of a bold or italic
+    // font file sets it.
+    bold = bold || GetInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD;
+    italic = italic || GetInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
 
     FcResult result = FcResultNoMatch;
     PatternPtr match(FcFontMatch(config, pattern.get(), &result));

@@ -35,7 +35,10 @@ void ForgetFontConfiguration();
 // The font that stands for a face name and style, as GDI would realise a
 // LOGFONT of that face (weight 700 for bold). A name that ends in a font
 // file's extension (".ttf", ".ttc", ".otf", as text styles of drawings
-// often hold) stands for the family of that installed file. Throws
+// often hold, with or without a folder) stands for the face of that
+// installed file, in its weight and slant; where no such file is installed,
+// for the face that the alias file gives the Windows file of that name
+// ("arialbd.ttf" is Liberation Sans Bold, "msgothic.ttc" IPAGothic). Throws
 // UserError naming the face when no installed font provides it: fontconfig
 // would quietly answer with its nearest face, which draws other lettering
 // than the user chose. A face counts as provided when the matched font

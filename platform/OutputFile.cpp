@@ -1,7 +1,6 @@
 #include "platform/OutputFile.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,18 +9,16 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <random>
 #include <stdexcept>
 
 #include "base/UserError.h"
+#include "platform/FileReplacement.h"
 
 namespace rimtext {
 
 namespace {
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
-constexpr int kMaxLinkHops = 40;          // the kernel's own limit for a path
-constexpr std::size_t kMaxNameBytes = 255;
 constexpr char kStandardOutputName[] = "標準出力";
 
 // ---- Writing to a pipe ----
@@ -59,46 +56,12 @@ private:
     bool broken_ = false;
 };
 
-// ---- Finding the file to replace ----
-
-// The name that a chain of links ends in; it need not exist yet. Folders on
-// the way may be links themselves: rename only cares about the last name.
-std::filesystem::path FinalTarget(std::filesystem::path path, int& error) {
-    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-        std::string link(PATH_MAX, '\0');
-        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
-        if (length < 0) {
-            error = errno;
-            return {};
-        }
-        if (static_cast<std::size_t>(length) >= link.size()) {
-            error = ENAMETOOLONG;
-            return {};
-        }
-        link.resize(static_cast<std::size_t>(length));
-        path = path.parent_path() / link;  // an absolute link replaces the whole path
-    }
-    error = ELOOP;
-    return {};
-}
-
-// "<name>.XXXXXX" beside `final`, cut so that it stays a legal name.
-std::filesystem::path TemporaryPathBeside(const std::filesystem::path& final) {
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string name = final.filename().string();
-    if (name.size() > kMaxNameBytes - 7) name.resize(kMaxNameBytes - 7);
-    name += '.';
-    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    return final.parent_path() / name;
-}
-
 }  // namespace
 
-OutputFile::OutputFile(const std::filesystem::path& target) : name_(target.string()) {
+OutputFile::OutputFile(const std::filesystem::path& target) : OutputFile(target, CommitSteps{}) {}
+
+OutputFile::OutputFile(const std::filesystem::path& target, CommitSteps steps)
+    : name_(target.string()), steps_(std::move(steps)) {
     buffer_.reserve(kBufferBytes);
     const auto folderError = [this] { throw UserError(name_ + " に書き込めません (フォルダです)"); };
     if (target.empty()) Fail(ENOENT);
@@ -145,25 +108,8 @@ OutputFile::OutputFile(const std::filesystem::path& target) : name_(target.strin
 
     // Creating the temporary file is also the check that the folder exists
     // and can be written. A new file gets 0666 less the umask.
-    for (int attempt = 0;; ++attempt) {
-        temporary_ = TemporaryPathBeside(final_);
-        if (temporary_.native().size() >= PATH_MAX) Fail(ENAMETOOLONG);
-        cleanup_ = SignalCleanup(SignalCleanup::Kind::File, temporary_.native());
-        fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                   existing ? 0600 : 0666);
-        if (fd_ >= 0) break;
-        const int openError = errno;
-        cleanup_.Release();
-        temporary_.clear();
-        if (openError != EEXIST || attempt >= 100) Fail(openError);
-    }
-    if (existing) {
-        // An existing file keeps its owner where we may set it (as root)
-        // and its permissions, but not setuid, setgid or sticky: they were
-        // meant for the file's old content.
-        [[maybe_unused]] const int owned = fchown(fd_, info.st_uid, info.st_gid);
-        fchmod(fd_, info.st_mode & 0777);
-    }
+    if (const int createError = temporary_.Create(final_, existing ? 0600 : 0666)) Fail(createError);
+    if (existing) temporary_.TakeOwnerAndModeOf(info);
 }
 
 OutputFile OutputFile::StandardOutput() {
@@ -179,12 +125,11 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
     : name_(std::move(other.name_)),
       final_(std::move(other.final_)),
       temporary_(std::move(other.temporary_)),
-      cleanup_(std::move(other.cleanup_)),
+      steps_(std::move(other.steps_)),
       fd_(other.fd_),
       ownsFd_(other.ownsFd_),
       done_(other.done_),
       buffer_(std::move(other.buffer_)) {
-    other.temporary_.clear();
     other.fd_ = -1;
     other.done_ = true;
 }
@@ -195,8 +140,10 @@ void OutputFile::Fail(int error) const {
     throw UserError(name_ + " に書き込めません (" + std::strerror(error) + ")");
 }
 
+int OutputFile::WriteFd() const { return temporary_.Exists() ? temporary_.Fd() : fd_; }
+
 void OutputFile::Write(std::string_view bytes) {
-    if (done_ || fd_ < 0) throw std::logic_error("OutputFile::Write after Commit or Abandon");
+    if (done_ || WriteFd() < 0) throw std::logic_error("OutputFile::Write after Commit or Abandon");
     if (buffer_.size() + bytes.size() > kBufferBytes) {
         Flush();
         if (bytes.size() >= kBufferBytes) {
@@ -216,9 +163,10 @@ void OutputFile::Flush() {
 void OutputFile::WriteAll(const char* data, std::size_t size) {
     // A temporary file is a regular file: no pipe can break under it.
     std::optional<SigpipeHold> hold;
-    if (temporary_.empty()) hold.emplace();
+    if (!temporary_.Exists()) hold.emplace();
+    const int fd = WriteFd();
     while (size > 0) {
-        const ssize_t written = write(fd_, data, size);
+        const ssize_t written = write(fd, data, size);
         if (written < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
@@ -231,21 +179,30 @@ void OutputFile::WriteAll(const char* data, std::size_t size) {
 }
 
 void OutputFile::Commit() {
-    if (done_ || fd_ < 0) throw std::logic_error("OutputFile::Commit after Commit or Abandon");
-    Flush();
-    if (!temporary_.empty() && fsync(fd_) != 0) Fail(errno);
-    if (ownsFd_) {
-        const int fd = fd_;
-        fd_ = -1;
-        // Linux closes the descriptor even when close reports EINTR.
-        if (close(fd) != 0 && errno != EINTR) Fail(errno);
-    }
-    if (!temporary_.empty()) {
-        if (rename(temporary_.c_str(), final_.c_str()) != 0) Fail(errno);
-        // Renamed first, released after: a signal in between finds no file
-        // of that name to remove.
-        temporary_.clear();
-        cleanup_.Release();
+    if (done_ || WriteFd() < 0) throw std::logic_error("OutputFile::Commit after Commit or Abandon");
+    try {
+        Flush();
+        if (temporary_.Exists()) {
+            if (const int error = temporary_.SyncAndClose()) Fail(error);
+            if (steps_.beforeReplacing) steps_.beforeReplacing();
+            if (const int error = temporary_.RenameOver(final_)) Fail(error);
+            done_ = true;
+            if (steps_.syncFolder) {
+                if (const int error = SyncFolder(final_.parent_path())) Fail(error);
+            }
+        } else {
+            if (steps_.beforeReplacing) steps_.beforeReplacing();
+            if (ownsFd_) {
+                const int fd = fd_;
+                fd_ = -1;
+                // Linux closes the descriptor even when close reports EINTR.
+                if (close(fd) != 0 && errno != EINTR) Fail(errno);
+            }
+        }
+    } catch (...) {
+        // A failed commit leaves no temporary file for later.
+        Abandon();
+        throw;
     }
     done_ = true;
 }
@@ -255,11 +212,7 @@ void OutputFile::Abandon() noexcept {
     done_ = true;
     if (fd_ >= 0 && ownsFd_) close(fd_);
     fd_ = -1;
-    if (!temporary_.empty()) {
-        unlink(temporary_.c_str());
-        temporary_.clear();
-    }
-    cleanup_.Release();
+    temporary_.Remove();
 }
 
 std::unique_ptr<DocumentOutput> OpenOutputFile(const std::filesystem::path& target) {

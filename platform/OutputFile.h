@@ -14,22 +14,35 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/DocumentOutput.h"
-#include "platform/SignalCleanup.h"
+#include "platform/FileReplacement.h"
 
 namespace rimtext {
 
 class OutputFile final : public DocumentOutput {
 public:
+    // What a caller may add to Commit, as the rewriting of a drawing does.
+    struct CommitSteps {
+        // Runs once the document is complete (for a temporary file: on disk
+        // and closed), right before it replaces the target; it may throw to
+        // leave the target as it was.
+        std::function<void()> beforeReplacing;
+        // The folder is flushed after the rename, so that the replacement
+        // outlives a crash.
+        bool syncFolder = false;
+    };
+
     // Opens `target`; for a regular file this creates the temporary file,
     // which is also the check that the folder can be written. Throws
     // UserError naming `target`.
     explicit OutputFile(const std::filesystem::path& target);
+    OutputFile(const std::filesystem::path& target, CommitSteps steps);
     // Standard output, written directly and never closed.
     static OutputFile StandardOutput();
 
@@ -46,19 +59,20 @@ public:
     void Abandon() noexcept;
 
     // The temporary file while one exists, else empty.
-    const std::filesystem::path& TemporaryPath() const { return temporary_; }
+    const std::filesystem::path& TemporaryPath() const { return temporary_.Path(); }
 
 private:
     OutputFile() = default;
+    int WriteFd() const;
     void Flush();
     void WriteAll(const char* data, std::size_t size);
     [[noreturn]] void Fail(int error) const;
 
     std::string name_;                  // the target as the user named it, for messages
     std::filesystem::path final_;       // what the temporary file is renamed to
-    std::filesystem::path temporary_;   // empty for a direct target
-    SignalCleanup cleanup_;             // the temporary file's removal on TERM, INT and HUP
-    int fd_ = -1;
+    TemporaryFile temporary_;           // none for a direct target
+    CommitSteps steps_;
+    int fd_ = -1;                       // a direct target
     bool ownsFd_ = true;
     bool done_ = false;
     std::vector<char> buffer_;

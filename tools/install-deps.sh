@@ -7,11 +7,13 @@ PACKAGES=(
   build-essential cmake pkg-config ccache
   libfreetype-dev libfontconfig-dev libpolyclipping-dev
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-dejavu-core fonts-noto-cjk fonts-inter-variable
+  fonts-liberation2
   qt6-base-dev libgl-dev qt6-translations-l10n
   libsimpleini-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-ezdxf python3-fonttools python3-matplotlib
   xvfb xauth librsvg2-bin
+  librecad librecad-data xdotool
 )
 
 missing=()

@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Faces, UnknownFace,
                          ::testing::Values(UnknownCase{"Family", "No Such Face 4711"},
                                            UnknownCase{"FamilyAndStyle", "NoSuchFace Bold"},
                                            UnknownCase{"GenericFamily", "sans-serif"},
-                                           UnknownCase{"FileName", "nosuch.ttf"}),
+                                           UnknownCase{"FileName", "nosuch.ttf"},
+                                           UnknownCase{"WindowsPathOfAFileWithoutAlias",
+                                                       "C:\\Windows\\Fonts\\wingding.ttf"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ResolveFont, EmptyFaceIsRefused) {
@@ -113,6 +115,63 @@ INSTANTIATE_TEST_SUITE_P(Faces, FaceNameForms,
                                            NameCase{"WindowsPath", "C:\\Windows\\Fonts\\ipam.ttf", "IPAMincho"},
                                            NameCase{"CollectionFileName", "RimtextPair.ttc", "RimtextPairOne"}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+struct FontFileCase {
+    const char* name;
+    const char* face;  // as a drawing's text style names it
+    bool bold;
+    bool italic;
+    const char* family;
+    const char* fileName;  // of the font resolved to
+    bool embolden;
+};
+void PrintTo(const FontFileCase& c, std::ostream* os) {
+    *os << c.face << (c.bold ? " bold" : "") << (c.italic ? " italic" : "");
+}
+
+class WindowsFontFile : public ::testing::TestWithParam<FontFileCase> {};
+
+// Drawings name Windows font files that are not installed here: the alias
+// file gives the face standing in for each, in the file's own weight and
+// slant; an installed file of the name still comes first.
+TEST_P(WindowsFontFile, ResolvesToTheFaceStandingInForIt) {
+    const FontFileCase& c = GetParam();
+    const ResolvedFont font = ResolveFont(c.face, c.bold, c.italic);
+    EXPECT_EQ(font.family, c.family);
+    const std::string file = font.file.filename().string();
+    EXPECT_TRUE(file == c.fileName || (file.rfind("fonts-japanese-", 0) == 0 && c.family[0] == 'I')) << font.file;
+    EXPECT_EQ(font.embolden, c.embolden);
+    EXPECT_FALSE(font.slant);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WindowsFontFile,
+    ::testing::Values(
+        FontFileCase{"Arial", "arial.ttf", false, false, "Liberation Sans", "LiberationSans-Regular.ttf", false},
+        FontFileCase{"WindowsPathInCapitals", "C:\\WINDOWS\\Fonts\\ARIAL.TTF", false, false, "Liberation Sans",
+                     "LiberationSans-Regular.ttf", false},
+        FontFileCase{"ArialAskedBold", "arial.ttf", true, false, "Liberation Sans", "LiberationSans-Bold.ttf", false},
+        FontFileCase{"BoldFileAskedRegular", "arialbd.ttf", false, false, "Liberation Sans",
+                     "LiberationSans-Bold.ttf", false},
+        FontFileCase{"BoldItalicFile", "ArialBI.ttf", false, false, "Liberation Sans",
+                     "LiberationSans-BoldItalic.ttf", false},
+        FontFileCase{"ItalicFileAskedBold", "timesi.ttf", true, false, "Liberation Serif",
+                     "LiberationSerif-BoldItalic.ttf", false},
+        FontFileCase{"Times", "times.ttf", false, false, "Liberation Serif", "LiberationSerif-Regular.ttf", false},
+        FontFileCase{"CourierBold", "D:/fonts/courbd.ttf", false, false, "Liberation Mono", "LiberationMono-Bold.ttf",
+                     false},
+        FontFileCase{"Verdana", "verdana.ttf", false, false, "DejaVu Sans", "DejaVuSans.ttf", false},
+        FontFileCase{"TahomaBold", "tahomabd.ttf", false, false, "DejaVu Sans", "DejaVuSans-Bold.ttf", false},
+        FontFileCase{"MsGothic", "msgothic.ttc", false, false, "IPAGothic", "ipag.ttf", false},
+        FontFileCase{"MsMinchoWindowsPath", "C:\\Windows\\Fonts\\MSMINCHO.TTC", false, false, "IPAMincho",
+                     "ipam.ttf", false},
+        FontFileCase{"MsPGothic", "mspgothic.ttc", false, false, "IPAPGothic", "ipagp.ttf", false},
+        FontFileCase{"Meiryo", "meiryo.ttc", false, false, "IPAPGothic", "ipagp.ttf", false},
+        // The IPA faces have no bold: a bold file's is drawn.
+        FontFileCase{"MeiryoBold", "meiryob.ttc", false, false, "IPAPGothic", "ipagp.ttf", true},
+        FontFileCase{"InstalledBoldFile", "RimtextStyled-Bold.ttf", false, false, "RimtextStyled",
+                     "RimtextStyled-Bold.ttf", false}),
+    [](const ::testing::TestParamInfo<FontFileCase>& row) { return std::string(row.param.name); });
 
 TEST(ListFontAliases, EveryWindowsFaceWithTheFaceItStandsFor) {
     const std::vector<FontAlias> aliases = ListFontAliases();

@@ -40,25 +40,7 @@ void WriteInPieces(OutputFile& output, const std::string& text) {
         output.Write(std::string_view(text).substr(at, 1000));
 }
 
-// The folder as "name file", "name/", "name fifo", "name -> where", sorted;
-// a temporary file left behind shows as an entry of its own.
-std::vector<std::string> Listing(const fs::path& folder) {
-    std::vector<std::string> entries;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().lexically_relative(folder).string();
-        const fs::file_status status = entry.symlink_status();
-        if (fs::is_symlink(status))
-            entries.push_back(name + " -> " + fs::read_symlink(entry.path()).string());
-        else if (fs::is_directory(status))
-            entries.push_back(name + "/");
-        else if (fs::is_fifo(status))
-            entries.push_back(name + " fifo");
-        else
-            entries.push_back(name + " file");
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
+std::vector<std::string> Listing(const fs::path& folder) { return test::FolderListing(folder); }
 
 // Everything a FIFO's writer sends, from a reader that was there before
 // the writer came (so the writer's open does not wait). It gives up after a

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
+#include "base/Utf.h"
 #include "platform/TextEncoding.h"
 
 namespace rimtext {
@@ -24,6 +28,120 @@ TEST(ToShiftJis, CharactersOutsideTheCodePageAreReported) {
     EXPECT_EQ(missing, char32_t{0xE9});
     const char16_t lone[] = {u'x', 0xD800, u'y', 0};
     EXPECT_EQ(ToShiftJis(lone, &missing), std::nullopt);
+    EXPECT_EQ(missing, char32_t{0xFFFD});
+}
+
+TEST(ShiftJisCodePage, DecodesWhatItEncodes) {
+    EXPECT_EQ(ShiftJis().Decode("\x90\x7d\x96\xca\xca\xaf\xc1\x87\x40" "A"), u"図面ﾊｯﾁ①A");
+    EXPECT_EQ(ShiftJis().Decode("\x90"), std::nullopt);
+}
+
+// ---- The code pages that drawings name ----
+
+struct DecodeCase {
+    const char* label;
+    const char* codePage;  // as the drawing's header spells it
+    std::string bytes;
+    std::u16string text;
+};
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.codePage << " " << Utf16ToUtf8(c.text); }
+
+class DwgCodePages : public ::testing::TestWithParam<DecodeCase> {};
+
+// Each decodes its own bytes and encodes the text back to them.
+TEST_P(DwgCodePages, DecodeAndEncodeTheirOwnBytes) {
+    const DecodeCase& c = GetParam();
+    const CodePage* codePage = DwgCodePage(c.codePage);
+    ASSERT_NE(codePage, nullptr);
+    EXPECT_EQ(codePage->Decode(c.bytes), c.text);
+    char32_t missing = 0;
+    EXPECT_EQ(codePage->Encode(c.text, &missing), c.bytes) << CodePointName(missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DwgCodePages,
+    ::testing::Values(
+        DecodeCase{"Japanese", "ANSI_932", "\x90\x7d\x96\xca \x87\x40", u"図面 ①"},
+        DecodeCase{"WesternLowerCase", "ansi_1252", "caf\xe9 \x80", u"café €"},
+        DecodeCase{"Greek", "ANSI_1253", "\xc1\xe8\xde\xed\xe1", u"Αθήνα"},
+        DecodeCase{"Cyrillic", "ANSI_1251", "\xcf\xf0\xe8\xe2\xe5\xf2", u"Привет"},
+        DecodeCase{"Hebrew", "ANSI_1255", "\xf9\xec\xe5\xed", u"שלום"},
+        DecodeCase{"Thai", "ANSI_874", "\xe4\xb7\xc2", u"ไทย"},
+        DecodeCase{"Korean", "ANSI_949", "\xc7\xd1\xb1\xb9\xbe\xee", u"한국어"},
+        DecodeCase{"SimplifiedChinese", "ANSI_936", "\xd6\xd0\xce\xc4", u"中文"},
+        DecodeCase{"TraditionalChinese", "ANSI_950", "\xa4\xa4\xa4\xe5", u"中文"},
+        DecodeCase{"Johab", "ANSI_1361", "\xd0\x65\x8b\x69", u"한글"},
+        // Johab's 0x5C is the won sign: no shortcut may take it for "\".
+        DecodeCase{"JohabWonSign", "ANSI_1361", "1\x5c", u"1\u20a9"},
+        // A base letter waits for a following accent until the end.
+        DecodeCase{"VietnameseComposed", "ANSI_1258", "Vi\xea\xf2t \xe2", u"Vi\u1ec7t \u00e2"},
+        DecodeCase{"AsciiOnly", "ANSI_932", "Layer-1 %%d", u"Layer-1 %%d"},
+        DecodeCase{"IsoWithHyphen", "ISO8859-7", "\xd9\xec\xdd\xe3\xe1", u"Ωμέγα"},
+        DecodeCase{"IsoWithUnderscore", "iso8859_1", "\xe9", u"é"},
+        DecodeCase{"DosWestern", "DOS850", "\x92\x72\x9b", u"Ærø"},
+        DecodeCase{"DosRussian", "dos866", "\x8f\xe0\xa8\xa2\xa5\xe2", u"Привет"},
+        DecodeCase{"DosJapanese", "DOS932", "\x90\x7d", u"図"},
+        DecodeCase{"MacRoman", "MAC-ROMAN", "caf\x8e", u"café"},
+        DecodeCase{"Macintosh", "Macintosh", "caf\x8e", u"café"},
+        DecodeCase{"Big5", "BIG5", "\xa4\xa4", u"中"},
+        DecodeCase{"Wansung", "KSC5601", "\xc7\xd1", u"한"},
+        DecodeCase{"Gb2312", "GB2312", "\xd6\xd0", u"中"},
+        DecodeCase{"JohabByName", "JOHAB", "\xd0\x65", u"한"},
+        DecodeCase{"Empty", "ANSI_1252", "", u""}),
+    [](const ::testing::TestParamInfo<DecodeCase>& row) { return std::string(row.param.label); });
+
+struct InvalidCase {
+    const char* label;
+    const char* codePage;
+    std::string bytes;
+};
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.codePage << " " << c.label; }
+
+class DwgCodePageInvalidBytes : public ::testing::TestWithParam<InvalidCase> {};
+
+// Bytes a code page does not define are an error for the caller to
+// report, never a guessed or replaced character.
+TEST_P(DwgCodePageInvalidBytes, AreRefused) {
+    const CodePage* codePage = DwgCodePage(GetParam().codePage);
+    ASSERT_NE(codePage, nullptr);
+    EXPECT_EQ(codePage->Decode(GetParam().bytes), std::nullopt);
+    // The converter is reset: the next text is read from a clean state.
+    EXPECT_EQ(codePage->Decode("A"), u"A");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, DwgCodePageInvalidBytes,
+    ::testing::Values(InvalidCase{"LeadByteAtTheEnd", "ANSI_932", "A\x90"},
+                      InvalidCase{"UndefinedSingleByte", "ANSI_932", "\xa0"},
+                      InvalidCase{"UndefinedInWestern", "ANSI_1252", "x\x81y"},
+                      InvalidCase{"EightBitInAscii", "ASCII", "caf\xe9"},
+                      InvalidCase{"BadTrailByte", "ANSI_949", "\xc7\x20"},
+                      InvalidCase{"UndefinedInGreek", "ANSI_1253", "\xaa"}),
+    [](const ::testing::TestParamInfo<InvalidCase>& row) { return std::string(row.param.label); });
+
+TEST(DwgCodePage, UnknownNamesAreNull) {
+    for (const char* name : {"", "ANSI_1200", "ANSI_93", "ANSI_9320", "UTF-8", "Shift_JIS", "ANSI 932", "DOS437X"})
+        EXPECT_EQ(DwgCodePage(name), nullptr) << "'" << name << "'";
+}
+
+TEST(DwgCodePage, OneCodePageWhateverTheCaseNamedAsDrawingsNameIt) {
+    const CodePage* japanese = DwgCodePage("ANSI_932");
+    ASSERT_NE(japanese, nullptr);
+    EXPECT_EQ(DwgCodePage("ansi_932"), japanese);
+    EXPECT_EQ(DwgCodePage("Ansi_932"), japanese);
+    EXPECT_EQ(japanese->Name(), "ANSI_932");
+    EXPECT_EQ(DwgCodePage("iso8859-1"), DwgCodePage("ISO8859_1"));
+    EXPECT_EQ(DwgCodePage("ansi_1252")->Name(), "ANSI_1252");
+}
+
+TEST(DwgCodePage, CharactersOutsideTheCodePageAreReported) {
+    char32_t missing = 0;
+    EXPECT_EQ(DwgCodePage("ISO8859_1")->Encode(u"x€", &missing), std::nullopt);
+    EXPECT_EQ(missing, char32_t{0x20AC});
+    EXPECT_EQ(DwgCodePage("ANSI_1252")->Encode(u"ab\U0001F600", &missing), std::nullopt);
+    EXPECT_EQ(missing, char32_t{0x1F600});
+    const char16_t lone[] = {u'x', 0xDC00, 0};
+    EXPECT_EQ(DwgCodePage("ANSI_1252")->Encode(lone, &missing), std::nullopt);
     EXPECT_EQ(missing, char32_t{0xFFFD});
 }
 

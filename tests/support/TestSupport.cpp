@@ -265,6 +265,25 @@ std::size_t CountDxfEntities(std::string_view dxf, std::string_view type) {
     return count;
 }
 
+std::vector<std::string> FolderListing(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().lexically_relative(folder).string();
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status))
+            entries.push_back(name + " -> " + fs::read_symlink(entry.path()).string());
+        else if (fs::is_directory(status))
+            entries.push_back(name + "/");
+        else if (fs::is_fifo(status))
+            entries.push_back(name + " fifo");
+        else
+            entries.push_back(name + " file");
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
 std::string ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path.string());

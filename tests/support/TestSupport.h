@@ -124,6 +124,11 @@ DxfShapes ReadDxfShapes(std::string_view dxf);
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
+// The folder as "name file", "name/", "name fifo", "name -> where", sorted,
+// everything below it included; a temporary file left behind shows as an
+// entry of its own.
+std::vector<std::string> FolderListing(const std::filesystem::path& folder);
+
 // Names for parameterised tests, stable from run to run: letters and
 // digits stay, '-', '+' and '.' become "Minus", "Plus" and "Point", anything
 // else '_'. A number is written in its shortest exact form first.

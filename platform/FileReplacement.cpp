@@ -1,0 +1,147 @@
+#include "platform/FileReplacement.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+#include <string>
+
+namespace rimtext {
+
+namespace {
+
+constexpr int kMaxLinkHops = 40;  // the kernel's own limit for a path
+constexpr std::size_t kMaxNameBytes = 255;
+
+int CloseFd(int fd) {
+    // Linux closes the descriptor even when close reports EINTR.
+    return close(fd) != 0 && errno != EINTR ? errno : 0;
+}
+
+}  // namespace
+
+std::filesystem::path FinalTarget(std::filesystem::path path, int& error) {
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+        if (length < 0) {
+            error = errno;
+            return {};
+        }
+        if (static_cast<std::size_t>(length) >= link.size()) {
+            error = ENAMETOOLONG;
+            return {};
+        }
+        link.resize(static_cast<std::size_t>(length));
+        path = path.parent_path() / link;  // an absolute link replaces the whole path
+    }
+    error = ELOOP;
+    return {};
+}
+
+std::filesystem::path TemporaryPathBeside(const std::filesystem::path& final) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string name = final.filename().string();
+    if (name.size() > kMaxNameBytes - 7) name.resize(kMaxNameBytes - 7);
+    name += '.';
+    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+    return final.parent_path() / name;
+}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : path_(std::move(other.path_)), cleanup_(std::move(other.cleanup_)), fd_(other.fd_) {
+    other.path_.clear();
+    other.fd_ = -1;
+}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
+    if (this != &other) {
+        Remove();
+        path_ = std::move(other.path_);
+        cleanup_ = std::move(other.cleanup_);
+        fd_ = other.fd_;
+        other.path_.clear();
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+int TemporaryFile::Create(const std::filesystem::path& final, mode_t mode) {
+    Remove();
+    for (int attempt = 0;; ++attempt) {
+        std::filesystem::path path = TemporaryPathBeside(final);
+        if (path.native().size() >= PATH_MAX) return ENAMETOOLONG;
+        // Registered before it exists: no moment in which a signal would
+        // leave it behind.
+        SignalCleanup cleanup(SignalCleanup::Kind::File, path.native());
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0) {
+            path_ = std::move(path);
+            cleanup_ = std::move(cleanup);
+            fd_ = fd;
+            return 0;
+        }
+        const int error = errno;
+        if (error != EEXIST || attempt >= 100) return error;
+    }
+}
+
+void TemporaryFile::TakeOwnerAndModeOf(const struct stat& existing) {
+    [[maybe_unused]] const int owned = fchown(fd_, existing.st_uid, existing.st_gid);
+    fchmod(fd_, existing.st_mode & 0777);
+}
+
+int TemporaryFile::WriteAll(std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t size = bytes.size();
+    while (size > 0) {
+        const ssize_t written = write(fd_, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+int TemporaryFile::SyncAndClose() {
+    if (fsync(fd_) != 0) return errno;
+    const int fd = fd_;
+    fd_ = -1;
+    return CloseFd(fd);
+}
+
+int TemporaryFile::RenameOver(const std::filesystem::path& final) {
+    if (rename(path_.c_str(), final.c_str()) != 0) return errno;
+    // Renamed first, released after: a signal in between finds no file of
+    // that name to remove.
+    path_.clear();
+    cleanup_.Release();
+    return 0;
+}
+
+void TemporaryFile::Remove() noexcept {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (!path_.empty()) unlink(path_.c_str());
+    path_.clear();
+    cleanup_.Release();
+}
+
+int SyncFolder(const std::filesystem::path& folder) {
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = fsync(fd) != 0 ? errno : 0;
+    close(fd);
+    return error;
+}
+
+}  // namespace rimtext
