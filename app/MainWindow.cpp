@@ -446,6 +446,15 @@ void TForm1::Button3Click() {
         void MinimizeMainWindow() override { form_.MinimizeMainWindow(); }
         void RestoreMainWindow() override { form_.RestoreMainWindow(); }
         void BringWindowToForeground(std::int32_t handle) override { form_.BringWindowToForeground(handle); }
+        std::optional<PlacementFont> FontForPlacement() override {
+            try {
+                const int subdivisions = ParseFieldInteger(form_.Edit5->text().toStdString(), kSubdivisionsLabel);
+                return PlacementFont{form_.GlyphSourceForRun(), form_.canvasFont_.face, subdivisions};
+            } catch (const UserError&) {
+                return std::nullopt;  // the Create command names the box or the face
+            }
+        }
+        const CodePage* SystemCodePage() override { return &ShiftJis(); }
         void RunCreateCommand() override { form_.Button2Click(); }
 
     private:

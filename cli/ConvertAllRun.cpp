@@ -1,18 +1,15 @@
 // rimtext-cli --convert-all: every TEXT of a DXF drawing becomes lettering,
 // in the drawing's own file, in this process.
 
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
-#include <sstream>
 
-#include "base/Paths.h"
 #include "base/ScopeExit.h"
 #include "base/UserError.h"
 #include "cli/CommandLine.h"
 #include "convert/DrawingConversion.h"
-#include "platform/OutputFile.h"
+#include "platform/DrawingFile.h"
 #include "platform/ScratchFile.h"
 #include "platform/TextEncoding.h"
 
@@ -68,34 +65,20 @@ private:
     std::map<std::string, FaceInUse> faces_;
 };
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in) throw rimtext::UserError("図面 '" + path.string() + "' を読めません");
-    return bytes.str();
-}
-
 }  // namespace
 
 // --convert-all DRAWING: the drawing is read whole and its converted copy
 // written beside the target; only a complete run replaces the drawing
-// (keeping DRAWING.bak) or writes -o. Any failure leaves the drawing as it
-// was.
+// (keeping DRAWING.bak) or writes -o, and only while the drawing on disk
+// is still the one that was read. Any failure leaves the drawing as it was.
 int RunConvertAll(const Options& options) {
     const std::filesystem::path drawing = options.convertAll;
     try {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(drawing, error))
-            throw rimtext::UserError("図面 '" + drawing.string() + "' がありません (DXF ファイルを指定してください)");
-        const std::string original = ReadWholeFile(drawing);
-        const std::filesystem::path target = options.output.empty() ? drawing : std::filesystem::path(options.output);
-        // The targets are opened first: a folder that cannot be written is
+        rimtext::DrawingFile file(drawing);
+        // The target is opened first: a folder that cannot be written is
         // reported before any work.
-        std::unique_ptr<rimtext::OutputFile> backup;
-        if (options.output.empty())
-            backup = std::make_unique<rimtext::OutputFile>(rimtext::WithExtension(drawing, ".bak"));
-        rimtext::OutputFile result(target);
+        const std::unique_ptr<rimtext::DocumentOutput> result =
+            options.output.empty() ? file.OpenReplacement() : file.OpenOutput(options.output);
 
         RunFaces faces;
         rimtext::DrawingConversionOptions conversion;
@@ -130,17 +113,13 @@ int RunConvertAll(const Options& options) {
                 }
             }};
         const rimtext::DrawingConversionCounts counts =
-            rimtext::ConvertDrawing(original, drawing.string(), result, conversion, environment);
+            rimtext::ConvertDrawing(file.Bytes(), drawing.string(), *result, conversion, environment);
         progress.Finish();
         faces.WarnMissingCharacters();
 
-        if (counts.converted > 0 || !options.output.empty()) {
-            if (backup) {
-                backup->Write(original);
-                backup->Commit();
-            }
-            result.Commit();
-        }
+        // A drawing without anything converted stays as it is, without a
+        // backup; -o gets its copy all the same.
+        if (counts.converted > 0 || !options.output.empty()) result->Commit();
         std::cout << rimtext::DrawingConversionSummary(counts) << "\n";
     } catch (const rimtext::MissingStyleFonts& missing) {
         Failed(missing);

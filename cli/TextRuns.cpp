@@ -7,6 +7,7 @@
 #include "base/Utf.h"
 #include "cli/CommandLine.h"
 #include "platform/HostTransport.h"
+#include "platform/TextEncoding.h"
 
 namespace rimtext::cli {
 
@@ -21,6 +22,17 @@ public:
         : CommandLineBoxes(fields, font), state_(state), host_(host), ui_(ui), options_(options) {}
 
     bool AskYesNo(const std::string& message) override { return AnswerYesNo(message, options_.answer); }
+    std::optional<rimtext::PlacementFont> FontForPlacement() override {
+        int subdivisions = 0;
+        try {
+            subdivisions = rimtext::ParseFieldInteger(fields_.subdivisions, rimtext::kSubdivisionsLabel);
+            placementGlyphs_ = std::make_unique<rimtext::FreeTypeGlyphSource>(font_);
+        } catch (const rimtext::UserError&) {
+            return std::nullopt;  // the Create command names the box or the face
+        }
+        return rimtext::PlacementFont{*placementGlyphs_, font_.face, subdivisions};
+    }
+    const rimtext::CodePage* SystemCodePage() override { return &rimtext::ShiftJis(); }
     void RunCreateCommand() override {
         created_ = true;
         RunCreate(state_, fields_, font_, host_, ui_, options_);
@@ -33,6 +45,7 @@ private:
     CommandLineUi& ui_;
     const Options& options_;
     bool created_ = false;
+    std::unique_ptr<rimtext::FreeTypeGlyphSource> placementGlyphs_;
 };
 
 // What the conversion put into the boxes, for scripts: on standard output,

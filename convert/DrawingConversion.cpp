@@ -21,6 +21,9 @@ namespace {
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
 
+// Lettering at least this high is written with six decimals.
+constexpr double kSixDecimalsLetteringHeight = 0.01;
+
 // Lettering held in memory before it spills to a scratch file.
 constexpr std::size_t kHeldLettering = 16u << 20;
 
@@ -507,7 +510,14 @@ private:
 
         buffer.clear();
         const std::uint64_t firstHandle = next_;
-        DxfEntityWriter writer(buffer, pairStyle, r2000_, parsed.carried, drawing_.handling ? &next_ : nullptr);
+        // Six decimals resolve a ten-thousandth of lettering 0.01 high;
+        // smaller lettering is written exactly.
+        const DxfCoordinates coordinates =
+            std::fabs(parsed.values.height * placement.heightScale) >= kSixDecimalsLetteringHeight
+                ? DxfCoordinates::SixDecimals
+                : DxfCoordinates::Exact;
+        DxfEntityWriter writer(buffer, pairStyle, r2000_, parsed.carried, drawing_.handling ? &next_ : nullptr,
+                               coordinates);
         PlacingSink placed(writer, placement);
         try {
             LayOutLettering(glyphs, placed, text, PlacedLetteringValues(values, placement), face.face);

@@ -4,6 +4,7 @@
 
 #include "base/ScopeExit.h"
 #include "base/Utf.h"
+#include "convert/TextReading.h"
 
 namespace rimtext {
 
@@ -17,6 +18,8 @@ struct PickedText {
     double obliqueDegrees = 0.0;
     std::u16string text;
     std::int32_t flags = 0;
+    // Where the CAD draws it, in the TEXT's own coordinates.
+    TextEntityValues values;
 };
 
 // The pick swallows the host's refusals (cancel, empty pick, an error of
@@ -46,7 +49,72 @@ PickedText ReadText(HostTextEntity& text, RimtextState& state) {
     picked.flags = text.TextGenerationFlags();
     state.SourceInsertX = insertion[0];
     state.SourceInsertY = insertion[1];
+
+    TextEntityValues& values = picked.values;
+    values.string = picked.text;
+    values.insertion = insertion;
+    values.height = picked.height;
+    values.rotationDegrees = state.SourceRotation;
+    values.widthFactor = picked.widthFactor;
+    values.obliqueDegrees = picked.obliqueDegrees;
+    values.generationFlags = picked.flags;
+    const HostTextAlignment alignment = text.Alignment();
+    values.horizontal = alignment.horizontal;
+    values.vertical = alignment.vertical;
+    values.alignmentPoint = text.TextAlignmentPoint();
+    values.normal = text.Normal();
     return picked;
+}
+
+// The string as the CAD draws it (%%c, %%d, ...); a string whose %%nnn
+// the code page cannot read stands as it is.
+std::u16string DrawnString(const std::u16string& string, ConversionWindow& window) {
+    class AsciiOnly final : public CodePage {
+    public:
+        std::optional<std::string> Encode(std::u16string_view, char32_t*) const override { return std::nullopt; }
+        std::optional<std::u16string> Decode(std::string_view bytes) const override {
+            std::u16string text;
+            for (char c : bytes) {
+                if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+                text.push_back(static_cast<char16_t>(c));
+            }
+            return text;
+        }
+        std::string Name() const override { return "ASCII"; }
+    };
+    static const AsciiOnly ascii;
+    const CodePage* codePage = window.SystemCodePage();
+    const std::optional<TextStringReading> reading = ReadTextString(string, codePage ? *codePage : ascii);
+    return reading ? reading->text : string;
+}
+
+// Where the lettering goes and of what size: as the CAD places the TEXT,
+// where the window gives the font to measure it; else at the insertion
+// point, as the boxes say. A TEXT whose values no placement can use (not
+// numbers, off the XY plane) is lettered at its insertion point too.
+void PlaceLettering(RimtextState& state, ConversionWindow& window, const PickedText& picked,
+                    const std::u16string& drawn) {
+    state.SourceLettering = SourceLetteringValues{
+        (picked.flags & kTextUpsideDown) ? -picked.height : picked.height,
+        (picked.flags & kTextBackwards) ? -picked.widthFactor : picked.widthFactor, picked.obliqueDegrees};
+    const std::optional<PlacementFont> font = window.FontForPlacement();
+    if (!font || CheckTextValues(picked.values) != TextValueProblem::None) return;
+    LetteringValues options;
+    options.subdivisions = font->subdivisions;
+    const LetteringValues values = TextLetteringValues(picked.values, options);
+    const std::u16string text = WithDiameterSignOfFace(drawn, font->glyphs.HasCharacter(kDiameterSign));
+    const LetteringExtents extents = NeedsLetteringExtents(picked.values)
+                                         ? MeasureLettering(font->glyphs, text, values, font->faceName)
+                                         : LetteringExtents{};
+    const TextPlacement placement =
+        PlaceText(picked.values, extents, CapitalATop(font->glyphs, font->subdivisions, font->faceName),
+                  font->glyphs.GetDescent());
+    const LetteringValues placed = PlacedLetteringValues(values, placement);
+    state.SourceInsertX = placement.originX;
+    state.SourceInsertY = placement.originY;
+    state.SourceRotation = placement.rotationDegrees;
+    state.SourceLettering = SourceLetteringValues{placed.height, placed.widthFactor, placed.obliqueDegrees};
+    if (text != drawn) window.SetText(text);
 }
 
 // The TrueType face of the named style; empty when the style is not found
@@ -109,22 +177,26 @@ ConversionOutcome ConvertEntity(RimtextState& state, HostDocument& document, Hos
     const PickedText picked = ReadText(*text, state);
     const HostFontDescription font = FindStyleFont(document, picked.styleName);
 
+    const std::u16string drawn = DrawnString(picked.text, window);
     if (!font.typeface.empty()) {
         window.SetFontStyle(font.bold, font.italic);
         FillNumberBoxes(window, picked, decimalSeparator);
-        window.SetText(picked.text);
+        window.SetText(drawn);
         window.SetFontLabel(kFontLabelPrefix + font.typeface);
         window.SetFontFace(font.typeface);
     } else {
         if (!window.AskYesNo(kShapeFontQuestion)) return {End::Declined, {}};
-        window.SetText(picked.text);
+        window.SetText(drawn);
         FillNumberBoxes(window, picked, decimalSeparator);
     }
-    window.BeforeCreate(*text);
-    state.FromConversion = true;
-    // The Create command clears the flag itself; this covers a window that
+    // The Create command clears these itself; this covers a window that
     // fails before the command starts.
-    ScopeExit clearFlag([&state] { state.FromConversion = false; });
+    ScopeExit clearFlag([&state] {
+        state.FromConversion = false;
+        state.SourceLettering.reset();
+    });
+    PlaceLettering(state, window, picked, drawn);
+    state.FromConversion = true;
     window.RunCreateCommand();
     return {End::Converted, {}};
 }

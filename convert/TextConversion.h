@@ -7,12 +7,23 @@
 // through ConversionWindow.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "base/CodePage.h"
+#include "glyph/GlyphSource.h"
 #include "host/HostCad.h"
 #include "lettering/RimtextState.h"
 
 namespace rimtext {
+
+// A glyph font for placing lettering: the glyphs, the face as the user
+// named it, and the subdivisions the lettering will be flattened with.
+struct PlacementFont {
+    GlyphSource& glyphs;
+    std::string faceName;
+    int subdivisions = 5;
+};
 
 // The side of the main window that the conversion touches.
 class ConversionWindow {
@@ -36,9 +47,13 @@ public:
     virtual void MinimizeMainWindow() = 0;
     virtual void RestoreMainWindow() = 0;
     virtual void BringWindowToForeground(std::int32_t windowHandle) = 0;
-    // Right before the Create command runs for the TEXT: a caller that
-    // places the lettering by more of the TEXT's properties reads them here.
-    virtual void BeforeCreate(HostTextEntity& /*text*/) {}
+    // The glyph font as the Create command will letter the TEXT in it (once
+    // its face is set), so that the conversion places the lettering as the
+    // CAD places the TEXT; none places its origin at the insertion point.
+    virtual std::optional<PlacementFont> FontForPlacement() { return std::nullopt; }
+    // The code page of the host's system, whose character %%nnn draws;
+    // none reads only ASCII ones.
+    virtual const CodePage* SystemCodePage() { return nullptr; }
     // Button2Click with the boxes as they stand now; FromConversion is set.
     virtual void RunCreateCommand() = 0;
 };

@@ -20,21 +20,29 @@ std::string FormatDxfExactReal(double value) {
 }
 
 DxfEntityWriter::DxfEntityWriter(std::string& out, DxfPairStyle style, bool r2000, const DxfCarriedPairs& carried,
-                                 std::uint64_t* nextHandle)
-    : out_(out), style_(style), r2000_(r2000), carried_(carried), nextHandle_(nextHandle) {}
+                                 std::uint64_t* nextHandle, DxfCoordinates coordinates)
+    : out_(out), style_(style), r2000_(r2000), carried_(carried), nextHandle_(nextHandle), coordinates_(coordinates) {}
 
 void DxfEntityWriter::Pair(int code, std::string_view value) {
-    char buffer[16];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, code);
-    const std::size_t digits = static_cast<std::size_t>(result.ptr - buffer);
-    if (style_.paddedCodes && digits < 3) out_.append(3 - digits, ' ');
-    out_.append(buffer, digits);
-    out_.append(style_.lineEnd);
+    char line[32];
+    char* p = line;
+    if (style_.paddedCodes && code < 100) *p++ = ' ';
+    if (style_.paddedCodes && code < 10) *p++ = ' ';
+    p = std::to_chars(p, line + 16, code).ptr;
+    for (char c : style_.lineEnd) *p++ = c;
+    out_.append(line, static_cast<std::size_t>(p - line));
     out_.append(value);
     out_.append(style_.lineEnd);
 }
 
-void DxfEntityWriter::Real(int code, double value) { Pair(code, FormatDxfExactReal(value)); }
+void DxfEntityWriter::Real(int code, double value) {
+    if (coordinates_ == DxfCoordinates::Exact) {
+        Pair(code, FormatDxfExactReal(value));
+        return;
+    }
+    char number[kDxfRealCapacity];
+    Pair(code, std::string_view(number, FormatDxfReal(value, number)));
+}
 
 void DxfEntityWriter::Handle() {
     if (nextHandle_ == nullptr) return;

@@ -33,12 +33,17 @@ struct DxfCarriedPairs {
     std::string firstOnly;
 };
 
+// How the coordinates are written: with six decimals, as the program's own
+// files have them (a micrometre in a drawing of millimetres), or exactly,
+// for lettering so small that six decimals would coarsen it.
+enum class DxfCoordinates { SixDecimals, Exact };
+
 class DxfEntityWriter final : public LetteringSink {
 public:
     // Appends to `out`. `nextHandle` is the handle the next record gets
     // (advanced as they are taken); none for a drawing without handles.
     DxfEntityWriter(std::string& out, DxfPairStyle style, bool r2000, const DxfCarriedPairs& carried,
-                    std::uint64_t* nextHandle);
+                    std::uint64_t* nextHandle, DxfCoordinates coordinates = DxfCoordinates::SixDecimals);
 
     void Polyline(std::span<const Point> vertices) override;
     void Line(double x1, double y1, double x2, double y2) override;
@@ -60,6 +65,7 @@ private:
     bool r2000_;
     const DxfCarriedPairs& carried_;
     std::uint64_t* nextHandle_;
+    DxfCoordinates coordinates_;
     std::size_t entities_ = 0;
     std::optional<std::uint64_t> firstHandle_;
 };

@@ -29,8 +29,8 @@ public:
     // lacks is drawn as its missing-glyph box).
     virtual bool HasCharacter(char32_t /*charCode*/) const { return true; }
 
-    // How far the font's cell reaches below the baseline, in the same
-    // units (GDI's tmDescent): a CAD aligns a TEXT's bottom there.
+    // How far the font's descender line lies below the baseline, in the
+    // same units: a CAD aligns a TEXT's bottom there.
     virtual int GetDescent() = 0;
 };
 

@@ -81,10 +81,13 @@ public:
     // DXF group 71 of TEXT: 2 backwards, 4 upside down.
     virtual std::int32_t TextGenerationFlags() = 0;
     // How the TEXT is aligned on its alignment point (DXF groups 72 and 73)
-    // and that point (group 11). Read by the conversion of whole drawings
-    // only; the conversion of a picked TEXT places by the insertion point.
+    // and that point (group 11), so that its lettering sits where the CAD
+    // draws the TEXT.
     virtual HostTextAlignment Alignment() = 0;
     virtual std::array<double, 3> TextAlignmentPoint() = 0;
+    // The extrusion direction (DXF group 210): (0,0,-1) mirrors the TEXT's
+    // object coordinates in the world's x.
+    virtual std::array<double, 3> Normal() = 0;
 };
 
 inline constexpr std::int32_t kTextBackwards = 2;

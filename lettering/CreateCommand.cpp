@@ -32,9 +32,13 @@ std::int64_t CountOutlinedCharacters(const std::u16string& text) {
 }
 
 // The hatch lines of the run, checked before the user is asked for a file.
-HatchGrid RunHatchGrid(const CreateFields& fields, const NumberFormat& format) {
+// A conversion's exact height counts rather than the box's rounded one.
+HatchGrid RunHatchGrid(const CreateFields& fields, const NumberFormat& format,
+                       const std::optional<SourceLetteringValues>& exact = std::nullopt) {
     if (!fields.hatch) return HatchGrid{};
-    const HatchGrid grid = ParseHatchGrid(fields.height, fields.pitch, format);
+    const HatchGrid grid =
+        exact ? CheckedHatchGrid(exact->height, ParseFieldReal(fields.pitch, kPitchLabel, format))
+              : ParseHatchGrid(fields.height, fields.pitch, format);
     const std::int64_t total = HatchLineCount(grid) * CountOutlinedCharacters(fields.text);
     if (total > kMaxHatchLinesPerText) {
         throw UserError(std::string(kPitchLabel) + ": ハッチング線が " + std::to_string(total) +
@@ -158,11 +162,19 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
 
 void RunCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
                       CreateEnvironment& environment) {
-    ScopeExit clearConversionFlag([&state] { state.FromConversion = false; });
-    const LetteringRun run = StandardParameters(fields, format);
+    ScopeExit clearConversionFlag([&state] {
+        state.FromConversion = false;
+        state.SourceLettering.reset();
+    });
+    LetteringRun run = StandardParameters(fields, format);
+    // A conversion letters the TEXT's exact size, which the boxes round.
+    std::optional<SourceLetteringValues> exact;
+    if (state.FromConversion) exact = state.SourceLettering;
+    if (exact)
+        run = StandardLetteringRun(exact->height, exact->widthFactor, exact->obliqueDegrees, run.subdivisions);
     state.Building = false;
     if (IsBlankText(fields.text)) return;
-    const HatchGrid hatchGrid = RunHatchGrid(fields, format);
+    const HatchGrid hatchGrid = RunHatchGrid(fields, format, exact);
 
     // 5. Output file and layer.
     CadSession session;
@@ -187,7 +199,10 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
 
 void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
                             const NumberFormat& format, CreateEnvironment& environment) {
-    ScopeExit clearConversionFlag([&state] { state.FromConversion = false; });
+    ScopeExit clearConversionFlag([&state] {
+        state.FromConversion = false;
+        state.SourceLettering.reset();
+    });
     const LetteringRun run = HiddenParameters(fields, format);
     if (!state.DxfMode) return;
     if (fields.text.empty()) return;  // a text of blanks passes and yields no entities

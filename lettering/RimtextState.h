@@ -4,9 +4,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace rimtext {
+
+// A converted TEXT's exact size: the boxes show it rounded, the lettering
+// is made of it.
+struct SourceLetteringValues {
+    double height = 0.0;            // negative: upside down
+    double widthFactor = 0.0;       // negative: mirrored
+    double obliqueDegrees = 0.0;
+};
 
 struct RimtextState {
     bool Building = false;        // a document is being built; set once the file is chosen
@@ -21,6 +30,9 @@ struct RimtextState {
     long double SourceInsertX = 0.0L;
     long double SourceInsertY = 0.0L;
     double SourceRotation = 0.0;
+    // Set with FromConversion, and cleared with it when the Create command
+    // ends: the values it letters with instead of the boxes' rounded ones.
+    std::optional<SourceLetteringValues> SourceLettering;
 };
 
 }  // namespace rimtext

@@ -362,9 +362,10 @@ void FreeTypeGlyphSource::Impl::Open(const std::string& faceName) {
     if (os2 && os2->version != 0xFFFF) cell = static_cast<long>(os2->usWinAscent) + os2->usWinDescent;
     if (cell <= 0) cell = static_cast<long>(face->ascender) - face->descender;
     if (cell <= 0) cell = face->units_per_EM;
-    const long below = std::clamp<long>(
-        os2 && os2->version != 0xFFFF ? static_cast<long>(os2->usWinDescent) : -static_cast<long>(face->descender),
-        0, cell);
+    // The font's own descender line (hhea, as FreeType gives it): a CAD
+    // aligns a TEXT's bottom there. The Windows descent below the cell
+    // reaches further, with the room the font leaves under its letters.
+    const long below = std::clamp<long>(-static_cast<long>(face->descender), 0, cell);
     descent = static_cast<int>(std::lround(static_cast<double>(kCellHeight) * static_cast<double>(below) /
                                            static_cast<double>(cell)));
     const FT_F26Dot6 emHeight = static_cast<FT_F26Dot6>(

@@ -38,7 +38,7 @@ public:
     // Hinted advance, rounded to whole units; .notdef's for a missing
     // character.
     int GetCharWidth(char32_t charCode) override;
-    // The Windows descent of the 200-unit cell, rounded to whole units.
+    // The font's descender in units of the 200-unit cell, rounded.
     int GetDescent() override;
 
     // True when the face has a glyph of its own for the character (a

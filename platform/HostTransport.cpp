@@ -371,6 +371,11 @@ public:
     std::int32_t TextGenerationFlags() override {
         return AsInteger32(Call("TextGenerationFlag"), "TextGenerationFlag");
     }
+    std::array<double, 3> Normal() override {
+        const Json vector = Call("Normal");
+        if (!vector.is_array() || vector.size() != 3) BadResult("Normal", "3 つの数値の配列");
+        return {AsReal(vector[0], "Normal"), AsReal(vector[1], "Normal"), AsReal(vector[2], "Normal")};
+    }
 };
 
 class RemoteEntity final : public RemoteObject, public HostEntity {

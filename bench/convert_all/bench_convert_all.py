@@ -11,11 +11,13 @@ closed LWPOLYLINE contours, the nearest it offers to outline lettering,
 the same fonts added to its font table) and saves it. Both are timed as
 whole runs, from reading the drawing to the converted drawing on disk; the
 best of --repeat runs counts. Prints the time per TEXT of each and the
-ratio. (A script rather than a Google Benchmark program: both sides are
-whole processes, one of them Python.)"""
+ratio. --memory also runs rimtext-cli on --texts and reports its peak
+resident memory against the drawing's size. (A script rather than a Google
+Benchmark program: both sides are whole processes, one of them Python.)"""
 
 import argparse
 import os
+import resource
 import subprocess
 import sys
 import tempfile
@@ -71,6 +73,7 @@ def main():
     parser.add_argument("--texts", type=int, default=1000)
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--keep")
+    parser.add_argument("--memory", action="store_true")
     options = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         folder = options.keep or folder
@@ -83,12 +86,17 @@ def main():
             subprocess.run([options.cli, "--convert-all", drawing, "-o", out], check=True,
                            stdout=subprocess.DEVNULL)
             rimtext.append(time.perf_counter() - start)
-            # A fresh process each time, as the command-line tool gets.
-            result = subprocess.run([sys.executable, __file__, options.cli, "--ezdxf-only", drawing,
-                                     os.path.join(folder, "ezdxf-%d.dxf" % run)], check=True,
-                                    capture_output=True, text=True)
-            python.append(float(result.stdout))
+            # A fresh process each time, timed whole as the command-line
+            # tool is: the interpreter's start and ezdxf's import count.
+            start = time.perf_counter()
+            subprocess.run([sys.executable, __file__, options.cli, "--ezdxf-only", drawing,
+                            os.path.join(folder, "ezdxf-%d.dxf" % run)], check=True, capture_output=True)
+            python.append(time.perf_counter() - start)
         best_rimtext, best_python = min(rimtext), min(python)
+        if options.memory:
+            peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss  # KiB, of the largest child
+            print("rimtext-cli peak memory: %.1f MiB, the drawing %.1f MiB" %
+                  (peak / 1024.0, os.path.getsize(drawing) / 1048576.0))
         n = options.texts
         print("TEXT entities: %d" % n)
         print("rimtext-cli --convert-all: %.3f s, %.3f ms per TEXT" % (best_rimtext, 1000 * best_rimtext / n))

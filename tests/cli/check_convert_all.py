@@ -47,10 +47,15 @@ def main():
         layers[text.dxf.layer] = {"ezdxf": text_extents(text), "polylines": 0, "lines": 0, "lettering": None}
     for entity in msp:
         case = layers.get(entity.dxf.layer)
-        if case is None or entity.dxftype() not in ("POLYLINE", "LINE"):
+        if case is None or entity.dxftype() not in ("POLYLINE", "LWPOLYLINE", "LINE"):
             continue
-        points = list(entity.points()) if entity.dxftype() == "POLYLINE" else [entity.dxf.start, entity.dxf.end]
-        case["polylines" if entity.dxftype() == "POLYLINE" else "lines"] += 1
+        if entity.dxftype() == "POLYLINE":
+            points = list(entity.points())
+        elif entity.dxftype() == "LWPOLYLINE":
+            points = [(x, y, 0) for x, y in entity.get_points("xy")]
+        else:
+            points = [entity.dxf.start, entity.dxf.end]
+        case["lines" if entity.dxftype() == "LINE" else "polylines"] += 1
         box = BoundingBox(points)
         if case["lettering"] is not None:
             box.extend([case["lettering"][:2] + [0], case["lettering"][2:] + [0]])

@@ -24,7 +24,18 @@ CASES = [
     ("fit", "ABC", "TTF", 10.0, 1.0, 0.0, 0.0, 0, TextEntityAlignment.FIT, (0.0, 100.0), (120.0, 100.0)),
     ("aligned", "ABC", "TTF", 10.0, 1.0, 30.0, 0.0, 0, TextEntityAlignment.ALIGNED, (0.0, 200.0),
      (86.60254037844386, 250.0)),
+    ("tophh", "HH", "TTF", 10.0, 1.0, 0.0, 0.0, 0, TextEntityAlignment.TOP_LEFT, None, (700.0, 0.0)),
+    ("topace", "ace", "TTF", 10.0, 1.0, 0.0, 0.0, 0, TextEntityAlignment.TOP_LEFT, None, (700.0, -50.0)),
+    ("bottom", "gAp", "TTF", 10.0, 1.0, 0.0, 0.0, 0, TextEntityAlignment.BOTTOM_CENTER, None, (800.0, 0.0)),
+    ("middleleft", "Hg", "TTF", 10.0, 1.0, 20.0, 0.0, 0, TextEntityAlignment.MIDDLE_LEFT, None, (900.0, 0.0)),
+    ("upsidetop", "ABC", "TTF", 10.0, 1.0, 0.0, 0.0, 4, TextEntityAlignment.TOP_CENTER, None, (1000.0, 0.0)),
     ("shx", "SHX文字", "SHX", 5.0, 1.0, 0.0, 0.0, 0, None, (-3.0, 7.5), None),
+]
+
+# Extruded along -z: its object coordinates are the world's mirrored in x.
+EXTRUDED = [
+    ("extruded", "ABC", 10.0, 30.0, None, (20.0, 300.0), None),
+    ("extrudedright", "ABC", 10.0, 0.0, TextEntityAlignment.RIGHT, None, (60.0, 350.0)),
 ]
 
 
@@ -43,6 +54,14 @@ def main():
             entity.dxf.insert = p1
         else:
             entity.set_placement(p2 if p1 is None else p1, p2 if p1 is not None else None, align=alignment)
+    for case, text, height, rotation, alignment, p1, p2 in EXTRUDED:
+        doc.layers.add(case)
+        entity = msp.add_text(text, dxfattribs={"style": "TTF", "layer": case, "height": height,
+                                                "rotation": rotation, "extrusion": (0, 0, -1)})
+        if alignment is None:
+            entity.dxf.insert = p1
+        else:
+            entity.set_placement(p2, None, align=alignment)
     for copy in range(int(sys.argv[3]) if len(sys.argv) > 3 else 0):
         msp.add_text("AB袋文字", dxfattribs={"style": "TTF", "layer": "left", "height": 10.0,
                                            "insert": (100.0 + 80.0 * (copy + 1), 50.0)})

@@ -28,6 +28,7 @@ struct FakeText {
     bool entityInterface = true;
     HostTextAlignment alignment;
     std::array<double, 3> alignmentPoint{0.0, 0.0, 0.0};
+    std::array<double, 3> normal{0.0, 0.0, 1.0};
 };
 
 struct FakeStyle {
@@ -77,6 +78,7 @@ public:
     std::int32_t TextGenerationFlags() override { return d_.Call("TextGenerationFlags"), t_.flags; }
     HostTextAlignment Alignment() override { return d_.Call("Alignment"), t_.alignment; }
     std::array<double, 3> TextAlignmentPoint() override { return d_.Call("TextAlignmentPoint"), t_.alignmentPoint; }
+    std::array<double, 3> Normal() override { return d_.Call("Normal"), t_.normal; }
 
 private:
     FakeDrawing& d_;
