@@ -24,9 +24,6 @@ constexpr long double kPi = 3.141592653589793238462643383279502884L;
 // Lettering at least this high is written with six decimals.
 constexpr double kSixDecimalsLetteringHeight = 0.01;
 
-// Lettering held in memory before it spills to a scratch file.
-constexpr std::size_t kHeldLettering = 16u << 20;
-
 // Pairs of a TEXT that its lettering repeats: what the entity is drawn
 // with and where it lies (its subclass AcDbEntity). R12 knows only the
 // first four.
@@ -231,9 +228,9 @@ private:
 // limit and then in a scratch file; read back in the same order.
 class LetteringStore {
 public:
-    explicit LetteringStore(const ScratchFileOpener& open) : open_(open) {}
+    LetteringStore(const ScratchFileOpener& open, std::size_t limit) : open_(open), limit_(limit) {}
     void Append(std::string_view bytes) {
-        if (!scratch_ && held_.size() + bytes.size() <= kHeldLettering) {
+        if (!scratch_ && held_.size() + bytes.size() <= limit_) {
             held_.append(bytes);
             return;
         }
@@ -266,6 +263,7 @@ public:
 
 private:
     const ScratchFileOpener& open_;
+    std::size_t limit_;
     std::string held_;
     std::size_t read_ = 0;
     std::unique_ptr<ScratchFile> scratch_;
@@ -282,7 +280,7 @@ class Conversion {
 public:
     Conversion(std::string_view drawing, const std::string& name, const DrawingConversionOptions& options,
                DrawingConversionEnvironment& environment)
-        : text_(drawing), name_(name), options_(options), environment_(environment), store_(environment.openScratch) {}
+        : text_(drawing), name_(name), options_(options), environment_(environment), store_(environment.openScratch, environment.heldLettering) {}
 
     DrawingConversionCounts Run(DocumentOutput& output) {
         CheckAsciiDxf(text_, name_);

@@ -67,8 +67,10 @@ struct DrawingConversionEnvironment {
     std::function<const CodePage*(std::string_view name)> codePageByName;
     // The code page of a drawing up to R2004 that names none: the system's.
     const CodePage& systemCodePage;
-    // Room for the lettering until it can be written in its place.
+    // Room for the lettering until it can be written in its place: what is
+    // more than `heldLettering` bytes goes to a scratch file.
     ScratchFileOpener openScratch;
+    std::size_t heldLettering = std::size_t{16} << 20;
     // Hears (done, total) over the TEXT entities.
     std::function<void(std::size_t, std::size_t)> progress;
 };

@@ -40,7 +40,7 @@ public:
                 NoteFormatting(tag);
                 first = false;
             }
-            if (IsHandleCode(tag.code)) NoteHandle(tag);
+            if (IsHandleCode(tag.code) && section_ != Section::Header) NoteHandle(tag);
             if (tag.code == 0) {
                 const std::string_view name = TrimmedDxfValue(tag.value);
                 EndRecord(tag.begin);

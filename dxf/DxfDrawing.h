@@ -64,7 +64,7 @@ struct DxfDrawing {
     std::optional<std::string_view> codePage;  // $DWGCODEPAGE
     std::optional<DxfTag> handSeed;            // the value pair of $HANDSEED
     bool handling = false;  // new entities get handles: R13 and later always, R12 with $HANDLING 1
-    std::uint64_t largestHandle = 0;  // of every handle (5, 105) in the file
+    std::uint64_t largestHandle = 0;  // of every handle (5, 105) outside the header
     std::vector<DxfTextStyle> styles;
     std::vector<DxfEntitySpan> texts;  // TEXT of the ENTITIES section, in file order
     std::vector<DxfReference> references;  // in file order

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tests/convert/BoxGlyphs.h"
 #include "tests/convert/FakeHost.h"
 
 namespace rimtext {
@@ -30,6 +31,9 @@ public:
     bool fromConversionAtCreate = false;
     RimtextState* state = nullptr;
     bool createThrows = false;
+    // The face to place the lettering with; none: at the insertion point.
+    GlyphSource* placementGlyphs = nullptr;
+    std::optional<SourceLetteringValues> letteringAtCreate;
 
     void SetHeightText(const std::string& t) override { height = t, events.push_back("Edit1"); }
     void SetWidthFactorText(const std::string& t) override { width = t, events.push_back("Edit2"); }
@@ -47,9 +51,14 @@ public:
     void BringWindowToForeground(std::int32_t handle) override {
         events.push_back("Foreground " + std::to_string(handle));
     }
+    std::optional<PlacementFont> FontForPlacement() override {
+        if (placementGlyphs == nullptr) return std::nullopt;
+        return PlacementFont{*placementGlyphs, "Box", 5};
+    }
     void RunCreateCommand() override {
         events.push_back("Create");
         fromConversionAtCreate = state && state->FromConversion;
+        if (state) letteringAtCreate = state->SourceLettering;
         if (createThrows) throw std::runtime_error("create failed");
     }
     int Count(const std::string& event) const {
@@ -145,8 +154,10 @@ TEST_F(TextConversionTest, ReadsTheTextInOrderAndLeavesItsPlaceForTheCreateRun) 
         "IsCadRunning", "GetApplication", "MainWindowHandle", "MainWindowHandle",
         "ActiveDocument", "Utility", "PickEntity", "AsEntity", "ClassName", "AsText", "ObjectId",
         "TextStyleName", "Layer", "InsertionPoint", "Rotation", "Height", "WidthFactor",
-        "ObliqueAngle", "TextString", "TextGenerationFlags", "TextStyles", "Count", "Item",
-        "StyleName", "Item", "StyleName", "Font"};
+        "ObliqueAngle", "TextString", "TextGenerationFlags",
+        // Where the CAD draws it, read after what the boxes show.
+        "Alignment", "TextAlignmentPoint", "Normal",
+        "TextStyles", "Count", "Item", "StyleName", "Item", "StyleName", "Font"};
     EXPECT_EQ(drawing.log, expected);
     ASSERT_EQ(drawing.prompts.size(), 1u);
     EXPECT_EQ(drawing.prompts[0], u"変換する TEXT を選択 : ");
@@ -331,6 +342,68 @@ TEST(RadiansToDegrees, UsesTheExtendedFactor) {
     EXPECT_EQ(RadiansToDegrees(1.5707963267948966), 90.0);
     EXPECT_EQ(RadiansToDegrees(0.2617993877991494), 14.999999999999998);
     EXPECT_EQ(RadiansToDegrees(0.0), 0.0);
+}
+
+// The picked TEXT's lettering sits where the CAD draws the TEXT, at its
+// exact size, whatever the boxes show: "ABC" 10 high in the box face is 34
+// wide (three squares of 10, two gaps of 2).
+struct PickedPlacementCase {
+    std::string name;
+    HostTextAlignment alignment;
+    std::array<double, 3> insertion;
+    std::array<double, 3> alignmentPoint;
+    std::array<double, 3> normal;
+    double height;
+    double x, y, rotation, letteringHeight, letteringWidth;
+};
+
+void PrintTo(const PickedPlacementCase& c, std::ostream* out) { *out << c.name; }
+
+class PickedTextPlacement : public TextConversionTest, public ::testing::WithParamInterface<PickedPlacementCase> {};
+
+TEST_P(PickedTextPlacement, FollowsTheTextsAlignmentAndExtrusion) {
+    const PickedPlacementCase& c = GetParam();
+    test::BoxGlyphs glyphs;
+    window.placementGlyphs = &glyphs;
+    FakeText text;
+    text.style = u"Plain";
+    text.height = c.height;
+    text.widthFactor = 1.0;
+    text.alignment = c.alignment;
+    text.insertion = c.insertion;
+    text.alignmentPoint = c.alignmentPoint;
+    text.normal = c.normal;
+    Picked(text);
+    Run();
+    EXPECT_NEAR(static_cast<double>(state.SourceInsertX), c.x, 1e-9);
+    EXPECT_NEAR(static_cast<double>(state.SourceInsertY), c.y, 1e-9);
+    EXPECT_NEAR(state.SourceRotation, c.rotation, 1e-9);
+    ASSERT_TRUE(window.letteringAtCreate);
+    EXPECT_DOUBLE_EQ(window.letteringAtCreate->height, c.letteringHeight);
+    EXPECT_DOUBLE_EQ(window.letteringAtCreate->widthFactor, c.letteringWidth);
+    // The boxes show the TEXT's own rounded values.
+    EXPECT_EQ(window.height, FormatBoxNumber(c.height, 1, U'.'));
+    EXPECT_FALSE(state.SourceLettering);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PickedTextPlacement,
+    ::testing::Values(
+        PickedPlacementCase{"FitFrom0To100", {5, 0}, {0, 0, 0}, {100, 0, 0}, {0, 0, 1}, 10.0, 0, 0, 0, 10.0,
+                            100.0 / 34.0},
+        PickedPlacementCase{"TopRight", {2, 3}, {0, 0, 0}, {100, 50, 0}, {0, 0, 1}, 10.0, 66, 40, 0, 10.0, 1.0},
+        PickedPlacementCase{"ExtrudedDown", {0, 0}, {5, 6, 0}, {0, 0, 0}, {0, 0, -1}, 10.0, -5, 6, 0, 10.0, -1.0},
+        // 0.04 high: no box's rounding reaches the lettering.
+        PickedPlacementCase{"TinyHeight", {0, 0}, {1, 2, 0}, {0, 0, 0}, {0, 0, 1}, 0.04, 1, 2, 0, 0.04, 1.0}),
+    [](const ::testing::TestParamInfo<PickedPlacementCase>& row) { return row.param.name; });
+
+TEST_F(TextConversionTest, ControlCodesReachTheTextBoxAsTheCadDrawsThem) {
+    FakeText text;
+    text.style = u"Plain";
+    text.text = u"%%c20 45%%d %%p0.1";
+    Picked(text);
+    Run();
+    EXPECT_EQ(window.text, u"\u230020 45° ±0.1");
 }
 
 }  // namespace

@@ -1,0 +1,351 @@
+// A whole drawing converted in its own file: every byte but the converted
+// TEXT entities stays, the lettering takes the TEXT's place everywhere the
+// drawing held it, and a run that cannot finish writes nothing.
+
+#include "convert/DrawingConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dxf/DxfTags.h"
+#include "tests/convert/BoxGlyphs.h"
+
+namespace rimtext {
+namespace {
+
+class BoxFaces final : public DrawingFaces {
+public:
+    GlyphSource* Glyphs(const std::string& face, bool, bool) override {
+        asked.push_back(face);
+        return face == "Box" || face == "box.ttf" ? &glyphs : nullptr;
+    }
+    GlyphSource& RequiredGlyphs(const std::string& face, bool bold, bool italic) override {
+        if (GlyphSource* found = Glyphs(face, bold, italic)) return *found;
+        throw UserError("no face " + face);
+    }
+    void Lettered(GlyphSource&, const std::u16string& text) override { lettered.push_back(text); }
+    test::BoxGlyphs glyphs;
+    std::vector<std::string> asked;
+    std::vector<std::u16string> lettered;
+};
+
+class StringOutput final : public DocumentOutput {
+public:
+    void Write(std::string_view bytes) override { bytes_.append(bytes); }
+    void Commit() override {}
+    std::string bytes_;
+};
+
+// An ASCII code page, enough for the drawings here.
+class Ascii final : public CodePage {
+public:
+    std::optional<std::string> Encode(std::u16string_view, char32_t*) const override { return std::nullopt; }
+    std::optional<std::u16string> Decode(std::string_view bytes) const override {
+        std::u16string text;
+        for (char c : bytes) {
+            if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+            text.push_back(static_cast<char16_t>(c));
+        }
+        return text;
+    }
+    std::string Name() const override { return "ASCII"; }
+};
+
+// Scratch space in memory, counting how often it was opened.
+class MemoryScratch final : public ScratchFile {
+public:
+    void Write(std::string_view bytes) override { bytes_.append(bytes); }
+    void Rewind() override { read_ = 0; }
+    std::size_t Read(char* out, std::size_t size) override {
+        const std::size_t n = std::min(size, bytes_.size() - read_);
+        std::copy_n(bytes_.data() + read_, n, out);
+        read_ += n;
+        return n;
+    }
+
+private:
+    std::string bytes_;
+    std::size_t read_ = 0;
+};
+
+// A small R2000 drawing: header (release, code page, handle seed), one
+// style "BOX" naming box.ttf and one "SHX" with a shape font, the given
+// entities and objects.
+std::string Drawing(const std::string& entities, const std::string& objects = "",
+                    const std::string& release = "AC1015", const std::string& codePage = "ANSI_1252") {
+    return "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\n" + release +
+           "\r\n  9\r\n$DWGCODEPAGE\r\n  3\r\n" + codePage +
+           "\r\n  9\r\n$HANDSEED\r\n  5\r\n40\r\n  0\r\nENDSEC\r\n"
+           "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nTABLE\r\n  2\r\nSTYLE\r\n"
+           "  0\r\nSTYLE\r\n  5\r\n11\r\n  2\r\nBOX\r\n  3\r\nbox.ttf\r\n"
+           "  0\r\nSTYLE\r\n  5\r\n12\r\n  2\r\nSHX\r\n  3\r\ntxt.shx\r\n"
+           "  0\r\nSTYLE\r\n  5\r\n13\r\n  2\r\nGONE\r\n  3\r\ngone.ttf\r\n"
+           "  0\r\nENDTAB\r\n  0\r\nENDSEC\r\n"
+           "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n" +
+           entities +
+           "  0\r\nENDSEC\r\n"
+           "  0\r\nSECTION\r\n  2\r\nOBJECTS\r\n" +
+           objects + "  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+}
+
+// A TEXT 10 high at (100, 50) in style BOX on layer L, colour 1.
+std::string Text(const std::string& handle, const std::string& string, const std::string& more = "",
+                 const std::string& style = "BOX") {
+    return "  0\r\nTEXT\r\n  5\r\n" + handle + "\r\n" + more +
+           "330\r\n1F\r\n100\r\nAcDbEntity\r\n  8\r\nL\r\n 62\r\n1\r\n100\r\nAcDbText\r\n"
+           " 10\r\n100.0\r\n 20\r\n50.0\r\n 30\r\n0.0\r\n 40\r\n10.0\r\n  1\r\n" +
+           string + "\r\n  7\r\n" + style + "\r\n100\r\nAcDbText\r\n";
+}
+
+class DrawingConversionTest : public ::testing::Test {
+protected:
+    DrawingConversionCounts Convert(const std::string& drawing) {
+        output_ = StringOutput{};
+        return ConvertDrawing(drawing, "test.dxf", output_, options_, environment_);
+    }
+    // The output's pairs of one entity type, as (code, value).
+    std::vector<std::vector<std::pair<int, std::string>>> Entities(const std::string& type) const {
+        std::vector<std::vector<std::pair<int, std::string>>> found;
+        DxfTagReader reader(output_.bytes_);
+        DxfTag tag;
+        bool in = false;
+        while (reader.Next(tag)) {
+            if (tag.code == 0) {
+                in = tag.value == type;
+                if (in) found.emplace_back();
+                continue;
+            }
+            if (in) found.back().emplace_back(tag.code, std::string(tag.value));
+        }
+        return found;
+    }
+
+    BoxFaces faces_;
+    Ascii ascii_;
+    int scratchOpened_ = 0;
+    DrawingConversionOptions options_;
+    DrawingConversionEnvironment environment_{
+        .faces = faces_,
+        .codePageByName = [this](std::string_view name) -> const CodePage* {
+            return name == "ANSI_1252" ? &ascii_ : nullptr;
+        },
+        .systemCodePage = ascii_,
+        .openScratch =
+            [this] {
+                ++scratchOpened_;
+                return std::make_unique<MemoryScratch>();
+            },
+        .progress = {}};
+    StringOutput output_;
+};
+
+std::string Value(const std::vector<std::pair<int, std::string>>& pairs, int code) {
+    for (const auto& [c, value] : pairs)
+        if (c == code) return value;
+    return "(none)";
+}
+
+TEST_F(DrawingConversionTest, EveryByteButTheTextStaysAndTheHandleSeedRises) {
+    const std::string before = Text("20", "AB");
+    const std::string drawing = Drawing("  0\r\nLINE\r\n  5\r\n1A\r\n" + before);
+    const DrawingConversionCounts counts = Convert(drawing);
+    EXPECT_EQ(counts.converted, 1);
+    const std::size_t at = drawing.find(before);
+    const std::string& out = output_.bytes_;
+    // Two squares: two polylines with handles 40 and 41; the seed is 42.
+    const auto polylines = Entities("LWPOLYLINE");
+    ASSERT_EQ(polylines.size(), 2u);
+    EXPECT_EQ(Value(polylines[0], 5), "40");
+    EXPECT_EQ(Value(polylines[1], 5), "41");
+    EXPECT_EQ(Value(polylines[0], 330), "1F");
+    EXPECT_EQ(Value(polylines[0], 8), "L");
+    EXPECT_EQ(Value(polylines[0], 62), "1");
+    const std::string seeded = drawing.substr(0, drawing.find("$HANDSEED\r\n  5\r\n") + 16) + "42" +
+                               drawing.substr(drawing.find("$HANDSEED\r\n  5\r\n") + 18, at - drawing.find("$HANDSEED\r\n  5\r\n") - 18);
+    EXPECT_EQ(out.substr(0, seeded.size()), seeded);
+    const std::string after = drawing.substr(at + before.size());
+    EXPECT_EQ(out.substr(out.size() - after.size()), after);
+    EXPECT_EQ(out.find("TEXT\r\n"), std::string::npos);
+}
+
+TEST_F(DrawingConversionTest, TheLetteringLiesWhereTheTextWasAtItsExactSize) {
+    Convert(Drawing(Text("20", "A", " 72\r\n1\r\n 11\r\n200.0\r\n 21\r\n80.0\r\n 31\r\n0.0\r\n")));
+    // "A" 10 high (the square's top is the height reference), centred on
+    // (200, 80): x from 195 to 205.
+    const auto polylines = Entities("LWPOLYLINE");
+    ASSERT_EQ(polylines.size(), 1u);
+    std::vector<double> xs, ys;
+    for (const auto& [code, value] : polylines[0]) {
+        if (code == 10) xs.push_back(*DxfRealValue(value));
+        if (code == 20) ys.push_back(*DxfRealValue(value));
+    }
+    EXPECT_DOUBLE_EQ(*std::min_element(xs.begin(), xs.end()), 195.0);
+    EXPECT_DOUBLE_EQ(*std::max_element(xs.begin(), xs.end()), 205.0);
+    EXPECT_DOUBLE_EQ(*std::min_element(ys.begin(), ys.end()), 80.0);
+    EXPECT_DOUBLE_EQ(*std::max_element(ys.begin(), ys.end()), 90.0);
+}
+
+TEST_F(DrawingConversionTest, GroupAndExtensionDictionaryHoldTheLettering) {
+    const std::string text = Text("20", "AB",
+                                  "102\r\n{ACAD_XDICTIONARY\r\n360\r\n25\r\n102\r\n}\r\n"
+                                  "102\r\n{ACAD_REACTORS\r\n330\r\n26\r\n102\r\n}\r\n");
+    const std::string objects =
+        "  0\r\nDICTIONARY\r\n  5\r\n25\r\n330\r\n20\r\n100\r\nAcDbDictionary\r\n"
+        "  0\r\nGROUP\r\n  5\r\n26\r\n330\r\nC\r\n100\r\nAcDbGroup\r\n 70\r\n1\r\n340\r\n20\r\n340\r\n1A\r\n";
+    Convert(Drawing("  0\r\nLINE\r\n  5\r\n1A\r\n" + text, objects));
+    const auto polylines = Entities("LWPOLYLINE");
+    ASSERT_EQ(polylines.size(), 2u);
+    // Only the first takes over the dictionary; both are the group's.
+    EXPECT_NE(std::find(polylines[0].begin(), polylines[0].end(), std::make_pair(360, std::string("25"))),
+              polylines[0].end());
+    EXPECT_EQ(std::find(polylines[1].begin(), polylines[1].end(), std::make_pair(360, std::string("25"))),
+              polylines[1].end());
+    for (const auto& polyline : polylines)
+        EXPECT_NE(std::find(polyline.begin(), polyline.end(), std::make_pair(330, std::string("26"))),
+                  polyline.end());
+    EXPECT_EQ(Value(Entities("DICTIONARY")[0], 330), "40");
+    const auto group = Entities("GROUP")[0];
+    std::vector<std::string> members;
+    for (const auto& [code, value] : group)
+        if (code == 340) members.push_back(value);
+    EXPECT_EQ(members, (std::vector<std::string>{"40", "41", "1A"}));
+}
+
+TEST_F(DrawingConversionTest, ATextOtherObjectsPointAtStays) {
+    const std::string objects =
+        "  0\r\nSORTENTSTABLE\r\n  5\r\n27\r\n100\r\nAcDbSortentsTable\r\n331\r\n21\r\n  5\r\n2A\r\n";
+    const std::string kept = Text("21", "B");
+    const std::string drawing = Drawing(Text("20", "A") + kept, objects);
+    const DrawingConversionCounts counts = Convert(drawing);
+    EXPECT_EQ(counts.converted, 1);
+    EXPECT_EQ(counts.referenced, 1);
+    EXPECT_NE(output_.bytes_.find(kept), std::string::npos);
+}
+
+struct FateCase {
+    std::string name;
+    std::string text;  // a whole TEXT entity
+    int DrawingConversionCounts::*count;
+};
+
+void PrintTo(const FateCase& c, std::ostream* out) { *out << c.name; }
+
+class TextsThatStay : public DrawingConversionTest, public ::testing::WithParamInterface<FateCase> {};
+
+// The run goes on past them, and counts each.
+TEST_P(TextsThatStay, AreCountedAndKeptByteForByte) {
+    const FateCase& c = GetParam();
+    const DrawingConversionCounts counts = Convert(Drawing(c.text + Text("30", "OK")));
+    EXPECT_EQ(counts.converted, 1);
+    EXPECT_EQ(counts.*c.count, 1);
+    EXPECT_NE(output_.bytes_.find(c.text), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fates, TextsThatStay,
+    ::testing::Values(
+        FateCase{"NaNHeight", "  0\r\nTEXT\r\n  5\r\n20\r\n 40\r\nnan\r\n  1\r\nA\r\n  7\r\nBOX\r\n",
+                 &DrawingConversionCounts::badValues},
+        FateCase{"HeightNotANumber", "  0\r\nTEXT\r\n  5\r\n20\r\n 40\r\n1,5\r\n  1\r\nA\r\n  7\r\nBOX\r\n",
+                 &DrawingConversionCounts::badValues},
+        FateCase{"UnknownAlignment", Text("20", "A", " 72\r\n9\r\n"), &DrawingConversionCounts::badValues},
+        FateCase{"Tilted", Text("20", "A", "210\r\n1.0\r\n220\r\n0.0\r\n230\r\n0.0\r\n"),
+                 &DrawingConversionCounts::notInXyPlane},
+        FateCase{"UnreadableBytes", Text("20", "A\xE9"), &DrawingConversionCounts::unreadable},
+        FateCase{"Blanks", Text("20", "   "), &DrawingConversionCounts::blank}),
+    [](const ::testing::TestParamInfo<FateCase>& row) { return row.param.name; });
+
+TEST_F(DrawingConversionTest, ControlCodesAreDrawnAndUnderlinesCounted) {
+    const DrawingConversionCounts counts = Convert(Drawing(Text("20", "%%uX%%c%%d")));
+    ASSERT_EQ(faces_.lettered.size(), 1u);
+    // The box face lacks the diameter sign: the letter stands for it.
+    EXPECT_EQ(faces_.lettered[0], u"XØ°");
+    EXPECT_EQ(counts.underlineOverline, 1);
+}
+
+TEST_F(DrawingConversionTest, StylesWhoseFacesAreMissingEndTheRunBeforeAnyByte) {
+    const std::string drawing = Drawing(Text("20", "A", "", "GONE") + Text("21", "B", "", "GONE") + Text("22", "C"));
+    try {
+        Convert(drawing);
+        FAIL() << "no error";
+    } catch (const MissingStyleFonts& missing) {
+        ASSERT_EQ(missing.Styles().size(), 1u);
+        EXPECT_EQ(missing.Styles()[0].style, "GONE");
+        EXPECT_EQ(missing.Styles()[0].font, "gone.ttf");
+        EXPECT_EQ(missing.Styles()[0].texts, 2);
+    }
+    EXPECT_TRUE(output_.bytes_.empty());
+    // A face named for them letters them.
+    options_.missingFontFace = "Box";
+    EXPECT_EQ(Convert(drawing).converted, 3);
+}
+
+TEST_F(DrawingConversionTest, TheShapeFontQuestionIsAskedOnceBeforeAnyByte) {
+    const std::string drawing = Drawing(Text("20", "A", "", "SHX") + Text("21", "B", "", "SHX") + Text("22", "C"));
+    int asked = 0;
+    bool answer = false;
+    options_.shapeFontFace = "Box";
+    options_.convertShapeFontText = [&] {
+        ++asked;
+        EXPECT_TRUE(output_.bytes_.empty());
+        return answer;
+    };
+    DrawingConversionCounts counts = Convert(drawing);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(counts.converted, 1);
+    EXPECT_EQ(counts.shapeFontKept, 2);
+    answer = true;
+    counts = Convert(drawing);
+    EXPECT_EQ(counts.converted, 3);
+}
+
+TEST_F(DrawingConversionTest, DrawingsItCannotEditAreRefusedBeforeAnyByte) {
+    for (const std::string& drawing :
+         {Drawing(Text("20", "A"), "", "AC1014"), Drawing(Text("20", "A"), "", "AC1040"),
+          Drawing(Text("20", "A"), "", "AC1015", "ANSI_9999"), std::string("AC1032\0\0", 8),
+          std::string("  0\r\nSECTION\r\nbroken\r\n")}) {
+        EXPECT_THROW(Convert(drawing), UserError) << drawing.substr(0, 40);
+        EXPECT_TRUE(output_.bytes_.empty());
+    }
+}
+
+TEST_F(DrawingConversionTest, LetteringBeyondTheHeldBytesGoesThroughScratchSpace) {
+    environment_.heldLettering = 1000;
+    const std::string drawing = Drawing(Text("20", std::string(300, 'A')) + Text("21", "BB"));
+    Convert(drawing);
+    EXPECT_EQ(scratchOpened_, 1);
+    EXPECT_EQ(Entities("LWPOLYLINE").size(), 302u);
+    // The same file as when all is held.
+    const std::string spilled = output_.bytes_;
+    environment_.heldLettering = std::size_t{16} << 20;
+    Convert(drawing);
+    EXPECT_EQ(output_.bytes_, spilled);
+}
+
+TEST_F(DrawingConversionTest, R12PolylinesGetHandlesOnlyWhereTheDrawingHasThem) {
+    const std::string r12 =
+        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n%s  0\r\nENDSEC\r\n"
+        "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nTABLE\r\n  2\r\nSTYLE\r\n"
+        "  0\r\nSTYLE\r\n  2\r\nBOX\r\n  3\r\nbox.ttf\r\n  0\r\nENDTAB\r\n  0\r\nENDSEC\r\n"
+        "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nTEXT\r\n  8\r\nL\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n 40\r\n1.0\r\n"
+        "  1\r\nA\r\n  7\r\nBOX\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n";
+    for (const bool handles : {false, true}) {
+        std::string drawing = r12;
+        drawing.replace(drawing.find("%s"), 2,
+                        handles ? "  9\r\n$HANDLING\r\n 70\r\n1\r\n  9\r\n$HANDSEED\r\n  5\r\nA0\r\n" : "");
+        Convert(drawing);
+        const auto polylines = Entities("POLYLINE");
+        ASSERT_EQ(polylines.size(), 1u);
+        EXPECT_EQ(Value(polylines[0], 5), handles ? "A0" : "(none)");
+        EXPECT_EQ(Value(Entities("SEQEND")[0], 5), handles ? "A5" : "(none)");
+        EXPECT_EQ(Entities("VERTEX").size(), 4u);
+        EXPECT_EQ(output_.bytes_.find("$HANDSEED\r\n  5\r\nA6\r\n") != std::string::npos, handles);
+    }
+}
+
+}  // namespace
+}  // namespace rimtext
