@@ -50,6 +50,11 @@ std::optional<TextStringReading> ReadTextString(std::u16string_view string, cons
     std::u16string& out = reading.text;
     out.reserve(string.size());
     for (std::size_t at = 0; at < string.size();) {
+        // Control characters (a line feed spelt \U+000A) draw nothing.
+        if (string[at] < u' ' || string[at] == u'\x7F') {
+            ++at;
+            continue;
+        }
         if (string[at] != u'%' || at + 2 >= string.size() || string[at + 1] != u'%') {
             out.push_back(string[at++]);
             continue;

@@ -49,7 +49,8 @@ struct TextEntityValues {
 // The string as a CAD draws it: %%c ⌀, %%d °, %%p ±, %%% %, %%nnn the
 // character of byte nnn in the code page; %%u and %%o (underline and
 // overline, which lettering cannot draw) are left out and counted. Any
-// other %% stays as it stands.
+// other %% stays as it stands. Control characters, which draw nothing,
+// are left out.
 struct TextStringReading {
     std::u16string text;
     int underlineOverlineCodes = 0;

@@ -1,6 +1,6 @@
-// rimtext-cli --convert-all end to end: a drawing made with ezdxf, the
-// stand-in host started by the tool itself, the result read back with ezdxf
-// and compared with where ezdxf's own text2path puts each TEXT.
+// rimtext-cli --convert-all end to end: drawings made with ezdxf, the
+// result read back with ezdxf (its audit, and where its text2path puts each
+// TEXT) and compared with the drawing before, pair by pair.
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
-// The drawing's TEXT cases (make_convert_all_drawing.py), one layer each.
-const std::vector<std::string> kTextCases = {"left",     "mirrored",  "center", "right",   "middle",
-                                             "topright", "backright", "fit",    "aligned"};
+// The placement cases of make_convert_all_drawing.py, one layer each, and
+// their height (the shape-font case is lettered in another face than
+// ezdxf's, so it is not compared).
+const std::vector<std::pair<std::string, double>> kPlacedCases = {
+    {"left", 10.0},      {"mirrored", 8.0},  {"center", 10.0},       {"right", 10.0},     {"middle", 10.0},
+    {"topright", 10.0},  {"backright", 10.0}, {"fit", 10.0},         {"aligned", 10.0},   {"tophh", 10.0},
+    {"topace", 10.0},    {"bottom", 10.0},   {"middleleft", 10.0},   {"upsidetop", 10.0}, {"extruded", 10.0},
+    {"extrudedright", 10.0}};
 
 std::string Cli() { return (test::BinaryDir() / "bin" / "rimtext-cli").string(); }
 
@@ -35,28 +40,49 @@ std::string Script(const std::string& name) { return (test::SourceDir() / "tests
 
 class ConvertAll : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fs::create_directory(temp_ / "tmp");
-        MakeDrawing("R2010");
-    }
-    void MakeDrawing(const std::string& release) {
-        const test::CommandResult made =
-            test::RunCommand({test::Python3(), Script("make_convert_all_drawing.py"), drawing_.string(), release});
+    void SetUp() override { fs::create_directory(temp_ / "tmp"); }
+    void MakeDrawing(const std::string& release, int copies = 0) {
+        const test::CommandResult made = test::RunCommand({test::Python3(), Script("make_convert_all_drawing.py"),
+                                                           drawing_.string(), release, std::to_string(copies)});
         ASSERT_EQ(made.exitCode, 0) << made.output;
         original_ = test::ReadFileBytes(drawing_);
     }
-    // The tool with its private folders under our own TMPDIR, so that we
-    // see what it leaves behind.
+    void MakeFaultDrawing(const std::string& name) {
+        const test::CommandResult made =
+            test::RunCommand({test::Python3(), Script("make_fault_drawing.py"), name, drawing_.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        original_ = test::ReadFileBytes(drawing_);
+    }
+    // The tool with its scratch files under our own TMPDIR, so that we see
+    // what it leaves behind.
     test::CommandResult Run(std::vector<std::string> args) const {
         args.insert(args.begin(), {"/usr/bin/env", "TMPDIR=" + (temp_ / "tmp").string(), Cli()});
         return test::RunCommand(args);
     }
-    Json Check(const fs::path& before, const fs::path& after) const {
+    // The drawing before (its original bytes) against `after`.
+    Json Check(const fs::path& after) const {
+        const fs::path before = temp_ / "before.dxf";
+        test::WriteFileBytes(before, original_);
         const test::CommandResult checked =
             test::RunCommand({test::Python3(), Script("check_convert_all.py"), before.string(), after.string()});
         EXPECT_EQ(checked.exitCode, 0) << checked.output;
         // matplotlib may say which fonts it lacks before the report.
         return Json::parse(checked.output.substr(checked.output.find('{')));
+    }
+    // What a sound conversion leaves in every case.
+    static void ExpectSound(const Json& report) {
+        EXPECT_TRUE(report["untouched"]) << report["changed"].dump(1);
+        EXPECT_TRUE(report["handseed"]);
+        EXPECT_EQ(report["audit"]["errors"], Json::array()) << report["audit"].dump(1);
+        EXPECT_EQ(report["audit"]["fixes"], Json::array()) << report["audit"].dump(1);
+    }
+    std::vector<std::string> Folder() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(temp_.Path()))
+            if (entry.path().filename() != "tmp" && entry.path().filename() != "before.dxf")
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     bool NothingLeftInTmp() const { return fs::is_empty(temp_ / "tmp"); }
 
@@ -81,7 +107,10 @@ void PrintTo(const RunCase& c, std::ostream* out) {
 
 class ConvertAllRuns : public ConvertAll, public ::testing::WithParamInterface<RunCase> {};
 
-TEST_P(ConvertAllRuns, EveryTextBecomesLetteringWhereTheTextSat) {
+// Every TEXT becomes lettering where a CAD draws it (within 0.08 of its
+// height of where ezdxf's text2path puts it), the rest of the file stays
+// byte for byte, and ezdxf's audit finds nothing.
+TEST_P(ConvertAllRuns, EveryTextBecomesLetteringWhereACadDrawsIt) {
     const RunCase& c = GetParam();
     MakeDrawing(c.release);
     const fs::path out = temp_ / "out.dxf";
@@ -93,75 +122,167 @@ TEST_P(ConvertAllRuns, EveryTextBecomesLetteringWhereTheTextSat) {
     EXPECT_TRUE(NothingLeftInTmp());
 
     const fs::path bak = temp_ / "図面.bak";
-    const fs::path converted = c.toOutput ? out : drawing_;
     if (c.toOutput) {
-        EXPECT_EQ(test::ReadFileBytes(drawing_), original_);
-        EXPECT_FALSE(fs::exists(bak));
+        EXPECT_TRUE(test::ReadFileBytes(drawing_) == original_);
+        EXPECT_EQ(Folder(), (std::vector<std::string>{"out.dxf", "図面.dxf"}));
     } else {
-        EXPECT_EQ(test::ReadFileBytes(bak), original_);
+        EXPECT_TRUE(test::ReadFileBytes(bak) == original_);
+        EXPECT_EQ(Folder(), (std::vector<std::string>{"図面.bak", "図面.dxf"}));
     }
-    fs::path before = temp_ / "before.dxf";
-    test::WriteFileBytes(before, original_);
-    const Json report = Check(before, converted);
+    const Json report = Check(c.toOutput ? out : drawing_);
+    ExpectSound(report);
     const bool shapeFontKept = c.answer == "no";
     EXPECT_EQ(report["texts"], shapeFontKept ? 1 : 0) << report.dump(1);
     EXPECT_EQ(report["mtexts"], c.release == "R12" ? 0 : 1);
     EXPECT_EQ(report["block_texts"], 1);
-    EXPECT_EQ(report["audit_errors"], 0);
-    EXPECT_EQ(report["layers"]["shx"]["polylines"].get<int>() > 0, !shapeFontKept);
-    for (const std::string& name : kTextCases) {
+    EXPECT_EQ(report["layers"]["shx"]["entities"].get<int>() > 0, !shapeFontKept);
+    for (const auto& [name, height] : kPlacedCases) {
         const Json& layer = report["layers"][name];
         ASSERT_TRUE(layer["lettering"].is_array()) << name << ": no lettering";
-        // ezdxf aligns on the font's cap height and descender, the lettering
-        // on its own extents: a tenth and a half of the height apart at most.
         for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(layer["lettering"][i].get<double>(), layer["ezdxf"][i].get<double>(), 1.5)
+            EXPECT_NEAR(layer["lettering"][i].get<double>(), layer["ezdxf"][i].get<double>(), 0.08 * height)
                 << name << " extents " << layer.dump();
     }
 }
 
+const std::string kAllConverted = "TEXT 17 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま";
+
 INSTANTIATE_TEST_SUITE_P(
     Modes, ConvertAllRuns,
     ::testing::Values(
-        RunCase{"InPlace", "R2010", false, "yes",
-                "TEXT 10 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま"},
-        RunCase{"ToOutputKeepingShapeFontText", "R2010", true, "no",
-                "TEXT 9 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま, SHX フォントの "
+        RunCase{"R2010InPlace", "R2010", false, "yes", kAllConverted},
+        RunCase{"R2018ToOutputKeepingShapeFontText", "R2018", true, "no",
+                "TEXT 16 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま, SHX フォントの "
                 "TEXT 1 件はそのまま"},
+        RunCase{"R2000InPlace", "R2000", false, "yes", kAllConverted},
         RunCase{"R12InPlace", "R12", false, "yes",
-                "TEXT 10 件を変換, MTEXT 0 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま"}),
+                "TEXT 17 件を変換, MTEXT 0 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま"}),
     [](const ::testing::TestParamInfo<RunCase>& row) { return row.param.name; });
 
-TEST_F(ConvertAll, LeftTextIsTheSameLetteringAsItsSingleConversion) {
+TEST_F(ConvertAll, LeftTextIsTheSameLetteringAsTheCreateCommandMakes) {
     // "left" is AB袋文字 in ipag.ttf, 10 high, width factor 1: the Create
-    // command on those fields makes the same contours.
+    // command on those values makes as many contours.
+    MakeDrawing("R2010");
     const fs::path single = temp_ / "single.dxf";
-    const test::CommandResult made = test::RunCommand(
-        {Cli(), "AB袋文字", "--font", "ipag.ttf", "--height", "10.0", "--width", "1.00", "-o", single.string()});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
+    ASSERT_EQ(test::RunCommand({Cli(), "AB袋文字", "--font", "ipag.ttf", "--height", "10", "-o", single.string()})
+                  .exitCode,
+              0);
     ASSERT_EQ(Run({"--convert-all", drawing_.string(), "--answer", "no"}).exitCode, 0);
-    const Json report = Check(temp_ / "図面.bak", drawing_);
-    std::size_t polylines = 0;
-    for (std::size_t at = 0; (at = test::ReadFileBytes(single).find("POLYLINE\r\n", at)) != std::string::npos; ++at)
-        ++polylines;
-    EXPECT_EQ(report["layers"]["left"]["polylines"].get<std::size_t>(), polylines);
+    const Json report = Check(drawing_);
+    EXPECT_EQ(report["layers"]["left"]["entities"].get<std::size_t>(),
+              test::ReadDxfShapes(test::ReadFileBytes(single)).polylines.size());
 }
 
-// The stand-in host reads the lettering it inserts for each TEXT with a
-// quick reader of its own: it must take the file as ezdxf does.
-TEST_F(ConvertAll, HostReadsLetteringFilesAsEzdxfDoes) {
-    for (const std::vector<std::string>& options :
-         {std::vector<std::string>{"--layer", "図面", "--oblique", "10"},
-          std::vector<std::string>{"--hatch", "--pitch", "5"}, std::vector<std::string>{"--no-outline"}}) {
-        const fs::path file = temp_ / "lettering.dxf";
-        std::vector<std::string> args = {Cli(), "袋AB", "-o", file.string()};
-        args.insert(args.end(), options.begin(), options.end());
-        ASSERT_EQ(test::RunCommand(args).exitCode, 0);
-        const test::CommandResult compared =
-            test::RunCommand({test::Python3(), Script("compare_lettering_readers.py"),
-                              (test::BinaryDir() / "bin" / "rimtext-host").string(), file.string()});
-        EXPECT_EQ(compared.exitCode, 0) << options[0] << ": " << compared.output;
-    }
+// Each case once made the run report success while it letters wrongly or
+// leaves the drawing broken.
+struct FaultCase {
+    std::string name;  // make_fault_drawing.py's case
+    std::string summary;
+    void (*check)(const Json& report);
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class ConvertAllFaults : public ConvertAll, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(ConvertAllFaults, AreLetteredAsACadDrawsThem) {
+    const FaultCase& c = GetParam();
+    MakeFaultDrawing(c.name);
+    const test::CommandResult result = Run({"--convert-all", drawing_.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find(c.summary + "\n"), std::string::npos) << result.output;
+    const Json report = Check(drawing_);
+    ExpectSound(report);
+    c.check(report);
+}
+
+// Lettering as high as the TEXT, within a tenth of its height.
+void ExpectHeight(const Json& layer, double height) {
+    ASSERT_TRUE(layer["lettering"].is_array()) << layer.dump();
+    EXPECT_NEAR(layer["lettering"][3].get<double>() - layer["ezdxf"][1].get<double>(),
+                layer["ezdxf"][3].get<double>() - layer["ezdxf"][1].get<double>(), 0.1 * height)
+        << layer.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drawings, ConvertAllFaults,
+    ::testing::Values(
+        // R2007 and later are UTF-8 whatever the header says (here nothing):
+        // read as CP932, 袋文字 gave nine characters of mojibake.
+        FaultCase{"utf8", "TEXT 1 件を変換, MTEXT 0 件はそのまま",
+                  [](const Json& r) { EXPECT_EQ(r["layers"]["japanese"]["entities"], 8); }},
+        // \U+000A escapes once injected a CIRCLE; a kept MTEXT's escape
+        // stays as the file has it (the bytes are compared).
+        FaultCase{"escapes", "TEXT 1 件を変換, MTEXT 1 件はそのまま",
+                  [](const Json& r) {
+                      EXPECT_EQ(r["circles"], 0);
+                      EXPECT_EQ(r["mtexts"], 1);
+                  }},
+        // Heights rounded to 0.1 drew 0.25 as 0.2 and erased 0.04.
+        FaultCase{"sizes", "TEXT 2 件を変換, MTEXT 0 件はそのまま",
+                  [](const Json& r) {
+                      ExpectHeight(r["layers"]["h025"], 0.25);
+                      ExpectHeight(r["layers"]["h004"], 0.04);
+                  }},
+        // %%c, %%d, %%p drawn as their signs, not as letters; 300
+        // characters, not 255.
+        FaultCase{"codes", "TEXT 2 件を変換, MTEXT 0 件はそのまま",
+                  [](const Json& r) {
+                      // As many contours as rimtext-cli "Ø20 45° ±0.1" draws in
+                      // IPAGothic, which lacks the sign ⌀ itself.
+                      EXPECT_EQ(r["layers"]["codes"]["entities"], 19);
+                      EXPECT_EQ(r["layers"]["long"]["entities"], 600);
+                  }},
+        // Colour, true colour, lineweight, linetype and its scale and
+        // transparency stay with the lettering; a group holds it.
+        FaultCase{"carried", "TEXT 3 件を変換, MTEXT 0 件はそのまま",
+                  [](const Json& r) {
+                      const Json& colored = r["layers"]["colored"]["attributes"];
+                      EXPECT_EQ(colored["color"], 3);
+                      EXPECT_EQ(colored["true_color"], 0xFF8000);
+                      EXPECT_EQ(colored["lineweight"], 50);
+                      EXPECT_EQ(colored["linetype"], "DASHED");
+                      EXPECT_EQ(colored["ltscale"], 2.0);
+                      EXPECT_FALSE(colored["transparency"].is_null());
+                      EXPECT_EQ(r["groups"]["G"].size(), r["layers"]["grouped"]["entities"].get<std::size_t>());
+                      EXPECT_EQ(r["layers"]["paper"]["attributes"]["paperspace"], 1);
+                  }},
+        // Windows font files that styles name stand for installed faces.
+        FaultCase{"windows", "TEXT 3 件を変換, MTEXT 0 件はそのまま",
+                  [](const Json& r) {
+                      for (const char* style : {"gothic", "arial", "arialbd"})
+                          EXPECT_GT(r["layers"][style]["entities"].get<int>(), 0) << style;
+                  }},
+        // One TEXT that is not a number no longer ends the run.
+        FaultCase{"nan", "TEXT 1 件を変換, MTEXT 0 件はそのまま, 値が数でないか大きすぎる TEXT 1 件はそのまま",
+                  [](const Json& r) {
+                      EXPECT_EQ(r["texts"], 1);
+                      EXPECT_EQ(r["layers"]["ordinary"]["entities"], 3);
+                  }},
+        // An R2000 drawing with a Japanese layer reads back in ezdxf.
+        FaultCase{"japanese", "TEXT 1 件を変換, MTEXT 0 件はそのまま",
+                  [](const Json& r) { EXPECT_EQ(r["layers"]["看板"]["entities"], 4); }},
+        // Top alignment by the font: "ace" at the top of (0, 0) sits on the
+        // baseline 10 below, as "ace" on that baseline does.
+        FaultCase{"baseline", "TEXT 2 件を変換, MTEXT 0 件はそのまま",
+                  [](const Json& r) { EXPECT_EQ(r["layers"]["top"]["lettering"], r["layers"]["base"]["lettering"]); }}),
+    [](const ::testing::TestParamInfo<FaultCase>& row) { return row.param.name; });
+
+TEST_F(ConvertAll, StylesWithoutTheirFontsAreListedAndNothingIsWritten) {
+    MakeFaultDrawing("missing");
+    test::CommandResult result = Run({"--convert-all", drawing_.string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("スタイル 'GONE' (フォント 'nofont.ttf', TEXT 2 件)"), std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("スタイル 'GONE2' (フォント 'alsogone.ttf', TEXT 1 件)"), std::string::npos);
+    EXPECT_NE(result.output.find("--font"), std::string::npos);
+    EXPECT_TRUE(test::ReadFileBytes(drawing_) == original_);
+    EXPECT_EQ(Folder(), std::vector<std::string>{"図面.dxf"});
+
+    // --font letters them in the face it names.
+    result = Run({"--convert-all", drawing_.string(), "--font", "IPAMincho"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("TEXT 4 件を変換"), std::string::npos) << result.output;
 }
 
 // A run that cannot finish leaves the drawing, and no .bak, as they were.
@@ -178,7 +299,9 @@ class ConvertAllFailures : public ConvertAll, public ::testing::WithParamInterfa
 
 TEST_P(ConvertAllFailures, LeaveTheDrawingAsItWas) {
     const FailureCase& c = GetParam();
-    if (!c.drawingBytes.empty()) {
+    if (c.drawingBytes.empty()) {
+        MakeDrawing("R2010");
+    } else {
         test::WriteFileBytes(drawing_, c.drawingBytes);
         original_ = c.drawingBytes;
     }
@@ -187,20 +310,65 @@ TEST_P(ConvertAllFailures, LeaveTheDrawingAsItWas) {
     const test::CommandResult result = Run(args);
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
-    EXPECT_EQ(test::ReadFileBytes(drawing_), original_);
+    EXPECT_TRUE(test::ReadFileBytes(drawing_) == original_);
     EXPECT_FALSE(fs::exists(temp_ / "図面.bak"));
     EXPECT_TRUE(NothingLeftInTmp());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertAllFailures,
-    ::testing::Values(FailureCase{"BrokenDrawing", "  0\nSECTION\n  2\nENTITIES\nnot a dxf\n", "", "を開けません"},
-                      FailureCase{"OutputFolderMissing", "", "missing/out.dxf", "missing/out.dxf"},
-                      FailureCase{"OutputIsAFolder", "", "tmp", "tmp"}),
+    ::testing::Values(
+        FailureCase{"BrokenDrawing", "  0\nSECTION\n  2\nENTITIES\nnot a dxf\n", "", "DXF として読めません"},
+        FailureCase{"BinaryDxf", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0", 25), "", "バイナリ DXF"},
+        FailureCase{"Dwg", std::string("AC1032\0\0\0\0\0\0", 12), "", "DWG"},
+        FailureCase{"UnknownCodePage",
+                    "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$DWGCODEPAGE\n  3\nANSI_4242\n"
+                    "  0\nENDSEC\n  0\nEOF\n",
+                    "", "ANSI_4242"},
+        FailureCase{"OutputFolderMissing", "", "missing/out.dxf", "missing/out.dxf"},
+        FailureCase{"OutputIsAFolder", "", "tmp", "tmp"}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
 
-// Characters the face lacks are drawn as its missing-glyph box, as a single
-// --convert draws them; the run names them, once for the whole drawing.
+// The backup is a file of its own: never written through a link, never the
+// drawing itself.
+TEST_F(ConvertAll, BackupNeverGoesThroughALinkNorOntoTheDrawing) {
+    MakeDrawing("R2010");
+    const fs::path elsewhere = temp_ / "elsewhere.txt";
+    test::WriteFileBytes(elsewhere, "keep me");
+    fs::create_symlink(elsewhere, temp_ / "図面.bak");
+    ASSERT_EQ(Run({"--convert-all", drawing_.string(), "--answer", "yes"}).exitCode, 0);
+    EXPECT_EQ(test::ReadFileBytes(elsewhere), "keep me");
+    EXPECT_FALSE(fs::is_symlink(temp_ / "図面.bak"));
+    EXPECT_TRUE(test::ReadFileBytes(temp_ / "図面.bak") == original_);
+
+    const fs::path named = temp_ / "x.bak";
+    MakeDrawing("R2010");
+    fs::rename(drawing_, named);
+    ASSERT_EQ(Run({"--convert-all", named.string(), "--answer", "yes"}).exitCode, 0);
+    EXPECT_TRUE(test::ReadFileBytes(temp_ / "x.bak.bak") == original_);
+    EXPECT_FALSE(test::ReadFileBytes(named) == original_);
+}
+
+// A disk that fills up while the result is written: the drawing and the
+// older backup stay as they were.
+TEST_F(ConvertAll, AFullDiskLeavesTheDrawingAndTheOlderBackup) {
+    MakeDrawing("R2010", 100);
+    test::WriteFileBytes(temp_ / "図面.bak", "the older backup");
+    // Files may grow to 1 MiB only (ulimit counts 512-byte blocks), and the
+    // signal that would kill the writer is ignored: its writes fail as on
+    // a full disk.
+    const test::CommandResult result = test::RunCommand(
+        {"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 2048; exec /usr/bin/env TMPDIR=\"$1\" \"$2\" --convert-all \"$3\" --answer yes --hatch --pitch 0.2",
+         "bash", (temp_ / "tmp").string(), Cli(), drawing_.string()});
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(test::ReadFileBytes(drawing_) == original_);
+    EXPECT_EQ(test::ReadFileBytes(temp_ / "図面.bak"), "the older backup");
+    EXPECT_EQ(Folder(), (std::vector<std::string>{"図面.bak", "図面.dxf"}));
+    EXPECT_TRUE(NothingLeftInTmp());
+}
+
+// Characters the face lacks are drawn as its missing-glyph box; the run
+// names them, once for the whole drawing.
 TEST_F(ConvertAll, NamesTheCharactersAFaceLacksOnce) {
     const char* script = R"(
 import sys, ezdxf
@@ -222,86 +390,52 @@ doc.saveas(sys.argv[1])
     EXPECT_NE(result.output.find("TEXT 3 件を変換"), std::string::npos) << result.output;
 }
 
-// The processes whose command line holds `text`.
-std::vector<pid_t> ProcessesMentioning(const std::string& text) {
-    std::vector<pid_t> found;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (line.find(text) != std::string::npos) found.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return found;
-}
-
-// A host socket somewhere under `folder`: the run's own host is up.
-bool HostListensUnder(const fs::path& folder) {
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == ".sock") return true;
-    return false;
-}
-
-struct KillCase {
-    std::string name;
-    int signal;
-    bool whileTheHostStarts;  // else once it listens
-};
-
-void PrintTo(const KillCase& c, std::ostream* out) { *out << c.name; }
-
-class ConvertAllKilled : public ConvertAll, public ::testing::WithParamInterface<KillCase> {};
-
-// Killed while its host converts, or while it is still starting: the
-// drawing as it was, and neither the host nor the private folder with the
-// drawing's copy left behind.
-TEST_P(ConvertAllKilled, LeavesNoHostAndNoPrivateFolder) {
-    const int signal = GetParam().signal;
-    const test::CommandResult made = test::RunCommand(
-        {test::Python3(), Script("make_convert_all_drawing.py"), drawing_.string(), "R2010", "300"});
-    ASSERT_EQ(made.exitCode, 0) << made.output;
-    original_ = test::ReadFileBytes(drawing_);
-    const fs::path tmp = temp_ / "tmp";
-    test::ChildProcess::Options options;
-    options.environment = {{"TMPDIR", tmp.string()}};
-    test::ChildProcess run({Cli(), "--convert-all", drawing_.string(), "--answer", "yes"}, options);
-    auto ready = [&] {
-        return GetParam().whileTheHostStarts ? !ProcessesMentioning(tmp.string()).empty() : HostListensUnder(tmp);
-    };
-    bool isReady = false;
-    for (int polls = 0; polls < 60'000 && !isReady && !run.HasEnded(); ++polls) {
-        isReady = ready();
-        if (!isReady) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(isReady) << "the run's host never came up";
-    run.Signal(signal);
-    const int status = run.Wait();
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
-    EXPECT_EQ(test::ReadFileBytes(drawing_), original_);
-    EXPECT_FALSE(fs::exists(temp_ / "図面.bak"));
-    if (signal == SIGKILL) {
-        // Nothing runs in the killed process; its host notices on its own.
-        for (int polls = 0; polls < 600 && !ProcessesMentioning(tmp.string()).empty(); ++polls)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } else {
+// Killed part way: the drawing as it was, and neither a backup nor a
+// temporary file left behind.
+TEST_F(ConvertAll, KilledPartWayLeavesTheDrawingAsItWas) {
+    MakeDrawing("R2010", 3000);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        test::ChildProcess::Options options;
+        options.environment = {{"TMPDIR", (temp_ / "tmp").string()}};
+        test::ChildProcess run(
+            {Cli(), "--convert-all", drawing_.string(), "--answer", "yes", "--hatch", "--pitch", "0.05"}, options);
+        // The run's temporary file beside the drawing: it is under way.
+        for (int polls = 0; polls < 60'000 && Folder().size() < 2 && !run.HasEnded(); ++polls)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(Folder().size(), 2u) << "the run never started its file";
+        run.Signal(signal);
+        const int status = run.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;
+        EXPECT_TRUE(test::ReadFileBytes(drawing_) == original_);
+        EXPECT_EQ(Folder(), std::vector<std::string>{"図面.dxf"});
         EXPECT_TRUE(NothingLeftInTmp());
     }
-    EXPECT_TRUE(ProcessesMentioning(tmp.string()).empty()) << "the run's host is still running";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, ConvertAllKilled,
-                         ::testing::Values(KillCase{"TERM", SIGTERM, false}, KillCase{"INT", SIGINT, false},
-                                           KillCase{"HUP", SIGHUP, false}, KillCase{"KILL", SIGKILL, false},
-                                           KillCase{"TERMWhileTheHostStarts", SIGTERM, true},
-                                           KillCase{"KILLWhileTheHostStarts", SIGKILL, true}),
-                         [](const ::testing::TestParamInfo<KillCase>& row) { return row.param.name; });
-
-TEST_F(ConvertAll, MissingDrawingIsNamed) {
-    const test::CommandResult result = Run({"--convert-all", (temp_ / "nothing.dxf").string()});
+TEST_F(ConvertAll, WhatIsNotADrawingIsNamedAsWhatItIs) {
+    test::CommandResult result = Run({"--convert-all", (temp_ / "nothing.dxf").string()});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.output.find("nothing.dxf' がありません"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("nothing.dxf"), std::string::npos) << result.output;
+    result = Run({"--convert-all", (temp_ / "tmp").string()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("フォルダ"), std::string::npos) << result.output;
+}
+
+// The stand-in host reads the lettering it inserts in CAD mode with a
+// quick reader of its own: it must take the file as ezdxf does.
+TEST_F(ConvertAll, HostReadsLetteringFilesAsEzdxfDoes) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--layer", "図面", "--oblique", "10"},
+          std::vector<std::string>{"--hatch", "--pitch", "5"}, std::vector<std::string>{"--no-outline"}}) {
+        const fs::path file = temp_ / "lettering.dxf";
+        std::vector<std::string> args = {Cli(), "袋AB", "-o", file.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        ASSERT_EQ(test::RunCommand(args).exitCode, 0);
+        const test::CommandResult compared =
+            test::RunCommand({test::Python3(), Script("compare_lettering_readers.py"),
+                              (test::BinaryDir() / "bin" / "rimtext-host").string(), file.string()});
+        EXPECT_EQ(compared.exitCode, 0) << options[0] << ": " << compared.output;
+    }
 }
 
 }  // namespace

@@ -2,10 +2,18 @@
 """Compares a drawing after --convert-all with the drawing before it:
 check_convert_all.py BEFORE.dxf AFTER.dxf
 
-Prints JSON: the model space's TEXT and MTEXT left, the block's TEXT, the
-audit's errors, and per layer (one case a layer) the POLYLINE count, the
-lettering's extents and the extents ezdxf's text2path gives the TEXT that
-was there before."""
+Prints JSON:
+- texts, mtexts: the model space's TEXT and MTEXT left; block_texts: TEXT of
+  the block BLOCKTEXT, if there is one;
+- audit: what ezdxf's audit finds in AFTER and in BEFORE (errors and fixes);
+- untouched: whether AFTER is BEFORE byte for byte but for the TEXT entities
+  it replaced with new entities and the value of $HANDSEED; changed lists
+  the records that differ otherwise;
+- handseed: whether $HANDSEED lies past every handle of AFTER;
+- circles: the model space's CIRCLE entities; groups: each group's members;
+- layers: per layer of a TEXT of BEFORE (one case a layer), the new
+  entities' count, their extents, the first one's colour, linetype and the
+  like, and the extents ezdxf's text2path gives that TEXT."""
 
 import json
 import re
@@ -26,9 +34,78 @@ def add_installed_font(ttf, family):
     fonts.font_measurement_cache[fonts.cache_key(ttf)] = support.get_font_measurements(face)
 
 
+def pairs(data):
+    """(code, value, bytes) of each pair of a DXF file's bytes."""
+    lines = data.split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    out = []
+    for i in range(0, len(lines) - 1, 2):
+        code_line, value_line = lines[i], lines[i + 1]
+        out.append((int(code_line.strip()), value_line.rstrip(b"\r"), code_line + b"\n" + value_line + b"\n"))
+    return out
+
+
+def records(data):
+    """Records (a "0" pair and the pairs up to the next one) as (section,
+    type, bytes)."""
+    out, section, pending_section = [], None, False
+    for code, value, raw in pairs(data):
+        if code == 0:
+            name = value.strip().decode("ascii", "replace")
+            if name == "ENDSEC":
+                section = None
+            out.append([section, name, raw])
+            continue
+        if out and out[-1][1] == "SECTION" and code == 2:
+            section = value.strip().decode("ascii", "replace")
+        if out:
+            out[-1][2] += raw
+    return out
+
+
+def without_handseed(raw):
+    return re.sub(rb"(\$HANDSEED\r?\n *5\r?\n)[0-9A-Fa-f]+", rb"\1*", raw)
+
+
+def without_members(raw):
+    """A group's members: the lettering takes a converted TEXT's place
+    there (the test looks at the members themselves)."""
+    return re.sub(rb"\n *340\r?\n[0-9A-Fa-f]+\r?(?=\n)", b"", raw)
+
+
+NEW_TYPES = {"POLYLINE", "LWPOLYLINE", "VERTEX", "SEQEND", "LINE"}
+
+
+def compare_bytes(before, after):
+    """Walks both record lists: a TEXT of BEFORE's ENTITIES may stand for
+    any run of new entities in AFTER; every other record must be equal."""
+    old, new = records(before), records(after)
+    changed, i, j = [], 0, 0
+    while i < len(old) and j < len(new):
+        a, b = old[i], new[j]
+        if a[0] == "ENTITIES" and a[1] == "TEXT" and (b[1] != "TEXT" or a[2] != b[2]):
+            i += 1
+            nxt = old[i][2] if i < len(old) else None
+            while j < len(new) and new[j][1] in NEW_TYPES and new[j][2] != nxt:
+                j += 1
+            continue
+        if a[1] == "GROUP" and b[1] == "GROUP":
+            same = without_members(a[2]) == without_members(b[2])
+        else:
+            same = without_handseed(a[2]) == without_handseed(b[2])
+        if not same:
+            changed.append(a[2][:200].decode("latin-1"))
+        i += 1
+        j += 1
+    if i < len(old) or j < len(new):
+        changed.append("records left over: %d before, %d after" % (len(old) - i, len(new) - j))
+    return changed
+
+
 def text_extents(text):
-    # An R12 drawing keeps characters beyond ASCII as \U+XXXX escapes,
-    # which a CAD shows as the characters.
+    # Drawings before R2007 keep characters beyond their code page as
+    # \U+XXXX escapes, which a CAD draws as the characters.
     text.dxf.text = re.sub(r"\\U\+([0-9A-Fa-f]{4})", lambda m: chr(int(m.group(1), 16)), text.dxf.text)
     box = BoundingBox()
     for path in text2path.make_paths_from_entity(text):
@@ -36,35 +113,80 @@ def text_extents(text):
     return [box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y] if box.has_data else None
 
 
+def entity_points(entity):
+    kind = entity.dxftype()
+    if kind == "POLYLINE":
+        return list(entity.points())
+    if kind == "LWPOLYLINE":
+        return [(x, y, 0) for x, y in entity.get_points("xy")]
+    return [entity.dxf.start, entity.dxf.end]
+
+
+def audit(doc):
+    auditor = doc.audit()
+    return {"errors": [e.message for e in auditor.errors], "fixes": [f.message for f in auditor.fixes]}
+
+
+def seed_and_handles(data):
+    """$HANDSEED and every handle the file itself holds (ezdxf makes
+    objects of its own when it loads a drawing)."""
+    seed, handles, section = 0, [], None
+    previous = None
+    for code, value, _raw in pairs(data):
+        if previous == (0, b"SECTION") and code == 2:
+            section = value.strip()
+        if section == b"HEADER" and previous == (9, b"$HANDSEED") and code == 5:
+            seed = int(value, 16)
+        elif section != b"HEADER" and code in (5, 105) and value.strip():
+            handles.append(int(value, 16))
+        previous = (code, value.strip())
+    return seed, handles
+
+
 def main():
     add_installed_font("ipag.ttf", "IPAGothic")
+    with open(sys.argv[1], "rb") as f:
+        before_bytes = f.read()
+    with open(sys.argv[2], "rb") as f:
+        after_bytes = f.read()
     before = ezdxf.readfile(sys.argv[1])
     after = ezdxf.readfile(sys.argv[2])
     msp = after.modelspace()
-    auditor = after.audit()
     layers = {}
-    for text in before.modelspace().query("TEXT"):
-        layers[text.dxf.layer] = {"ezdxf": text_extents(text), "polylines": 0, "lines": 0, "lettering": None}
-    for entity in msp:
+    texts = list(before.modelspace().query("TEXT"))
+    for layout in before.layouts:
+        if not layout.is_modelspace:
+            texts += list(layout.query("TEXT"))
+    for text in texts:
+        layers[text.dxf.layer] = {"ezdxf": text_extents(text), "entities": 0, "lines": 0, "lettering": None}
+    for entity in [entity for layout in after.layouts for entity in layout]:
         case = layers.get(entity.dxf.layer)
         if case is None or entity.dxftype() not in ("POLYLINE", "LWPOLYLINE", "LINE"):
             continue
-        if entity.dxftype() == "POLYLINE":
-            points = list(entity.points())
-        elif entity.dxftype() == "LWPOLYLINE":
-            points = [(x, y, 0) for x, y in entity.get_points("xy")]
-        else:
-            points = [entity.dxf.start, entity.dxf.end]
-        case["lines" if entity.dxftype() == "LINE" else "polylines"] += 1
-        box = BoundingBox(points)
+        case["lines" if entity.dxftype() == "LINE" else "entities"] += 1
+        if "attributes" not in case:
+            dxf = entity.dxf
+            case["attributes"] = {"color": dxf.get("color", 256), "true_color": dxf.get("true_color"),
+                                  "lineweight": dxf.get("lineweight", -1), "linetype": dxf.get("linetype", "BYLAYER"),
+                                  "ltscale": dxf.get("ltscale", 1.0), "transparency": dxf.get("transparency"),
+                                  "paperspace": dxf.get("paperspace", 0)}
+        box = BoundingBox(entity_points(entity))
         if case["lettering"] is not None:
             box.extend([case["lettering"][:2] + [0], case["lettering"][2:] + [0]])
         case["lettering"] = [box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y]
+    seed, handles = seed_and_handles(after_bytes)
+    changed = compare_bytes(before_bytes, after_bytes)
     print(json.dumps({
         "texts": len(msp.query("TEXT")),
         "mtexts": len(msp.query("MTEXT")),
-        "block_texts": len(after.blocks.get("BLOCKTEXT").query("TEXT")),
-        "audit_errors": len(auditor.errors),
+        "block_texts": len(after.blocks.get("BLOCKTEXT").query("TEXT")) if "BLOCKTEXT" in after.blocks else 0,
+        "audit": audit(after),
+        "audit_before": audit(before),
+        "untouched": not changed,
+        "changed": changed,
+        "handseed": seed > max(handles, default=0),
+        "circles": len(msp.query("CIRCLE")),
+        "groups": {name: [entity.dxftype() for entity in group] for name, group in after.groups},
         "layers": layers,
     }, ensure_ascii=False, indent=1))
 

@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StringCase{"BeyondAByte", u"%%300", std::nullopt},
                       StringCase{"UnderlineAndOverlineLeftOut", u"%%uA%%u %%oB", u"A B", 3},
                       StringCase{"NotACodeStays", u"50% and %%x and %%", u"50% and %%x and %%"},
-                      StringCase{"TwoDigitsStay", u"%%12", u"%%12"}),
+                      StringCase{"TwoDigitsStay", u"%%12", u"%%12"},
+                      StringCase{"ControlCharactersDrawNothing", u"A\n0\nCIRCLE\x7F", u"A0CIRCLE"}),
     [](const ::testing::TestParamInfo<StringCase>& row) { return row.param.name; });
 
 TextEntityValues Ordinary() {

@@ -1,0 +1,135 @@
+#!/usr/bin/python3
+"""Makes a drawing that once made --convert-all go wrong: make_fault_drawing.py CASE OUT.dxf
+
+Each TEXT lies on a layer of its own, named for what it shows. The cases:
+  utf8          R2010 without $DWGCODEPAGE, a Japanese TEXT (R2007 and later are UTF-8)
+  escapes       R2000, a TEXT whose \\U+000A escapes spell pairs, an MTEXT "C:\\U+0031dir"
+  sizes         TEXT 0.25 and 0.04 high
+  codes         %%c20 45%%d %%p0.1, and 300 characters
+  carried       colour, true colour, lineweight, linetype and its scale,
+                transparency; a grouped TEXT; a TEXT in paper space
+  windows       styles naming Windows font files (msgothic.ttc, arial.ttf, arialbd.ttf)
+  missing       styles whose fonts are not installed, and an ordinary TEXT
+  nan           a TEXT whose height is not a number, and an ordinary one
+  japanese      R2000 in ANSI_932 with a Japanese layer
+  baseline      "ace" top-aligned at (0, 0) and on its baseline at (0, -10)
+"""
+
+import sys
+
+import ezdxf
+from ezdxf.enums import TextEntityAlignment
+
+
+def new(release="R2010"):
+    doc = ezdxf.new(release)
+    doc.styles.add("TTF", font="ipag.ttf")
+    return doc
+
+
+def text(doc, layer, string, insert=(0.0, 0.0), height=10.0, style="TTF", **attributes):
+    if layer not in doc.layers:
+        doc.layers.add(layer)
+    attributes.update({"style": style, "layer": layer, "height": height, "insert": insert})
+    return doc.modelspace().add_text(string, dxfattribs=attributes)
+
+
+def utf8():
+    doc = new("R2010")
+    text(doc, "japanese", "袋文字")
+    return doc, [(b"  9\n$DWGCODEPAGE\n  3\nANSI_1252\n", b"")]
+
+
+def escapes():
+    doc = new("R2000")
+    text(doc, "escaped", "A\\U+000A  0\\U+000ACIRCLE")
+    doc.modelspace().add_mtext("C:\\U+0031dir", dxfattribs={"layer": "mtext"})
+    return doc, []
+
+
+def sizes():
+    doc = new()
+    text(doc, "h025", "AB", height=0.25)
+    text(doc, "h004", "AB", insert=(1.0, 0.0), height=0.04)
+    return doc, []
+
+
+def codes():
+    doc = new()
+    text(doc, "codes", "%%c20 45%%d %%p0.1")
+    text(doc, "long", "A" * 300, insert=(0.0, 50.0))
+    return doc, []
+
+
+def carried():
+    doc = new()
+    doc.linetypes.add("DASHED", pattern=[0.6, 0.5, -0.1], description="Dashed __ __")
+    colored = text(doc, "colored", "AB", color=3, lineweight=50, linetype="DASHED", ltscale=2.0)
+    colored.rgb = (255, 128, 0)
+    colored.transparency = 0.5
+    grouped = text(doc, "grouped", "CD", insert=(0.0, 30.0))
+    doc.groups.new("G").extend([grouped])
+    paper = doc.layout("Layout1")
+    doc.layers.add("paper")
+    paper.add_text("EF", dxfattribs={"style": "TTF", "layer": "paper", "height": 5.0, "insert": (10.0, 10.0)})
+    return doc, []
+
+
+def windows():
+    doc = new()
+    for name, font in (("GOTHIC", "msgothic.ttc"), ("ARIAL", "C:\\Windows\\Fonts\\arial.ttf"),
+                       ("ARIALBD", "ARIALBD.TTF")):
+        doc.styles.add(name, font=font)
+        text(doc, name.lower(), "Ab袋" if name == "GOTHIC" else "Ab", style=name)
+    return doc, []
+
+
+def missing():
+    doc = new()
+    doc.styles.add("GONE", font="nofont.ttf")
+    doc.styles.add("GONE2", font="alsogone.ttf")
+    text(doc, "gone1", "A", style="GONE")
+    text(doc, "gone2", "B", style="GONE")
+    text(doc, "gone3", "C", style="GONE2")
+    text(doc, "ordinary", "D")
+    return doc, []
+
+
+def nan():
+    doc = new()
+    text(doc, "broken", "A", height=12345.0)
+    text(doc, "ordinary", "B")
+    return doc, [(b" 40\n12345.0\n", b" 40\nnan\n")]
+
+
+def japanese():
+    doc = new("R2000")
+    doc.encoding = "cp932"
+    text(doc, "看板", "袋")
+    return doc, []
+
+
+def baseline():
+    doc = new()
+    top = text(doc, "top", "ace")
+    top.set_placement((0.0, 0.0), align=TextEntityAlignment.TOP_LEFT)
+    text(doc, "base", "ace", insert=(0.0, -10.0))
+    return doc, []
+
+
+def main():
+    doc, edits = globals()[sys.argv[1]]()
+    doc.saveas(sys.argv[2])
+    if edits:
+        with open(sys.argv[2], "rb") as f:
+            data = f.read()
+        for old, new_bytes in edits:
+            if old not in data:
+                raise SystemExit("no %r in the drawing" % old)
+            data = data.replace(old, new_bytes, 1)
+        with open(sys.argv[2], "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
