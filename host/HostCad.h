@@ -56,14 +56,6 @@ struct HostTextAlignment {
     std::int32_t vertical = 0;
 };
 
-// The model space's TEXT entities, and what of the drawing's text stays as
-// it is.
-struct HostTextList {
-    std::vector<std::int64_t> texts;  // object ids
-    std::int32_t mtexts = 0;
-    std::int32_t inBlocks = 0;        // TEXT and MTEXT inside block definitions
-};
-
 // A single-line text entity (host class "AcDbText"), through the text
 // interface of the picked object.
 class HostTextEntity {
@@ -158,10 +150,6 @@ public:
     // The number of entities in the model space (Count of its collection):
     // read before and after an insertion, it tells whether anything arrived.
     virtual std::int32_t ModelSpaceCount() = 0;
-    // The model space's TEXT entities, as iterating its collection finds them.
-    virtual HostTextList ListTexts() = 0;
-    // Writes the drawing to its file.
-    virtual void Save() = 0;
 };
 
 class HostApplication {

@@ -71,7 +71,7 @@ int LinkOver(const std::filesystem::path& file, const struct stat& read, const s
              const std::filesystem::path& named) {
     for (int attempt = 0;; ++attempt) {
         const std::filesystem::path temporary = TemporaryPathBeside(file);
-        SignalCleanup cleanup(SignalCleanup::Kind::File, temporary.native());
+        SignalCleanup cleanup(temporary.native());
         if (link(file.c_str(), temporary.c_str()) != 0) {
             if (errno == EEXIST && attempt < 100) continue;
             if (errno == ENOENT) ChangedMeanwhile(named);

@@ -79,7 +79,7 @@ int TemporaryFile::Create(const std::filesystem::path& final, mode_t mode) {
         if (path.native().size() >= PATH_MAX) return ENAMETOOLONG;
         // Registered before it exists: no moment in which a signal would
         // leave it behind.
-        SignalCleanup cleanup(SignalCleanup::Kind::File, path.native());
+        SignalCleanup cleanup(path.native());
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0) {
             path_ = std::move(path);

@@ -453,17 +453,6 @@ public:
     std::unique_ptr<HostTextStyles> TextStyles() override {
         return Object<RemoteTextStyles>("TextStyles");
     }
-    HostTextList ListTexts() override {
-        const Json list = Call("ListTexts");
-        if (!list.is_object() || !list.contains("texts") || !list["texts"].is_array())
-            BadResult("ListTexts", "TEXT の一覧");
-        HostTextList texts;
-        for (const Json& id : list["texts"]) texts.texts.push_back(AsInteger(id, "ListTexts"));
-        texts.mtexts = list.contains("mtexts") ? AsInteger32(list["mtexts"], "ListTexts") : 0;
-        texts.inBlocks = list.contains("inBlocks") ? AsInteger32(list["inBlocks"], "ListTexts") : 0;
-        return texts;
-    }
-    void Save() override { Call("Save"); }
     std::int32_t ModelSpaceCount() override {
         return AsInteger32(Call("ModelSpaceCount"), "ModelSpaceCount");
     }

@@ -1,10 +1,7 @@
 #include "platform/SignalCleanup.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,15 +18,11 @@ namespace {
 
 constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int kSignalCount = 3;
-// A run writes one file at a time and starts one host; places to spare.
+// A run writes one or two files at a time; places to spare.
 constexpr int kSlotCount = 16;
-// The private folder holds the host's registration folder; nothing deeper.
-constexpr int kFolderDepth = 4;
 
 struct CleanupSlot {
     std::atomic<bool> active{false};
-    SignalCleanup::Kind kind = SignalCleanup::Kind::File;
-    pid_t process = 0;
     char path[PATH_MAX];
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -40,64 +33,10 @@ bool handlerInstalled[kSignalCount];
 int activeSlots = 0;
 std::mutex cleanupMutex;
 
-bool IsDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-// Removes everything in the open folder `fd` and closes it, with calls that
-// are safe in a signal handler. Removing entries while reading the folder
-// may skip some, so it reads again until a pass finds nothing to remove.
-void EmptyFolder(int fd, int depth) {
-    alignas(dirent64) char buffer[4096];
-    for (int pass = 0; pass < 8; ++pass) {
-        bool removed = false;
-        if (lseek(fd, 0, SEEK_SET) != 0) break;
-        for (;;) {
-            const ssize_t got = getdents64(fd, buffer, sizeof buffer);
-            if (got <= 0) break;
-            for (ssize_t offset = 0; offset < got;) {
-                const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
-                offset += entry->d_reclen;
-                const char* name = entry->d_name;
-                if (IsDotOrDotDot(name)) continue;
-                if (unlinkat(fd, name, 0) == 0) {
-                    removed = true;
-                    continue;
-                }
-                if ((errno != EISDIR && errno != EPERM) || depth == 0) continue;
-                const int child = openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (child < 0) continue;
-                EmptyFolder(child, depth - 1);
-                if (unlinkat(fd, name, AT_REMOVEDIR) == 0) removed = true;
-            }
-        }
-        if (!removed) break;
-    }
-    close(fd);
-}
-
-void RemoveFolder(const char* path) {
-    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    EmptyFolder(fd, kFolderDepth);
-    rmdir(path);
-}
-
 extern "C" void UndoAndDie(int signal) {
     const int savedErrno = errno;
-    // Processes first: a host still running could write into the folder
-    // being removed.
-    for (CleanupSlot& slot : cleanupSlots) {
-        if (!slot.active.load(std::memory_order_acquire) || slot.kind != SignalCleanup::Kind::Process) continue;
-        kill(slot.process, SIGKILL);
-        while (waitpid(slot.process, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
     for (CleanupSlot& slot : cleanupSlots)
-        if (slot.active.load(std::memory_order_acquire) && slot.kind == SignalCleanup::Kind::File) unlink(slot.path);
-    for (CleanupSlot& slot : cleanupSlots)
-        if (slot.active.load(std::memory_order_acquire) && slot.kind == SignalCleanup::Kind::Folder)
-            RemoveFolder(slot.path);
+        if (slot.active.load(std::memory_order_acquire)) unlink(slot.path);
     for (int i = 0; i < kSignalCount; ++i)
         if (kCleanupSignals[i] == signal) sigaction(signal, &previousActions[i], nullptr);
     // Blocked while the handler runs: once it returns, the signal takes its
@@ -139,15 +78,13 @@ void RestoreHandlers() {
 }
 
 // -1 when every place is taken: the thing then goes unprotected.
-int ClaimSlot(SignalCleanup::Kind kind, const std::string& path, pid_t process) {
+int ClaimSlot(const std::string& path) {
     if (path.size() >= PATH_MAX) return -1;
     std::lock_guard lock(cleanupMutex);
     for (int i = 0; i < kSlotCount; ++i) {
         CleanupSlot& slot = cleanupSlots[i];
         if (slot.active.load(std::memory_order_relaxed)) continue;
         if (activeSlots == 0) InstallHandlers();
-        slot.kind = kind;
-        slot.process = process;
         std::memcpy(slot.path, path.c_str(), path.size() + 1);
         slot.active.store(true, std::memory_order_release);
         ++activeSlots;
@@ -158,9 +95,7 @@ int ClaimSlot(SignalCleanup::Kind kind, const std::string& path, pid_t process) 
 
 }  // namespace
 
-SignalCleanup::SignalCleanup(Kind kind, const std::string& path) : slot_(ClaimSlot(kind, path, 0)) {}
-
-SignalCleanup::SignalCleanup(pid_t process) : slot_(ClaimSlot(Kind::Process, std::string(), process)) {}
+SignalCleanup::SignalCleanup(const std::string& path) : slot_(ClaimSlot(path)) {}
 
 SignalCleanup& SignalCleanup::operator=(SignalCleanup&& other) noexcept {
     if (this != &other) {

@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev qt6-translations-l10n
   libsimpleini-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-ezdxf python3-fonttools python3-matplotlib
+  python3 python3-ezdxf python3-fonttools python3-matplotlib python3-pil poppler-utils
   xvfb xauth librsvg2-bin
   librecad librecad-data xdotool
 )

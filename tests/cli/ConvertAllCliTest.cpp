@@ -438,5 +438,19 @@ TEST_F(ConvertAll, HostReadsLetteringFilesAsEzdxfDoes) {
     }
 }
 
+// Drawings no one here wrote: two dozen of Debian's LibreCAD library, with
+// TEXT added, converted; bytes, audit and LibreCAD's own print checked
+// (convert_library_drawings.py says how).
+TEST(LibraryDrawings, ConvertAndStayReadable) {
+    if (!fs::is_directory("/usr/share/librecad/library") || !fs::exists("/usr/bin/librecad"))
+        GTEST_SKIP() << "LibreCAD and its library (librecad, librecad-data) are not installed";
+    test::TempDir folder;
+    const test::CommandResult result = test::RunCommand(
+        {test::Python3(), Script("convert_library_drawings.py"), Cli(), folder.Path().string(), "--count", "24",
+         "--render", "3"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("releases: AC1015, AC1021"), std::string::npos) << result.output;
+}
+
 }  // namespace
 }  // namespace rimtext

@@ -178,14 +178,6 @@ public:
         throw HostError("no object");
     }
     std::int32_t ModelSpaceCount() override { return d_.Call("ModelSpaceCount"), d_.modelSpace; }
-    HostTextList ListTexts() override {
-        d_.Call("ListTexts");
-        HostTextList list;
-        for (const FakeText& t : d_.entities)
-            if (t.className == u"AcDbText") list.texts.push_back(t.objectId);
-        return list;
-    }
-    void Save() override { d_.Call("Save"); }
     std::unique_ptr<HostUtility> Utility() override {
         d_.Call("Utility");
         return std::make_unique<FakeUtility>(d_);

@@ -498,8 +498,6 @@ TEST_F(CreateCommandTest, HostLayerThatBreaksTheFileIsRefusedBeforeTheInsertion)
         std::unique_ptr<HostUtility> Utility() override { throw HostError("none"); }
         std::unique_ptr<HostTextStyles> TextStyles() override { throw HostError("none"); }
         std::int32_t ModelSpaceCount() override { throw HostError("none"); }
-        HostTextList ListTexts() override { throw HostError("none"); }
-        void Save() override { throw HostError("none"); }
     };
     class Application final : public HostApplication {
     public:
