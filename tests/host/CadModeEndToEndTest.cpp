@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "convert/TextConversion.h"
@@ -121,7 +122,7 @@ TEST_P(CadModeLayers, InsertsOnTheHostsCurrentLayerAtThePointTheUserGives) {
     // The drawing before the insertion is kept.
     const Json backup = DumpDrawing(temp_ / "drawing.bak");
     EXPECT_TRUE(EntitiesOn(backup, "POLYLINE", GetParam().layer).empty());
-    EXPECT_EQ(backup["entities"].size(), 5u);
+    EXPECT_EQ(backup["entities"].size(), 8u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, CadModeLayers,
@@ -158,6 +159,55 @@ TEST_F(CadModeTest, ConvertsARotatedUpsideDownBackwardsBoldItalicText) {
                  {100.0, 50.0}, 45.0);
     EXPECT_EQ(test::EzdxfAuditErrors(drawing_), "");
 }
+
+// The lettering of a picked TEXT sits where a CAD draws the TEXT: a fit
+// TEXT between its two points (it came out 19 units long instead of 100),
+// a top-right one left of and below its point, an extruded one mirrored.
+// ezdxf's text2path draws each within 0.08 of its height of the lettering.
+class PlacedPicks : public CadModeTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PlacedPicks, LetteringSitsWhereTheCadDrawsTheText) {
+    const std::string layer = GetParam();
+    const Json handles = MakeDrawing();
+    const std::string handle = handles[layer];
+    const std::string ezdxf = test::RunChecked(
+        {test::Python3(), "-c",
+         "import sys, ezdxf\n"
+         "from ezdxf.addons import text2path\n"
+         "from ezdxf.math import BoundingBox\n"
+         "from ezdxf.tools import fonts\n"
+         "from ezdxf.tools import _matplotlib_font_support as support\n"
+         "face = fonts.FontFace(ttf='ipag.ttf', family='IPAGothic', style='normal', stretch='normal', weight=400)\n"
+         "fonts.font_face_cache[fonts.cache_key('ipag.ttf')] = face\n"
+         "fonts.font_measurement_cache[fonts.cache_key('ipag.ttf')] = support.get_font_measurements(face)\n"
+         "text = ezdxf.readfile(sys.argv[1]).entitydb[sys.argv[2]]\n"
+         "box = BoundingBox()\n"
+         "for path in text2path.make_paths_from_entity(text): box.extend(path.flattening(0.01))\n"
+         "print(box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y)\n",
+         drawing_.string(), handle});
+    auto host = StartHost({"#" + handle});
+    const test::CommandResult result = RunCommand({CopyCli().string(), "--convert"});
+    ASSERT_EQ(result.exitCode, 0) << result.output << host->Log();
+    const Json drawing = DumpDrawing(drawing_);
+    EXPECT_FALSE(HasHandle(drawing, handle));
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    const std::vector<Json> polylines = EntitiesOn(drawing, "POLYLINE", layer);
+    ASSERT_FALSE(polylines.empty()) << host->Log();
+    for (const Json& polyline : polylines)
+        for (const Json& point : polyline["points"]) {
+            minX = std::min(minX, point[0].get<double>());
+            minY = std::min(minY, point[1].get<double>());
+            maxX = std::max(maxX, point[0].get<double>());
+            maxY = std::max(maxY, point[1].get<double>());
+        }
+    std::istringstream expected(ezdxf);
+    double ex[4];
+    expected >> ex[0] >> ex[1] >> ex[2] >> ex[3];
+    const double lettering[4] = {minX, minY, maxX, maxY};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(lettering[i], ex[i], 0.8) << layer << " extent " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Alignments, PlacedPicks, ::testing::Values("fit", "topright", "extruded"));
 
 TEST_F(CadModeTest, ConversionWhoseInsertionTheHostCancelsKeepsTheText) {
     const Json handles = MakeDrawing();

@@ -34,7 +34,7 @@ protected:
     // A CAD-mode run's calls still get their answers.
     void ExpectServed(const Json& session) {
         EXPECT_EQ(session.value("clayer", ""), "作図") << session.dump() << host_->Log();
-        EXPECT_EQ(session.value("modelspace", -1), 5) << session.dump();
+        EXPECT_EQ(session.value("modelspace", -1), 8) << session.dump();
         EXPECT_EQ(session.value("idle", false), true) << session.dump();
     }
     void TearDown() override {

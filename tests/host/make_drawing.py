@@ -10,6 +10,7 @@ import json
 import sys
 
 import ezdxf
+from ezdxf.enums import TextEntityAlignment
 
 
 def main():
@@ -39,6 +40,19 @@ def main():
     handles["line"] = msp.add_line((0, 0), (10, 0)).dxf.handle
     handles["mtext"] = msp.add_mtext("multi", dxfattribs={"style": "ゴシック"}).dxf.handle
     handles["circle"] = msp.add_circle((5, 5), 2).dxf.handle
+    # Placed by their alignment, and one extruded along -z: each on a layer
+    # of its own.
+    for name, align, p1, p2, extrusion in (
+            ("fit", TextEntityAlignment.FIT, (0.0, 200.0), (100.0, 200.0), None),
+            ("topright", TextEntityAlignment.TOP_RIGHT, (200.0, 200.0), None, None),
+            ("extruded", TextEntityAlignment.LEFT, (20.0, 300.0), None, (0.0, 0.0, -1.0))):
+        doc.layers.add(name)
+        attributes = {"style": "ゴシック", "layer": name, "height": 10.0, "rotation": 30.0 if extrusion else 0.0}
+        if extrusion:
+            attributes["extrusion"] = extrusion
+        placed = msp.add_text("ABC", dxfattribs=attributes)
+        placed.set_placement(p1, p2, align=align)
+        handles[name] = placed.dxf.handle
     refused = len(sys.argv) > 4 and sys.argv[4] == "refused"
     if refused:
         # ezdxf will not set such a name; it reads one all the same.
