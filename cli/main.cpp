@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
     app.add_flag("--convert", options.convert,
                  "ホスト CAD で選ぶ TEXT を袋文字に変換します (CAD モード. -o があれば DXF モード)");
     app.add_option("--convert-all", options.convertAll,
-                   "図面 (DXF) のモデル空間の TEXT をすべて袋文字に変換します. -o がなければ図面を書き換え, "
-                   "元の図面を .bak に残します")
+                   "図面 (DXF) の TEXT をすべて袋文字に変換します. -o がなければ図面を書き換え, "
+                   "元の図面を .bak に残します. フォントのないスタイルの TEXT は --font のフォントで")
         ->type_name("図面");
     app.add_option("--answer", options.answer,
                    "--convert, --convert-all の SHX フォントの問いへの答え (yes または no)")

@@ -231,6 +231,9 @@ public:
     LetteringStore(const ScratchFileOpener& open, std::size_t limit) : open_(open), limit_(limit) {}
     void Append(std::string_view bytes) {
         if (!scratch_ && held_.size() + bytes.size() <= limit_) {
+            // Room for all it may hold at once: growing by doubling would
+            // hold the old and the new copy for a moment, half as much again.
+            if (held_.capacity() < limit_) held_.reserve(limit_);
             held_.append(bytes);
             return;
         }

@@ -12,7 +12,7 @@ PACKAGES=(
   libsimpleini-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-ezdxf python3-fonttools python3-matplotlib python3-pil poppler-utils
-  xvfb xauth librsvg2-bin
+  xvfb xauth librsvg2-bin time
   librecad librecad-data xdotool
 )
 

@@ -11,13 +11,13 @@ closed LWPOLYLINE contours, the nearest it offers to outline lettering,
 the same fonts added to its font table) and saves it. Both are timed as
 whole runs, from reading the drawing to the converted drawing on disk; the
 best of --repeat runs counts. Prints the time per TEXT of each and the
-ratio. --memory also runs rimtext-cli on --texts and reports its peak
-resident memory against the drawing's size. (A script rather than a Google
+ratio. With --memory it runs rimtext-cli alone, once, and reports its time
+and peak resident memory against the drawing's size (--texts 10000 for
+the large drawing). (A script rather than a Google
 Benchmark program: both sides are whole processes, one of them Python.)"""
 
 import argparse
 import os
-import resource
 import subprocess
 import sys
 import tempfile
@@ -79,6 +79,18 @@ def main():
         folder = options.keep or folder
         drawing = os.path.join(folder, "bench.dxf")
         make_drawing(drawing, options.texts)
+        if options.memory:
+            # GNU time reports the peak of the program alone: a child of
+            # this process would count the interpreter it was forked from.
+            start = time.perf_counter()
+            result = subprocess.run(["/usr/bin/time", "-f", "%M", options.cli, "--convert-all", drawing, "-o",
+                                     os.path.join(folder, "memory.dxf")],
+                                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            elapsed = time.perf_counter() - start
+            peak = int(result.stderr.strip().splitlines()[-1])  # KiB
+            print("rimtext-cli on %d TEXT: %.3f s, peak memory %.1f MiB, the drawing %.1f MiB" %
+                  (options.texts, elapsed, peak / 1024.0, os.path.getsize(drawing) / 1048576.0))
+            return
         rimtext, python = [], []
         for run in range(options.repeat):
             out = os.path.join(folder, "rimtext-%d.dxf" % run)
@@ -93,10 +105,6 @@ def main():
                             os.path.join(folder, "ezdxf-%d.dxf" % run)], check=True, capture_output=True)
             python.append(time.perf_counter() - start)
         best_rimtext, best_python = min(rimtext), min(python)
-        if options.memory:
-            peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss  # KiB, of the largest child
-            print("rimtext-cli peak memory: %.1f MiB, the drawing %.1f MiB" %
-                  (peak / 1024.0, os.path.getsize(drawing) / 1048576.0))
         n = options.texts
         print("TEXT entities: %d" % n)
         print("rimtext-cli --convert-all: %.3f s, %.3f ms per TEXT" % (best_rimtext, 1000 * best_rimtext / n))
