@@ -25,4 +25,8 @@ public:
     virtual std::string Name() const = 0;
 };
 
+// ASCII: bytes and characters below 0x80 only. What a caller that knows no
+// code page can still read.
+const CodePage& AsciiCodePage();
+
 }  // namespace rimtext

@@ -69,22 +69,8 @@ PickedText ReadText(HostTextEntity& text, RimtextState& state) {
 // The string as the CAD draws it (%%c, %%d, ...); a string whose %%nnn
 // the code page cannot read stands as it is.
 std::u16string DrawnString(const std::u16string& string, ConversionWindow& window) {
-    class AsciiOnly final : public CodePage {
-    public:
-        std::optional<std::string> Encode(std::u16string_view, char32_t*) const override { return std::nullopt; }
-        std::optional<std::u16string> Decode(std::string_view bytes) const override {
-            std::u16string text;
-            for (char c : bytes) {
-                if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-                text.push_back(static_cast<char16_t>(c));
-            }
-            return text;
-        }
-        std::string Name() const override { return "ASCII"; }
-    };
-    static const AsciiOnly ascii;
     const CodePage* codePage = window.SystemCodePage();
-    const std::optional<TextStringReading> reading = ReadTextString(string, codePage ? *codePage : ascii);
+    const std::optional<TextStringReading> reading = ReadTextString(string, codePage ? *codePage : AsciiCodePage());
     return reading ? reading->text : string;
 }
 

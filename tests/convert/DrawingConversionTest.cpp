@@ -13,6 +13,7 @@
 
 #include "dxf/DxfTags.h"
 #include "tests/convert/BoxGlyphs.h"
+#include "tests/support/TestSupport.h"
 
 namespace rimtext {
 namespace {
@@ -31,28 +32,6 @@ public:
     test::BoxGlyphs glyphs;
     std::vector<std::string> asked;
     std::vector<std::u16string> lettered;
-};
-
-class StringOutput final : public DocumentOutput {
-public:
-    void Write(std::string_view bytes) override { bytes_.append(bytes); }
-    void Commit() override {}
-    std::string bytes_;
-};
-
-// An ASCII code page, enough for the drawings here.
-class Ascii final : public CodePage {
-public:
-    std::optional<std::string> Encode(std::u16string_view, char32_t*) const override { return std::nullopt; }
-    std::optional<std::u16string> Decode(std::string_view bytes) const override {
-        std::u16string text;
-        for (char c : bytes) {
-            if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
-            text.push_back(static_cast<char16_t>(c));
-        }
-        return text;
-    }
-    std::string Name() const override { return "ASCII"; }
 };
 
 // Scratch space in memory, counting how often it was opened.
@@ -104,13 +83,13 @@ std::string Text(const std::string& handle, const std::string& string, const std
 class DrawingConversionTest : public ::testing::Test {
 protected:
     DrawingConversionCounts Convert(const std::string& drawing) {
-        output_ = StringOutput{};
+        output_ = test::StringOutput{};
         return ConvertDrawing(drawing, "test.dxf", output_, options_, environment_);
     }
     // The output's pairs of one entity type, as (code, value).
     std::vector<std::vector<std::pair<int, std::string>>> Entities(const std::string& type) const {
         std::vector<std::vector<std::pair<int, std::string>>> found;
-        DxfTagReader reader(output_.bytes_);
+        DxfTagReader reader(output_.text);
         DxfTag tag;
         bool in = false;
         while (reader.Next(tag)) {
@@ -125,22 +104,21 @@ protected:
     }
 
     BoxFaces faces_;
-    Ascii ascii_;
     int scratchOpened_ = 0;
     DrawingConversionOptions options_;
     DrawingConversionEnvironment environment_{
         .faces = faces_,
         .codePageByName = [this](std::string_view name) -> const CodePage* {
-            return name == "ANSI_1252" ? &ascii_ : nullptr;
+            return name == "ANSI_1252" ? &AsciiCodePage() : nullptr;
         },
-        .systemCodePage = ascii_,
+        .systemCodePage = AsciiCodePage(),
         .openScratch =
             [this] {
                 ++scratchOpened_;
                 return std::make_unique<MemoryScratch>();
             },
         .progress = {}};
-    StringOutput output_;
+    test::StringOutput output_;
 };
 
 std::string Value(const std::vector<std::pair<int, std::string>>& pairs, int code) {
@@ -155,7 +133,7 @@ TEST_F(DrawingConversionTest, EveryByteButTheTextStaysAndTheHandleSeedRises) {
     const DrawingConversionCounts counts = Convert(drawing);
     EXPECT_EQ(counts.converted, 1);
     const std::size_t at = drawing.find(before);
-    const std::string& out = output_.bytes_;
+    const std::string& out = output_.text;
     // Two squares: two polylines with handles 40 and 41; the seed is 42.
     const auto polylines = Entities("LWPOLYLINE");
     ASSERT_EQ(polylines.size(), 2u);
@@ -223,7 +201,7 @@ TEST_F(DrawingConversionTest, ATextOtherObjectsPointAtStays) {
     const DrawingConversionCounts counts = Convert(drawing);
     EXPECT_EQ(counts.converted, 1);
     EXPECT_EQ(counts.referenced, 1);
-    EXPECT_NE(output_.bytes_.find(kept), std::string::npos);
+    EXPECT_NE(output_.text.find(kept), std::string::npos);
 }
 
 struct FateCase {
@@ -242,7 +220,7 @@ TEST_P(TextsThatStay, AreCountedAndKeptByteForByte) {
     const DrawingConversionCounts counts = Convert(Drawing(c.text + Text("30", "OK")));
     EXPECT_EQ(counts.converted, 1);
     EXPECT_EQ(counts.*c.count, 1);
-    EXPECT_NE(output_.bytes_.find(c.text), std::string::npos);
+    EXPECT_NE(output_.text.find(c.text), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -278,7 +256,7 @@ TEST_F(DrawingConversionTest, StylesWhoseFacesAreMissingEndTheRunBeforeAnyByte) 
         EXPECT_EQ(missing.Styles()[0].font, "gone.ttf");
         EXPECT_EQ(missing.Styles()[0].texts, 2);
     }
-    EXPECT_TRUE(output_.bytes_.empty());
+    EXPECT_TRUE(output_.text.empty());
     // A face named for them letters them.
     options_.missingFontFace = "Box";
     EXPECT_EQ(Convert(drawing).converted, 3);
@@ -291,7 +269,7 @@ TEST_F(DrawingConversionTest, TheShapeFontQuestionIsAskedOnceBeforeAnyByte) {
     options_.shapeFontFace = "Box";
     options_.convertShapeFontText = [&] {
         ++asked;
-        EXPECT_TRUE(output_.bytes_.empty());
+        EXPECT_TRUE(output_.text.empty());
         return answer;
     };
     DrawingConversionCounts counts = Convert(drawing);
@@ -309,7 +287,7 @@ TEST_F(DrawingConversionTest, DrawingsItCannotEditAreRefusedBeforeAnyByte) {
           Drawing(Text("20", "A"), "", "AC1015", "ANSI_9999"), std::string("AC1032\0\0", 8),
           std::string("  0\r\nSECTION\r\nbroken\r\n")}) {
         EXPECT_THROW(Convert(drawing), UserError) << drawing.substr(0, 40);
-        EXPECT_TRUE(output_.bytes_.empty());
+        EXPECT_TRUE(output_.text.empty());
     }
 }
 
@@ -320,10 +298,10 @@ TEST_F(DrawingConversionTest, LetteringBeyondTheHeldBytesGoesThroughScratchSpace
     EXPECT_EQ(scratchOpened_, 1);
     EXPECT_EQ(Entities("LWPOLYLINE").size(), 302u);
     // The same file as when all is held.
-    const std::string spilled = output_.bytes_;
+    const std::string spilled = output_.text;
     environment_.heldLettering = std::size_t{16} << 20;
     Convert(drawing);
-    EXPECT_EQ(output_.bytes_, spilled);
+    EXPECT_EQ(output_.text, spilled);
 }
 
 TEST_F(DrawingConversionTest, R12PolylinesGetHandlesOnlyWhereTheDrawingHasThem) {
@@ -343,7 +321,7 @@ TEST_F(DrawingConversionTest, R12PolylinesGetHandlesOnlyWhereTheDrawingHasThem) 
         EXPECT_EQ(Value(polylines[0], 5), handles ? "A0" : "(none)");
         EXPECT_EQ(Value(Entities("SEQEND")[0], 5), handles ? "A5" : "(none)");
         EXPECT_EQ(Entities("VERTEX").size(), 4u);
-        EXPECT_EQ(output_.bytes_.find("$HANDSEED\r\n  5\r\nA6\r\n") != std::string::npos, handles);
+        EXPECT_EQ(output_.text.find("$HANDSEED\r\n  5\r\nA6\r\n") != std::string::npos, handles);
     }
 }
 
