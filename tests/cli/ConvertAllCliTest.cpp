@@ -412,6 +412,18 @@ TEST_F(ConvertAll, KilledPartWayLeavesTheDrawingAsItWas) {
     }
 }
 
+// A long temporary folder once made every run fail (a host's socket path
+// grew too long for Unix sockets); the run needs no socket now.
+TEST_F(ConvertAll, ALongTemporaryFolderIsNoMatter) {
+    MakeDrawing("R2010");
+    const fs::path deep = temp_ / "tmp" / std::string(120, 'd');
+    fs::create_directories(deep);
+    const test::CommandResult result = test::RunCommand(
+        {"/usr/bin/env", "TMPDIR=" + deep.string(), Cli(), "--convert-all", drawing_.string(), "--answer", "yes"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find(kAllConverted), std::string::npos) << result.output;
+}
+
 TEST_F(ConvertAll, WhatIsNotADrawingIsNamedAsWhatItIs) {
     test::CommandResult result = Run({"--convert-all", (temp_ / "nothing.dxf").string()});
     EXPECT_EQ(result.exitCode, 1);
