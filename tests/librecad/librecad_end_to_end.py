@@ -120,11 +120,23 @@ class Session:
         self.xdotool("windowfocus", "--sync", window)
         self.auto_zoom(window)
 
-        # Plugins menu (Pl&ugins), its first entry: our first command.
-        self.xdotool("key", "--window", window, "alt+u")
-        time.sleep(1)
-        self.xdotool("key", "Return")
-        dialog = wait_for("the dialog", lambda: self.find_window("袋文字を作成"), 20)
+        # Plugins menu (Pl&ugins), its first entry: our first command. A
+        # busy machine may not have opened the menu by the time Return
+        # comes: then the menu is closed and opened again.
+        dialog = None
+        for attempt in range(3):
+            self.xdotool("windowfocus", "--sync", window)
+            self.xdotool("key", "--window", window, "alt+u")
+            time.sleep(1 + 2 * attempt)
+            self.xdotool("key", "Return")
+            try:
+                dialog = wait_for("the dialog", lambda: self.find_window("袋文字を作成"), 15)
+                break
+            except Failure:
+                self.xdotool("key", "Escape")
+                time.sleep(1)
+        if dialog is None:
+            raise Failure("the Plugins menu did not open the dialog: " + tail(log.name))
         self.xdotool("windowfocus", "--sync", dialog)
         if not self.screenshots:
             self.xdotool("key", "ctrl+a")
@@ -134,7 +146,9 @@ class Session:
         self.xdotool("key", "Return")
         wait_for("the dialog to close", lambda: not self.find_window("袋文字を作成"), 20)
 
-        # The insertion point: a click left of the middle of the drawing area.
+        # The insertion point: a click left of the middle of the drawing area,
+        # once LibreCAD waits for it.
+        time.sleep(2)
         self.xdotool("mousemove", "--window", window, "120", "520")
         time.sleep(0.5)
         self.xdotool("click", "1")
