@@ -7,8 +7,8 @@ current layer is LETTERING; the Plugins menu's first entry (袋文字を作成�
 is run from the keyboard with xdotool, the dialog's text box filled and the
 dialog accepted, a point clicked in the drawing and the drawing saved. ezdxf
 then reads the saved drawing: the lettering must be rimtext-cli's for the
-same fields, moved to the clicked point, on LETTERING; and
-`librecad dxf2pdf` must render the drawing.
+same fields, moved to the clicked point, on LETTERING; one Undo must take
+all of it away again; and `librecad dxf2pdf` must render the drawing.
 
 Exit status: 0 when all holds, 1 with a message when not, 77 when LibreCAD
 cannot start here (no Xvfb, no xdotool, no LibreCAD, no window).
@@ -162,11 +162,26 @@ class Session:
             raise Failure("the drawing was not saved: " + tail(log.name))
         time.sleep(1)
         self.screenshot("librecad-drawing.png")
+        lettered = os.path.join(self.work, "lettered.dxf")
+        shutil.copy(drawing, lettered)
+
+        # The whole command is one undo step: one Undo takes every entity
+        # of the lettering away again.
+        saved = os.stat(drawing).st_mtime_ns
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "--window", window, "ctrl+z")
+        time.sleep(1)
+        self.xdotool("key", "--window", window, "ctrl+s")
+        wait_for("the drawing to be saved after Undo", lambda: os.stat(drawing).st_mtime_ns != saved, 20)
+        time.sleep(1)
         librecad.terminate()
         librecad.wait(10)
 
-        check_lettering(drawing, cli, self.work, self.fields, self.text)
-        render_pdf(drawing, self.work, self.env)
+        check_lettering(lettered, cli, self.work, self.fields, self.text)
+        left = [e for e in ezdxf.readfile(drawing).modelspace() if e.dxf.layer == "LETTERING"]
+        if left:
+            raise Failure("one Undo left %d entities of the lettering" % len(left))
+        render_pdf(lettered, self.work, self.env)
 
     def auto_zoom(self, window):
         # View > Auto Zoom, by its mnemonics.
@@ -211,6 +226,9 @@ def make_drawing(path):
     doc = ezdxf.new("R2000")
     doc.layers.add("LETTERING")
     doc.header["$CLAYER"] = "LETTERING"
+    # Millimetres, so that dxf2pdf lays the drawing on a sheet of paper.
+    doc.header["$INSUNITS"] = 4
+    doc.header["$MEASUREMENT"] = 1
     msp = doc.modelspace()
     # Something on layer 0 around the drawing area, so that the view has a size.
     msp.add_lwpolyline([(-400, -300), (400, -300), (400, 300), (-400, 300)], close=True, dxfattribs={"layer": "0"})
@@ -266,10 +284,11 @@ def check_lettering(drawing, cli, work, fields, text):
 
 
 def render_pdf(drawing, work, env):
-    pdf = os.path.join(work, "drawing.pdf")
+    # dxf2pdf names the PDF after the drawing (it goes its own way with -o).
+    pdf = os.path.splitext(drawing)[0] + ".pdf"
     environment = dict(env, QT_QPA_PLATFORM="offscreen")
     environment.pop("DISPLAY", None)
-    result = subprocess.run(["librecad", "dxf2pdf", "-a", "-o", pdf, drawing], env=environment,
+    result = subprocess.run(["librecad", "dxf2pdf", "-a", drawing], env=environment,
                             capture_output=True, text=True, timeout=120)
     if not os.path.isfile(pdf) or os.path.getsize(pdf) < 1000:
         raise Failure("librecad dxf2pdf made no PDF: " + result.stdout[-300:] + result.stderr[-300:])
