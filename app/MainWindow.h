@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/RimkitSettings.h"
-#include "app/SettingsFile.h"
+#include "settings/RimkitSettings.h"
+#include "settings/SettingsFile.h"
 #include "lettering/CreateCommand.h"
 #include "host/HostCad.h"
 #include "lettering/RimtextState.h"

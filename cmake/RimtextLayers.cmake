@@ -4,20 +4,28 @@
 # (an upward one above all) fails the build instead of quietly tying the
 # layers together.
 #
-#   rimtext_layer(<folder> SOURCES a.cpp ... [USES base geometry ...] [LIBS ...])
+#   rimtext_layer(<folder> [MODULE] SOURCES a.cpp ... [USES base geometry ...] [LIBS ...])
 #
-# The library is rimtext_<folder>. USES lists every folder whose headers the
+# The library is rimtext_<folder>, static unless MODULE (a plugin that a
+# host program loads). USES lists every folder whose headers the
 # folder's sources or headers include, those reached through a used
 # folder's headers included.
 function(rimtext_layer folder)
-  cmake_parse_arguments(L "" "" "SOURCES;USES;LIBS" ${ARGN})
+  cmake_parse_arguments(L "MODULE" "" "SOURCES;USES;LIBS" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/layers/${folder})
   file(REMOVE_RECURSE ${root})
   file(MAKE_DIRECTORY ${root})
   foreach(used IN LISTS folder L_USES)
     file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${used} ${root}/${used} SYMBOLIC)
   endforeach()
-  add_library(rimtext_${folder} STATIC ${L_SOURCES})
+  if(L_MODULE)
+    add_library(rimtext_${folder} MODULE ${L_SOURCES})
+  else()
+    add_library(rimtext_${folder} STATIC ${L_SOURCES})
+  endif()
+  # The LibreCAD plugin links the core into a shared object; the programs
+  # link the same objects (they are position-independent executables anyway).
+  set_target_properties(rimtext_${folder} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_include_directories(rimtext_${folder} PUBLIC ${root})
   foreach(used IN LISTS L_USES)
     if(TARGET rimtext_${used})

@@ -197,6 +197,25 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
     InsertIntoCad(state.DxfFileName, conversion, environment.host, session, environment.ui);
 }
 
+std::optional<LetteringValues> ReadCreateFields(const CreateFields& fields, const NumberFormat& format) {
+    LetteringValues values;
+    if (!fields.height.empty()) values.height = ParseFieldReal(fields.height, kHeightLabel, format);
+    if (!fields.widthFactor.empty()) values.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
+    if (!fields.oblique.empty()) values.obliqueDegrees = ParseFieldReal(fields.oblique, kObliqueLabel, format);
+    if (!fields.subdivisions.empty()) values.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
+    if (IsBlankText(fields.text)) return std::nullopt;
+    // Neither outline nor hatching: the command's document has no entity.
+    if (fields.noOutline && !fields.hatch) return std::nullopt;
+    values.hatch = fields.hatch;
+    values.noOutline = fields.noOutline;
+    values.keepOverlaps = fields.keepOverlaps;
+    if (fields.hatch) {
+        RunHatchGrid(fields, format);
+        values.pitch = ParseFieldReal(fields.pitch, kPitchLabel, format);
+    }
+    return values;
+}
+
 void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
                             const NumberFormat& format, CreateEnvironment& environment) {
     ScopeExit clearConversionFlag([&state] {

@@ -90,6 +90,13 @@ inline constexpr std::int64_t kMaxHatchLinesPerText = 10'000'000;
 
 inline constexpr char kDxfCreatedMessage[] = "DXFﾌｧｲﾙを作成しました. ";
 
+// The boxes as the Create command reads them, as exact values: an empty
+// number box keeps its start value, the hatch lines are checked as a run
+// checks them. nullopt where a run letters nothing: a text of blanks, no
+// outline without hatching. A plugin of a CAD letters with these and so draws what the command
+// writes for the same boxes. Throws UserError naming the box.
+std::optional<LetteringValues> ReadCreateFields(const CreateFields& fields, const NumberFormat& format);
+
 // Button2Click. Throws UserError for the user's mistakes and HostError for a
 // failing host; a failed run writes nothing and leaves an existing file as
 // it was.

@@ -1,5 +1,6 @@
 #include "platform/ExecutablePath.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,14 @@ std::filesystem::path ExecutablePath() {
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return std::filesystem::current_path() / "rimtext";
     return path;
+}
+
+std::filesystem::path ModulePath() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::canonical(info.dli_fname, error);
+    return error ? std::filesystem::path{} : path;
 }
 
 std::filesystem::path ProgramFilePath(const std::filesystem::path& executable, const char* extension,

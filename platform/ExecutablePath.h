@@ -8,6 +8,10 @@ namespace rimtext {
 // DXF file sit beside it).
 std::filesystem::path ExecutablePath();
 
+// The file that holds this code: the executable, or the shared object a
+// host program loaded it in (the LibreCAD plugin). Empty when unknown.
+std::filesystem::path ModulePath();
+
 // Where a file of the program's own goes when its folder cannot be the
 // executable's: the user's configuration folder for the settings file,
 // the user's runtime folder for the file CAD mode hands to the host.

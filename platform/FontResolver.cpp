@@ -59,15 +59,33 @@ PatternPtr NewPattern() {
     return pattern;
 }
 
+std::mutex extraCandidatesMutex;
+std::vector<std::filesystem::path>& ExtraCandidates() {
+    static std::vector<std::filesystem::path> candidates;
+    return candidates;
+}
+
 // Where the alias file may be, found from the executable: beside it (the
 // build tree and a portable copy), or in the share folder of the prefix it
-// is installed in (<prefix>/bin and <prefix>/share/rimtext).
+// is installed in (<prefix>/bin and <prefix>/share/rimtext). A plugin's
+// executable is its host's, so its own file counts as well: beside it, in
+// the build tree's bin/ beside its lib/, in <prefix>/share/rimtext from
+// <prefix>/lib/<host>/; then what the plugin added.
 std::vector<std::filesystem::path> AliasFileCandidates() {
-    const std::filesystem::path exeDir = ExecutablePath().parent_path();
+    const std::filesystem::path executable = ExecutablePath();
+    const std::filesystem::path exeDir = executable.parent_path();
     std::vector<std::filesystem::path> candidates{
         exeDir / kAliasFileName,
         exeDir.parent_path() / "share" / "rimtext" / kAliasFileName,
     };
+    if (const std::filesystem::path module = ModulePath(); !module.empty() && module != executable) {
+        const std::filesystem::path moduleDir = module.parent_path();
+        candidates.push_back(moduleDir / kAliasFileName);
+        candidates.push_back(moduleDir.parent_path() / "bin" / kAliasFileName);
+        candidates.push_back(moduleDir.parent_path().parent_path() / "share" / "rimtext" / kAliasFileName);
+    }
+    std::lock_guard<std::mutex> lock(extraCandidatesMutex);
+    candidates.insert(candidates.end(), ExtraCandidates().begin(), ExtraCandidates().end());
     return candidates;
 }
 
@@ -344,6 +362,14 @@ std::vector<std::string> AliasFaces(const std::filesystem::path& aliasFile) {
 std::filesystem::path LoadRimtextFontAliases() { return ProgramFontConfig::Instance().AliasFile(); }
 
 void ForgetFontConfiguration() { ProgramFontConfig::Instance().Forget(); }
+
+void AddFontAliasCandidate(std::filesystem::path file) {
+    {
+        std::lock_guard<std::mutex> lock(extraCandidatesMutex);
+        ExtraCandidates().push_back(std::move(file));
+    }
+    ProgramFontConfig::Instance().Forget();
+}
 
 ResolvedFont ResolveFont(const std::string& face, bool bold, bool italic) {
     return ProgramFontConfig::Instance().With(

@@ -25,8 +25,14 @@ struct ResolvedFont {
 // (safe from any thread; later calls only check that it is up to date).
 // Returns the alias file in use, empty when none was found or it failed to
 // parse (the Windows faces are then unknown faces). Looks beside the
-// executable, then in <prefix>/share/rimtext.
+// executable, then in <prefix>/share/rimtext; code loaded into another
+// program (a plugin) also looks from its own file's folder.
 std::filesystem::path LoadRimtextFontAliases();
+
+// One more place of the alias file, looked at after those of the running
+// program and of this code's own file: a plugin names the share folder of
+// the prefix it was installed with. Takes effect with the next lookup.
+void AddFontAliasCandidate(std::filesystem::path file);
 
 // Lets the program's configuration go: the next lookup builds it anew, as a
 // process's first lookup does (the start-up benchmark measures that).

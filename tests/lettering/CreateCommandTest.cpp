@@ -596,5 +596,81 @@ TEST_F(CreateCommandTest, DxfModeLayerIsWrittenInShiftJis) {
     EXPECT_NE(Output().find("POLYLINE\r\n  8\r\n\x90\x7d\x96\xca\r\n"), std::string::npos);
 }
 
+// The boxes as a plugin reads them: exactly what the Create command takes.
+std::string ReadFieldsError(const CreateFields& fields, char32_t separator = U'.') {
+    try {
+        ReadCreateFields(fields, NumberFormat{separator});
+    } catch (const UserError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(ReadCreateFields, EmptyNumberBoxesKeepTheirStartValues) {
+    CreateFields fields;
+    fields.text = u"A";
+    fields.height = fields.widthFactor = fields.oblique = fields.subdivisions = "";
+    const std::optional<LetteringValues> values = ReadCreateFields(fields, NumberFormat{});
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->height, 200.0);
+    EXPECT_EQ(values->widthFactor, 1.0);
+    EXPECT_EQ(values->obliqueDegrees, 0.0);
+    EXPECT_EQ(values->subdivisions, 5);
+    EXPECT_FALSE(values->hatch);
+}
+
+TEST(ReadCreateFields, ReadsTheBoxesInTheUsersNumberFormat) {
+    CreateFields fields;
+    fields.text = u"A";
+    fields.height = "-12,5";
+    fields.widthFactor = "0,75";
+    fields.oblique = "15";
+    fields.subdivisions = "3";
+    fields.hatch = true;
+    fields.noOutline = true;
+    fields.pitch = "0,5";
+    const std::optional<LetteringValues> values = ReadCreateFields(fields, NumberFormat{U','});
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->height, -12.5);
+    EXPECT_EQ(values->widthFactor, 0.75);
+    EXPECT_EQ(values->obliqueDegrees, 15.0);
+    EXPECT_EQ(values->subdivisions, 3);
+    EXPECT_TRUE(values->hatch);
+    EXPECT_TRUE(values->noOutline);
+    EXPECT_EQ(values->pitch, 0.5);
+}
+
+TEST(ReadCreateFields, NothingToLetterGivesNoValues) {
+    CreateFields blank;
+    blank.text = u" \t ";
+    EXPECT_FALSE(ReadCreateFields(blank, NumberFormat{}));
+    CreateFields neither;
+    neither.text = u"A";
+    neither.noOutline = true;  // without hatching: no entity at all
+    EXPECT_FALSE(ReadCreateFields(neither, NumberFormat{}));
+}
+
+TEST(ReadCreateFields, BadBoxesGetTheCommandsMessages) {
+    CreateFields height;
+    height.text = u"A";
+    height.height = "abc";
+    EXPECT_EQ(ReadFieldsError(height), "文字高さ: 'abc' は数値ではありません");
+    CreateFields subdivisions;
+    subdivisions.text = u"A";
+    subdivisions.subdivisions = "x";
+    EXPECT_EQ(ReadFieldsError(subdivisions).rfind(kSubdivisionsLabel, 0), 0u);
+    CreateFields pitch;
+    pitch.text = u"A";
+    pitch.hatch = true;
+    pitch.pitch = "0";
+    EXPECT_EQ(ReadFieldsError(pitch), "ﾋﾟｯﾁ: 0 は使えません（0 以外の数を入れてください）");
+    // As in the command, a bad number box counts even for a blank text,
+    // and the pitch only once there is something to hatch.
+    height.text = u" ";
+    EXPECT_EQ(ReadFieldsError(height), "文字高さ: 'abc' は数値ではありません");
+    pitch.text = u" ";
+    EXPECT_EQ(ReadFieldsError(pitch), "");
+}
+
 }  // namespace
 }  // namespace rimtext

@@ -1,4 +1,4 @@
-#include "app/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 // Bytes pass through as they are; values are checked for UTF-8 here.
 #define SI_NO_CONVERSION
@@ -18,6 +18,10 @@ namespace rimtext {
 
 std::filesystem::path DefaultSettingsPath() {
     return ProgramFilePath(ExecutablePath(), ".ini", UserFolder::Config);
+}
+
+std::filesystem::path UserSettingsPath() {
+    return ProgramFilePath("rimtext", ".ini", UserFolder::Config, /*besideExecutable=*/false);
 }
 
 namespace {

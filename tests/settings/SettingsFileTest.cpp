@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "app/RimkitSettings.h"
-#include "app/SettingsFile.h"
+#include "settings/RimkitSettings.h"
+#include "settings/SettingsFile.h"
 #include "base/UserError.h"
 #include "tests/support/TestSupport.h"
 

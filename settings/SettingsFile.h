@@ -1,6 +1,7 @@
 #pragma once
 // The settings file beside the executable: a Windows-style INI file, UTF-8,
-// read once when the window opens and written once when it closes. Other
+// read once when the window opens and written once when it closes (the
+// LibreCAD plugin reads and writes the same keys around each command). Other
 // sections, keys and comments of the file are kept as they were.
 
 #include <cstdint>
@@ -16,6 +17,10 @@ namespace rimtext {
 // name in the user's configuration folder where the executable's folder
 // cannot be written (an installed program).
 std::filesystem::path DefaultSettingsPath();
+
+// The same file in the user's configuration folder whatever the running
+// executable: a plugin runs inside a host program whose folder is not ours.
+std::filesystem::path UserSettingsPath();
 
 // A stored integer: "0x"/"0X" followed by hexadecimal digits when the text
 // is longer than two characters, else a decimal integer with an optional

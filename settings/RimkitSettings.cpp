@@ -1,4 +1,4 @@
-#include "app/RimkitSettings.h"
+#include "settings/RimkitSettings.h"
 
 namespace rimtext {
 

@@ -1,0 +1,77 @@
+# LibreCAD's plugin interface (qc_plugininterface.h, document_interface.h),
+# taken from Debian's source package of the LibreCAD installed here. The
+# interface is a vtable, so the headers must be those of the very version
+# that loads the plugin; they are never kept in the tree. The package is
+# fetched once, at configure time, into <build>/librecad-src with
+# apt-get source (tools/install-deps.sh enables the source lists).
+#
+#   rimtext_librecad_plugin_headers(<out-var> <why-var>)
+#
+# Sets <out-var> to the folder holding both headers, or to "" with
+# <why-var> saying why they cannot be had.
+function(rimtext_librecad_plugin_headers out why)
+  set(${out} "" PARENT_SCOPE)
+  set(root ${CMAKE_BINARY_DIR}/librecad-src)
+
+  # The installed LibreCAD's version ("2.2.0-1"); without one, the version
+  # Debian's lists offer.
+  set(version "")
+  find_program(RIMTEXT_DPKG_QUERY dpkg-query)
+  if(RIMTEXT_DPKG_QUERY)
+    execute_process(COMMAND ${RIMTEXT_DPKG_QUERY} -W -f=\${Status}|\${Version} librecad
+                    OUTPUT_VARIABLE status RESULT_VARIABLE failed ERROR_QUIET)
+    if(NOT failed AND status MATCHES "install ok installed\\|(.+)$")
+      set(version ${CMAKE_MATCH_1})
+    endif()
+  endif()
+
+  # The upstream part of the version names the unpacked folder.
+  if(version)
+    string(REGEX REPLACE "^[0-9]+:" "" upstream "${version}")
+    string(REGEX REPLACE "-[^-]*$" "" upstream "${upstream}")
+    set(candidates ${root}/librecad-${upstream})
+  else()
+    file(GLOB candidates LIST_DIRECTORIES true ${root}/librecad-*)
+  endif()
+  foreach(candidate IN LISTS candidates)
+    if(EXISTS ${candidate}/librecad/src/plugins/qc_plugininterface.h
+       AND EXISTS ${candidate}/librecad/src/plugins/document_interface.h)
+      set(${out} ${candidate}/librecad/src/plugins PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+
+  find_program(RIMTEXT_APT_GET apt-get)
+  find_program(RIMTEXT_DPKG_SOURCE dpkg-source)
+  if(NOT RIMTEXT_APT_GET OR NOT RIMTEXT_DPKG_SOURCE)
+    set(${why} "apt-get or dpkg-source (dpkg-dev) is missing" PARENT_SCOPE)
+    return()
+  endif()
+  set(package librecad)
+  if(version)
+    set(package librecad=${version})
+  endif()
+  message(STATUS "Fetching LibreCAD's plugin headers: apt-get source ${package}")
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  execute_process(COMMAND ${RIMTEXT_APT_GET} source --only-source ${package}
+                  WORKING_DIRECTORY ${root}
+                  RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE errors
+                  TIMEOUT 600)
+  if(version)
+    set(candidates ${root}/librecad-${upstream})
+  else()
+    file(GLOB candidates LIST_DIRECTORIES true ${root}/librecad-*)
+  endif()
+  foreach(candidate IN LISTS candidates)
+    if(EXISTS ${candidate}/librecad/src/plugins/qc_plugininterface.h
+       AND EXISTS ${candidate}/librecad/src/plugins/document_interface.h)
+      set(${out} ${candidate}/librecad/src/plugins PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  string(STRIP "${errors}" errors)
+  string(REGEX REPLACE "^.*\n" "" errors "${errors}")
+  set(${why} "apt-get source ${package} failed (no network, or no deb-src lists: run tools/install-deps.sh as root): ${errors}"
+      PARENT_SCOPE)
+endfunction()
