@@ -194,6 +194,47 @@ TEST_F(CreateCommandTest, OverlappingContoursAreWrittenAsTheirUnion) {
     }
 }
 
+// Two blocks drawn against each other, as fonts draw an ogonek against its
+// letter: one outline without the seam between them, which a cutter would
+// cut, and the hatch line along the seam is drawn like every other.
+TEST_F(CreateCommandTest, ContoursSharingAnEdgeAreWrittenWithoutTheSeam) {
+    glyphs.Set(U'A', OutlineBuilder().Contour({0, 0}).Line({{50, 200}, {100, 0}}).Bytes());  // S = 1
+    glyphs.Set(U'=', OutlineBuilder()
+                         .Contour({0, 0}).Line({{0, 60}, {80, 60}, {80, 0}})
+                         .Contour({0, 60}).Line({{0, 100}, {80, 100}, {80, 60}})
+                         .Bytes());
+    fields.text = u"=";
+    fields.hatch = true;
+    fields.pitch = "1";  // lines at whole y: one lies on the seam at y = 60
+    auto linesAt = [](const test::DxfShapes& shapes, double y) {
+        std::vector<test::DxfSegment> found;
+        for (const test::DxfSegment& line : shapes.lines)
+            if (line.from.y == y) found.push_back(line);
+        return found;
+    };
+    fields.keepOverlaps = true;
+    Run();
+    const test::DxfShapes asRead = test::ReadDxfShapes(Output());
+    EXPECT_EQ(asRead.polylines.size(), 2u);
+    EXPECT_TRUE(linesAt(asRead, 60).empty());  // the gap this mends
+
+    fields.keepOverlaps = false;
+    Run();
+    const test::DxfShapes joined = test::ReadDxfShapes(Output());
+    ASSERT_EQ(joined.polylines.size(), 1u);
+    const std::vector<test::DxfPoint>& outline = joined.polylines[0];
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const test::DxfPoint& p = outline[i];
+        const test::DxfPoint& q = outline[(i + 1) % outline.size()];
+        EXPECT_FALSE(p.y == 60 && q.y == 60) << "an edge along the seam from x " << p.x << " to " << q.x;
+    }
+    const std::vector<test::DxfSegment> seamLine = linesAt(joined, 60);
+    ASSERT_EQ(seamLine.size(), 1u);
+    EXPECT_EQ(std::fabs(seamLine[0].to.x - seamLine[0].from.x), 80.0);
+    EXPECT_EQ(linesAt(joined, 59).size(), 1u);
+    EXPECT_EQ(linesAt(joined, 61).size(), 1u);
+}
+
 TEST_F(CreateCommandTest, BlankTextDoesNothingAtAll) {
     fields.text = u" \t\r\n";
     Run();
