@@ -122,6 +122,12 @@ TEST_P(OverlapsOnRealGlyphs, AgreeWithTheAreasOfBothFillRulesAndTheEdges) {
                 << "U+" << std::hex << static_cast<std::uint32_t>(c) << std::dec << " at " << subdivisions
                 << " subdivisions: nonzero " << nonZero << ", even-odd " << evenOdd << ", edges "
                 << (crossOrShare ? "cross or share a stretch" : "neither cross nor share a stretch");
+            // The union leaves nothing to cut twice: no crossing, no seam.
+            if (differ || crossOrShare) {
+                EXPECT_FALSE(AnyCrossOrShare(UnionOfContours(contours)))
+                    << "U+" << std::hex << static_cast<std::uint32_t>(c) << std::dec << " at " << subdivisions
+                    << " subdivisions";
+            }
             overlapping += differ ? 1 : 0;
             crossedOrSeamed += !differ && crossOrShare ? 1 : 0;
         }
