@@ -64,10 +64,30 @@ HatchGrid RunHatchGrid(const CreateFields& fields, const NumberFormat& format) {
     return grid;
 }
 
+// Values that parse but leave no lettering: a height or a width factor of 0
+// puts every point of a glyph on one spot or one line, and no points
+// between a curve's ends draws it as straight lines. `height` is the
+// parsed height, NaN when the box was empty.
+void CheckRunParameters(const RunParameters& run, double height, const CreateFields& fields) {
+    if (height == 0.0)
+        throw UserError(std::string(kHeightLabel) + ": '" + fields.height +
+                        "' では文字が 1 点につぶれます. 0 以外の数を入れてください");
+    if (run.widthFactor == 0.0)
+        throw UserError(std::string(kWidthLabel) + ": '" + fields.widthFactor +
+                        "' では文字が 1 本の線につぶれます. 0 以外の数を入れてください");
+    if (run.subdivisions < 1)
+        throw UserError(std::string(kSubdivisionsLabel) + ": '" + fields.subdivisions +
+                        "' は使えません. 1 以上の整数を入れてください");
+}
+
 // Step 1 of the command: an empty box keeps its start value.
 RunParameters StandardParameters(const CreateFields& fields, const NumberFormat& format) {
     RunParameters run;
-    if (!fields.height.empty()) run.scale = ParseFieldReal(fields.height, kHeightLabel, format) / 200.0;
+    double height = std::nan("");
+    if (!fields.height.empty()) {
+        height = ParseFieldReal(fields.height, kHeightLabel, format);
+        run.scale = height / 200.0;
+    }
     if (!fields.widthFactor.empty()) {
         run.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
         if (!(run.scale >= 0.0)) run.widthFactor = -run.widthFactor;
@@ -76,6 +96,7 @@ RunParameters StandardParameters(const CreateFields& fields, const NumberFormat&
         run.oblique = ObliqueFactor(ParseFieldReal(fields.oblique, kObliqueLabel, format));
     if (!fields.subdivisions.empty())
         run.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
+    CheckRunParameters(run, height, fields);
     return run;
 }
 
@@ -83,10 +104,12 @@ RunParameters StandardParameters(const CreateFields& fields, const NumberFormat&
 // comes from 137.5 units with no height reference.
 RunParameters HiddenParameters(const CreateFields& fields, const NumberFormat& format) {
     RunParameters run;
-    run.scale = ParseFieldReal(fields.height, kHeightLabel, format) / 137.5;
+    const double height = ParseFieldReal(fields.height, kHeightLabel, format);
+    run.scale = height / 137.5;
     run.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
     run.oblique = ObliqueFactor(ParseFieldReal(fields.oblique, kObliqueLabel, format));
     run.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
+    CheckRunParameters(run, height, fields);
     return run;
 }
 

@@ -377,6 +377,49 @@ TEST_F(CreateCommandTest, BadFieldsNameTheirBoxAndWriteNothing) {
     EXPECT_EQ(Output(), "keep me");
 }
 
+// Numbers that parse but give no lettering: every point on one spot or one
+// line, or curves without points between their ends. Both variants refuse
+// them naming the box, before the dialog.
+TEST_F(CreateCommandTest, ValuesThatGiveNoLetteringNameTheirBoxAndWriteNothing) {
+    test::WriteFileBytes(dir / "out.dxf", "keep me");
+    struct Case {
+        std::string CreateFields::*field;
+        const char* text;
+        const char* label;
+    };
+    for (const bool hidden : {false, true}) {
+        for (const Case& c : {Case{&CreateFields::height, "0", "文字高さ: '0' "},
+                              Case{&CreateFields::height, "-0.0", "文字高さ: '-0.0' "},
+                              Case{&CreateFields::widthFactor, "0", "横幅係数: '0' "},
+                              Case{&CreateFields::widthFactor, "-0", "横幅係数: '-0' "},
+                              Case{&CreateFields::subdivisions, "0", "曲線分割数: '0' "},
+                              Case{&CreateFields::subdivisions, "-1", "曲線分割数: '-1' "}}) {
+            SCOPED_TRACE(std::string(hidden ? "hidden variant, " : "") + c.label);
+            CreateFields bad = fields;
+            bad.*(c.field) = c.text;
+            CreateEnvironment environment = Environment();
+            try {
+                if (hidden) {
+                    RunHiddenCreateCommand(state, bad, NumberFormat{}, environment);
+                } else {
+                    RunCreateCommand(state, bad, NumberFormat{}, environment);
+                }
+                FAIL() << "accepted";
+            } catch (const UserError& error) {
+                EXPECT_EQ(std::string(error.what()).rfind(c.label, 0), 0u) << error.what();
+            }
+        }
+    }
+    EXPECT_TRUE(ui.presets.empty());
+    EXPECT_EQ(Output(), "keep me");
+    // The smallest values that still give lettering pass.
+    fields.subdivisions = "1";
+    fields.height = "0.001";
+    fields.widthFactor = "-0.001";
+    Run();
+    EXPECT_EQ(Polylines(Output()).size(), 1u);
+}
+
 TEST_F(CreateCommandTest, HatchInputIsCheckedBeforeTheDialog) {
     fields.hatch = true;
     for (const char* pitch : {"0", "-0", "abc", "", "nan", "inf"}) {
