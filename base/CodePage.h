@@ -18,6 +18,9 @@ public:
     virtual std::optional<std::string> Encode(std::u16string_view text, char32_t* unencodable) const = 0;
     // Its name as users know it, for messages ("Shift_JIS").
     virtual std::string Name() const = 0;
+    // Its name in a DXF file's $DWGCODEPAGE ("ANSI_932"), which tells a
+    // reader how to read text that is not ASCII.
+    virtual std::string DxfName() const = 0;
 };
 
 }  // namespace rimtext

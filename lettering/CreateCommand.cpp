@@ -276,8 +276,12 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
         const std::string layer = DxfLayerName(state.LayerName, *environment.codePage);
         const std::unique_ptr<DocumentOutput> output = environment.openOutput(state.DxfFileName);
         DxfDocument dxf(*output);
+        // A layer name in Shift_JIS bytes is read as such only where the
+        // header says so; files of ASCII layers keep their bytes.
+        const bool ascii = std::all_of(layer.begin(), layer.end(), [](char c) { return (c & 0x80) == 0; });
         AppendDxfStart(dxf,
-                       variant == Variant::Standard ? DxfVersionVariable::AcadVer : DxfVersionVariable::IJcadVer);
+                       variant == Variant::Standard ? DxfVersionVariable::AcadVer : DxfVersionVariable::IJcadVer,
+                       ascii ? std::string() : environment.codePage->DxfName());
         DxfRecordWriter writer(dxf, layer);
         GlyphRunContext context = MakeGlyphContext(state, fields, environment, writer, hatchGrid);
         LayOutLettering(context, fields, environment, run, variant);

@@ -22,6 +22,7 @@ public:
         return ToShiftJis(text, unencodable);
     }
     std::string Name() const override { return "Shift_JIS"; }
+    std::string DxfName() const override { return "ANSI_932"; }
 };
 
 // The one Shift_JIS code page the program hands to the Create command.

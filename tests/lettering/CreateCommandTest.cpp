@@ -13,6 +13,7 @@
 #include "platform/OutputFile.h"
 #include "platform/TextEncoding.h"
 #include "base/UserError.h"
+#include "base/Utf.h"
 #include "tests/support/OutlineBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -679,6 +680,31 @@ TEST_F(CreateCommandTest, DxfModeLayerIsWrittenInShiftJis) {
     environment.dxfModeLayer = u"図面";
     RunCreateCommand(state, fields, NumberFormat{}, environment);
     EXPECT_NE(Output().find("POLYLINE\r\n  8\r\n\x90\x7d\x96\xca\r\n"), std::string::npos);
+}
+
+// A reader learns the layer names' code page from the header: ezdxf (and
+// LibreCAD) read a Japanese name as it was given. Files whose layer is
+// ASCII keep their header of one variable.
+TEST_F(CreateCommandTest, NonAsciiLayerNamesTheCodePageInTheHeader) {
+    for (const std::u16string& layer : {std::u16string(u"看板"), std::u16string(u"Layer-1")}) {
+        const std::string name = Utf16ToUtf8(layer);
+        SCOPED_TRACE(name);
+        CreateEnvironment environment = Environment();
+        environment.dxfModeLayer = layer;
+        RunCreateCommand(state, fields, NumberFormat{}, environment);
+        const std::string dxf = Output();
+        const bool ascii = layer == u"Layer-1";
+        EXPECT_EQ(dxf.find("  9\r\n$DWGCODEPAGE\r\n  3\r\nANSI_932\r\n") != std::string::npos, !ascii);
+        EXPECT_EQ(dxf.find("$DWGCODEPAGE") != std::string::npos, !ascii);
+        const test::CommandResult read = test::RunCommand(
+            {test::Python3(), "-c",
+             "import ezdxf, sys; d = ezdxf.readfile(sys.argv[1]); "
+             "print(' '.join(sorted({e.dxf.layer for e in d.modelspace()})))",
+             (dir / "out.dxf").string()});
+        ASSERT_EQ(read.exitCode, 0) << read.output;
+        EXPECT_EQ(read.output, name + "\n");
+        EXPECT_EQ(test::EzdxfAuditErrors(dir / "out.dxf"), "");
+    }
 }
 
 }  // namespace
