@@ -304,44 +304,42 @@ std::vector<char32_t> OutlinedCharacters(const std::u16string& text) {
     return codes;
 }
 
-void RunCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
-                      CreateEnvironment& environment) {
+CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
+                              CreateEnvironment& environment) {
     ScopeExit clearConversionFlag([&state] { state.FromConversion = false; });
     const RunParameters run = StandardParameters(fields, format);
     state.Building = false;
-    if (IsBlankText(fields.text)) return;
+    if (IsBlankText(fields.text)) return CreateResult{CreateEnd::NothingWritten, {}, false};
     const HatchGrid hatchGrid = RunHatchGrid(fields, format);
 
     // 5. Output file and layer.
     CadSession session;
     if (state.DxfMode) {
-        if (!ChooseDxfModeFile(state, fields, environment)) return;  // cancelled: no output at all
+        if (!ChooseDxfModeFile(state, fields, environment)) return CreateResult{CreateEnd::Cancelled, {}, false};
     } else {
         ChooseCadModeFile(state, environment, session);
     }
     WriteLettering(state, fields, environment, run, hatchGrid, Variant::Standard);
 
-    if (state.DxfMode) {
-        std::error_code ignored;
-        if (std::filesystem::exists(state.DxfFileName, ignored)) environment.ui.ShowMessage(kDxfCreatedMessage);
-        return;
-    }
+    if (state.DxfMode) return CreateResult{CreateEnd::Written, state.DxfFileName, false};
     std::optional<ConversionPlacement> conversion;
     if (state.FromConversion)
         conversion = ConversionPlacement{state.SourceInsertX, state.SourceInsertY, state.SourceRotation,
                                          state.SourceObjectId};
-    InsertIntoCad(state.DxfFileName, conversion, environment.host, session, environment.ui);
+    return InsertIntoCad(state.DxfFileName, conversion, environment.host, session, environment.ui);
 }
 
-void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
-                            const NumberFormat& format, CreateEnvironment& environment) {
+CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
+                                    const NumberFormat& format, CreateEnvironment& environment) {
     ScopeExit clearConversionFlag([&state] { state.FromConversion = false; });
     const RunParameters run = HiddenParameters(fields, format);
-    if (!state.DxfMode) return;
-    if (fields.text.empty()) return;  // a text of blanks passes and yields no entities
+    if (!state.DxfMode) return CreateResult{CreateEnd::NothingWritten, {}, false};
+    // A text of blanks passes and yields no entities.
+    if (fields.text.empty()) return CreateResult{CreateEnd::NothingWritten, {}, false};
     const HatchGrid hatchGrid = RunHatchGrid(fields, format);
-    if (!ChooseDxfModeFile(state, fields, environment)) return;
+    if (!ChooseDxfModeFile(state, fields, environment)) return CreateResult{CreateEnd::Cancelled, {}, false};
     WriteLettering(state, fields, environment, run, hatchGrid, Variant::Hidden);
+    return CreateResult{CreateEnd::Written, state.DxfFileName, false};
 }
 
 }  // namespace rimtext

@@ -74,15 +74,50 @@ bool HasHandle(const Json& drawing, const std::string& handle) {
 
 class CadModeTest : public HostTest {};
 
-TEST_F(CadModeTest, HostInstalledButNotRunningWritesBesideTheExecutableOnLayer0) {
-    test::RunChecked({test::Python3(), test::HostScript().string(), "--register"});
+// The file goes beside the executable on layer "0", and the user hears that
+// nothing was inserted: registered only, or after a host has ended (its
+// registration stays, as an installed CAD's does).
+TEST_F(CadModeTest, HostInstalledButNotRunningWritesBesideTheExecutableOnLayer0AndSaysSo) {
+    for (const bool hostRanBefore : {false, true}) {
+        SCOPED_TRACE(hostRanBefore ? "after a host ended" : "registered only");
+        if (hostRanBefore) {
+            MakeDrawing();
+            auto host = StartHost();
+            ASSERT_EQ(host->StopWith(SIGTERM), 0) << host->Log();
+        } else {
+            test::RunChecked({test::Python3(), test::HostScript().string(), "--register"});
+        }
+        const fs::path cli = CopyCli();
+        const test::CommandResult result = RunCommand({cli.string(), "--cad", "--font", "IPAGothic", "AB"});
+        EXPECT_EQ(result.exitCode, 3) << result.output;
+        EXPECT_EQ(result.output.rfind(CliDxf().string() + "\n", 0), 0u) << result.output;
+        EXPECT_NE(result.output.find("ホスト CAD が起動していないので, 袋文字は図面に入れていません. ファイル " +
+                                     CliDxf().string() + " に書きました"),
+                  std::string::npos)
+            << result.output;
+        const Json file = DumpDrawing(CliDxf());
+        ASSERT_FALSE(file["entities"].empty());
+        for (const Json& entity : file["entities"]) EXPECT_EQ(entity["layer"], "0");
+        fs::remove(CliDxf());
+    }
+}
+
+// An insertion the host cancels (its user pressed Escape) leaves the
+// drawing as it was; the tool says so and fails, naming the file.
+TEST_F(CadModeTest, InsertionTheHostCancelsIsReportedNotTakenForSuccess) {
+    MakeDrawing();
+    const std::string before = test::ReadFileBytes(drawing_);
+    auto host = StartHost({}, {"--cancel-inserts"});
     const fs::path cli = CopyCli();
-    const test::CommandResult result = RunCommand({cli.string(), "--cad", "--font", "IPAGothic", "AB"});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(result.output, CliDxf().string() + "\n");  // no message
-    const Json file = DumpDrawing(CliDxf());
-    ASSERT_FALSE(file["entities"].empty());
-    for (const Json& entity : file["entities"]) EXPECT_EQ(entity["layer"], "0");
+    const test::CommandResult result = RunCommand({cli.string(), "--cad", "--font", "IPAGothic", "袋"});
+    EXPECT_EQ(result.exitCode, 3) << result.output << host->Log();
+    EXPECT_NE(result.output.find("袋文字が図面に入りませんでした (ホスト CAD が " + CliDxf().string() +
+                                 " を挿入しませんでした)"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("TEXT"), std::string::npos) << result.output;
+    EXPECT_NE(host->Log().find("コマンドを取り消しました"), std::string::npos) << host->Log();
+    EXPECT_EQ(test::ReadFileBytes(drawing_), before);
 }
 
 TEST_F(CadModeTest, HostNeverRegisteredEndsTheRunBeforeAnythingIsWritten) {
@@ -166,7 +201,7 @@ TEST_F(CadModeTest, ConversionWhoseInsertionTheHostCancelsKeepsTheText) {
     auto host = StartHost({"#" + handle}, {"--cancel-inserts"});
     const fs::path cli = CopyCli();
     const test::CommandResult result = RunCommand({cli.string(), "--convert"});
-    EXPECT_EQ(result.exitCode, 1) << result.output << host->Log();  // the lettering did not arrive
+    EXPECT_EQ(result.exitCode, 3) << result.output << host->Log();  // the lettering did not arrive
     EXPECT_EQ(Report(result.output)["converted"], "yes");
     EXPECT_NE(result.output.find("元の TEXT は消さずに残しました"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(CliDxf().string()), std::string::npos) << result.output;

@@ -113,13 +113,13 @@ protected:
         environment.codePage = &ShiftJis();
         return environment;
     }
-    void Run() {
+    CreateResult Run() {
         CreateEnvironment environment = Environment();
-        RunCreateCommand(state, fields, NumberFormat{}, environment);
+        return RunCreateCommand(state, fields, NumberFormat{}, environment);
     }
-    void RunHidden() {
+    CreateResult RunHidden() {
         CreateEnvironment environment = Environment();
-        RunHiddenCreateCommand(state, fields, NumberFormat{}, environment);
+        return RunHiddenCreateCommand(state, fields, NumberFormat{}, environment);
     }
     std::string Output() { return test::ReadFileBytes(dir / "out.dxf"); }
 
@@ -135,10 +135,13 @@ TEST_F(CreateCommandTest, TopOfAIsTheTextHeight) {
     for (const auto& [height, expected] :
          std::vector<std::pair<std::string, std::string>>{{"200.0", "200.000000"}, {"50", "50.000000"}, {"", "200.000000"}}) {
         fields.height = height;
-        Run();
+        const CreateResult result = Run();
+        EXPECT_EQ(result.end, CreateEnd::Written);
+        EXPECT_EQ(result.file, dir / "out.dxf");
         EXPECT_EQ(LastVertexYText(Output()), expected) << "height '" << height << "'";
     }
-    EXPECT_EQ(ui.messages, std::vector<std::string>(3, kDxfCreatedMessage));
+    // The caller tells the user: the run itself says nothing.
+    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.presets.front(), u"A.DXF");
     EXPECT_TRUE(state.Building);
     EXPECT_EQ(state.LayerName, u"0");
@@ -238,7 +241,7 @@ TEST_F(CreateCommandTest, ContoursSharingAnEdgeAreWrittenWithoutTheSeam) {
 
 TEST_F(CreateCommandTest, BlankTextDoesNothingAtAll) {
     fields.text = u" \t\r\n";
-    Run();
+    EXPECT_EQ(Run().end, CreateEnd::NothingWritten);
     EXPECT_TRUE(ui.presets.empty());
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_FALSE(state.Building);
@@ -317,7 +320,7 @@ TEST_F(CreateCommandTest, Ideograph8140IsOutlined) {
 TEST_F(CreateCommandTest, CancelledDialogWritesNothing) {
     test::WriteFileBytes(dir / "out.dxf", "keep me");
     ui.answer.reset();
-    Run();
+    EXPECT_EQ(Run().end, CreateEnd::Cancelled);
     EXPECT_EQ(Output(), "keep me");
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -631,7 +634,9 @@ TEST_F(CreateCommandTest, CadModeWithoutAHostWritesBesideTheExecutableOnLayer0) 
     state.DxfMode = false;
     state.CadMode = true;
     state.LayerName = u"old";
-    Run();
+    const CreateResult result = Run();
+    EXPECT_EQ(result.end, CreateEnd::HostNotRunning);
+    EXPECT_EQ(result.file, dir / "rimtext.dxf");
     EXPECT_TRUE(ui.presets.empty());
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(state.DxfFileName, dir / "rimtext.dxf");
@@ -670,8 +675,10 @@ TEST_F(CreateCommandTest, HiddenVariantNeedsEveryBoxAndOnlyWorksInDxfMode) {
     fields.height = "";
     EXPECT_THROW(RunHidden(), UserError);
     fields.height = "200";
+    EXPECT_EQ(RunHidden().end, CreateEnd::Written);
+    ui.presets.clear();
     state.DxfMode = false;
-    RunHidden();
+    EXPECT_EQ(RunHidden().end, CreateEnd::NothingWritten);
     EXPECT_TRUE(ui.presets.empty());
 }
 
