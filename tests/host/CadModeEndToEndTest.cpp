@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <thread>
 
+#include "base/Utf.h"
 #include "convert/TextConversion.h"
 #include "lettering/CreateCommand.h"
 #include "platform/FreeTypeGlyphSource.h"
@@ -118,6 +120,69 @@ TEST_F(CadModeTest, InsertionTheHostCancelsIsReportedNotTakenForSuccess) {
     EXPECT_EQ(result.output.find("TEXT"), std::string::npos) << result.output;
     EXPECT_NE(host->Log().find("コマンドを取り消しました"), std::string::npos) << host->Log();
     EXPECT_EQ(test::ReadFileBytes(drawing_), before);
+}
+
+// What the stand-in host is given as its drawing: anything but a file is
+// said as what it is, at once; a FIFO is not waited on.
+struct NotADrawingCase {
+    const char* name;
+    std::string said;
+};
+void PrintTo(const NotADrawingCase& c, std::ostream* out) { *out << c.name; }
+
+class HostDrawing : public HostTest, public ::testing::WithParamInterface<NotADrawingCase> {};
+
+TEST_P(HostDrawing, ThatIsNoFileIsSaidAsWhatItIs) {
+    const fs::path given = temp_ / "given.dxf";
+    const std::string kind = GetParam().name;
+    if (kind == "Folder") fs::create_directory(given);
+    if (kind == "Fifo") {
+        ASSERT_EQ(::mkfifo(given.c_str(), 0600), 0);
+    }
+    if (kind == "LoopingLink") {
+        fs::create_symlink(temp_ / "other.dxf", given);
+        fs::create_symlink(given, temp_ / "other.dxf");
+    }
+    if (kind == "LinkToNothing") fs::create_symlink(temp_ / "nothing.dxf", given);
+    test::HostProcess host(hostDir_, given, {}, temp_.Path());
+    EXPECT_TRUE(host.WaitForLog("図面を開けません: " + given.string() + GetParam().said, std::chrono::seconds(10)))
+        << host.Log();
+    for (int i = 0; i < 100 && host.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(host.Running());
+    EXPECT_EQ(host.Log().find("待っています"), std::string::npos) << host.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostDrawing,
+                         ::testing::Values(NotADrawingCase{"Folder", " はフォルダです"},
+                                           NotADrawingCase{"Fifo", " は FIFO (名前付きパイプ) です"},
+                                           NotADrawingCase{"LoopingLink", " はシンボリックリンクが循環していて"},
+                                           NotADrawingCase{"LinkToNothing", " はシンボリックリンクですが, リンク先 "}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A caller that has the host insert a FIFO gets the host's refusal; the
+// host does not wait for a writer, and other callers are served.
+TEST_F(CadModeTest, InsertingAFifoIsTheCallersErrorAndStallsNobody) {
+    MakeDrawing();
+    const fs::path fifo = temp_ / "lettering.dxf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto host = StartHost({"*" + fifo.string(), "100,50"});
+    SocketHostConnector connector(HostTransportOptions{hostDir_, kHostProgId, std::chrono::seconds(5)});
+    std::unique_ptr<HostApplication> application = connector.GetApplication();
+    try {
+        application->SendCommand(InteractiveInsertCommand(Utf8ToUtf16(fifo.string())));
+        FAIL() << "a FIFO was taken for insertion";
+    } catch (const HostConnectionLost& lost) {
+        FAIL() << lost.what();
+    } catch (const HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("FIFO (名前付きパイプ) です"), std::string::npos) << error.what();
+    }
+    // The file name typed on the host's console instead (the script's first
+    // line): the command is cancelled and the host goes on.
+    application->SendCommand(u"-INSERT\r");
+    ASSERT_TRUE(host->WaitForLog("挿入できるのは通常のファイルだけです", std::chrono::seconds(10))) << host->Log();
+    SocketHostConnector other(HostTransportOptions{hostDir_, kHostProgId, std::chrono::seconds(5)});
+    EXPECT_EQ(other.GetApplication()->ActiveDocument()->GetVariable(u"CLAYER"), u"作図");
+    EXPECT_TRUE(application->GetState()->IsQuiescent());
 }
 
 TEST_F(CadModeTest, HostNeverRegisteredEndsTheRunBeforeAnythingIsWritten) {
