@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/SystemError.h"
 #include "base/Utf.h"
 
 namespace rimtext {
@@ -25,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) { return SystemErrorText(error); }
 
 // The folder must be ours alone to write: a folder that someone else owns
 // or may write to could hold a socket that impersonates the host.

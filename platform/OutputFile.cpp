@@ -13,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "base/SystemError.h"
 #include "base/UserError.h"
 
 namespace rimtext {
@@ -192,7 +193,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 OutputFile::~OutputFile() { Abandon(); }
 
 void OutputFile::Fail(int error) const {
-    throw UserError(name_ + " に書き込めません (" + std::strerror(error) + ")");
+    throw UserError(name_ + " に書き込めません (" + SystemErrorText(error) + ")");
 }
 
 void OutputFile::Write(std::string_view bytes) {

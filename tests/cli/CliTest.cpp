@@ -108,6 +108,12 @@ TEST(Cli, ErrorMessagesAreTheProgramsOwn) {
     EXPECT_NE(result.output.find("文字高さ '1e308', 横幅係数 '100', 傾斜角度 '0.0'"), std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("DXF real"), std::string::npos) << result.output;
+
+    // The system's reasons too: a folder that is not there.
+    const std::string missing = (dir / "missing" / "a.dxf").string();
+    const test::CommandResult noFolder = RunCli({"A", "-o", missing});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_EQ(noFolder.output, "rimtext-cli: " + missing + " に書き込めません (ファイルまたはフォルダがありません)\n");
 }
 
 TEST(Cli, CharactersTheFaceLacksAreNamedAndDrawnAsItsBox) {
@@ -220,7 +226,7 @@ TEST(Cli, DevicesAreWrittenInPlaceAndNeverReplaced) {
         const char* message;
     };
     for (const Case& c : {Case{"/dev/null", 0, ""},  // a dry run
-                          Case{"/dev/full", 1, "/dev/full に書き込めません (No space left on device)"}}) {
+                          Case{"/dev/full", 1, "/dev/full に書き込めません (ディスクの空きがありません)"}}) {
         SCOPED_TRACE(c.device);
         struct stat before {};
         ASSERT_EQ(stat(c.device, &before), 0);
