@@ -398,10 +398,13 @@ constexpr std::size_t kTreeLeafContours = 8;
 // +1 when the path winds only counter-clockwise round what it encloses,
 // -1 only clockwise, 0 both ways (a bow tie) or not at all.
 int WindingSign(const Path& path) {
+    // The area's sign says which way it mostly winds; one union tells
+    // whether any part winds the other way.
+    const double area = ClipperLib::Area(path);
+    if (area == 0.0) return 0;
     const Paths one{path};
-    const bool negative = !Union(one, ClipperLib::pftNegative).empty();
-    const bool positive = !Union(one, ClipperLib::pftPositive).empty();
-    return positive == negative ? 0 : (positive ? 1 : -1);
+    if (!Union(one, area > 0 ? ClipperLib::pftNegative : ClipperLib::pftPositive).empty()) return 0;
+    return area > 0 ? 1 : -1;
 }
 
 Paths TreeUnion(const Paths& paths) {
