@@ -39,7 +39,8 @@ namespace rimtext {
 namespace {
 
 constexpr char kNoHostHint[] =
-    "ホスト CAD がないときは, 「DXFOUT」にチェックを入れると袋文字を DXF ファイルに書き出せます.";
+    "ホスト CAD がないときは, 「DXFOUT」にチェックを入れると袋文字を DXF ファイルに書き出せます. "
+    "代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます (README の \"CAD mode and the host CAD\").";
 
 const QString kGothic = QStringLiteral("ＭＳ Ｐゴシック");
 const QString kMincho = QStringLiteral("ＭＳ Ｐ明朝");
@@ -401,7 +402,29 @@ void TForm1::TakeOverFont(const QFont& chosen) {
     ShowFaceName();
 }
 
-void TForm1::Button2Click() { RunCreate(Command::Create); }
+void TForm1::Button2Click() {
+    const CreateResult result = RunCreate(Command::Create);
+    switch (result.end) {
+        case CreateEnd::Written: {
+            std::error_code ignored;
+            if (std::filesystem::exists(result.file, ignored)) ShowMessage(kDxfCreatedMessage);
+            break;
+        }
+        case CreateEnd::NotInserted:
+            ShowMessage(LetteringNotInsertedMessage(result.file, result.forConversion));
+            break;
+        case CreateEnd::HostNotRunning:
+            ShowMessage(HostNotRunningMessage(result.file));
+            break;
+        case CreateEnd::FileMissing:
+            ShowMessage(kDxfFailedMessage);
+            break;
+        case CreateEnd::NothingWritten:
+        case CreateEnd::Cancelled:
+        case CreateEnd::Inserted:
+            break;
+    }
+}
 
 void TForm1::Button3Click() {
     if (services_.convertText) {
@@ -449,6 +472,7 @@ void TForm1::Button3Click() {
         std::optional<PlacementFont> FontForPlacement() override {
             try {
                 const int subdivisions = ParseFieldInteger(form_.Edit5->text().toStdString(), kSubdivisionsLabel);
+                if (subdivisions < 1) return std::nullopt;
                 return PlacementFont{form_.GlyphSourceForRun(), form_.canvasFont_.face, subdivisions};
             } catch (const UserError&) {
                 return std::nullopt;  // the Create command names the box or the face
@@ -461,9 +485,15 @@ void TForm1::Button3Click() {
         TForm1& form_;
     };
     FormSide side(*this);
-    RunTextConversion(state_, services_.host ? *services_.host : notRunningHost_, side, DecimalSeparator());
+    const ConversionOutcome outcome =
+        RunTextConversion(state_, services_.host ? *services_.host : notRunningHost_, side, DecimalSeparator());
+    // A pick the user cancelled needs no word; a host that is not running
+    // or an entity that is no TEXT does.
+    if (outcome.end == ConversionOutcome::End::HostNotRunning || outcome.end == ConversionOutcome::End::NotAText)
+        ShowMessage(ConversionEndMessage(outcome));
 }
 
+// The hidden variant says nothing after its run, whichever way it ends.
 void TForm1::Button4Click() { RunCreate(Command::HiddenCreate); }
 
 void TForm1::CheckBox1Click() {
@@ -559,8 +589,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::RunCreate(Command command) {
-    if (busy_) return;
+CreateResult TForm1::RunCreate(Command command) {
+    if (busy_) return CreateResult{};
     const CreateFields fields = Fields();
     const NumberFormat format{DecimalSeparator()};
     GlyphSource& glyphs = GlyphSourceForRun();
@@ -574,11 +604,8 @@ void TForm1::RunCreate(Command command) {
     environment.codePage = &ShiftJis();
     environment.lockCadFile = TakeExclusiveFileLock;
     BusyScope busy(*this, busy_);
-    if (command == Command::Create) {
-        RunCreateCommand(state_, fields, format, environment);
-    } else {
-        RunHiddenCreateCommand(state_, fields, format, environment);
-    }
+    if (command == Command::Create) return RunCreateCommand(state_, fields, format, environment);
+    return RunHiddenCreateCommand(state_, fields, format, environment);
 }
 
 std::optional<std::filesystem::path> TForm1::ChooseDxfFile(const std::u16string& presetName) {

@@ -148,7 +148,7 @@ private:
     void ShowFaceName();
     // Runs a handler's body; an error that escapes it goes to the error box.
     void Guarded(const std::function<void()>& body);
-    void RunCreate(Command command);
+    CreateResult RunCreate(Command command);
     GlyphSource& GlyphSourceForRun();
 
     FormServices services_;

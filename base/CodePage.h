@@ -23,6 +23,9 @@ public:
     virtual std::optional<std::u16string> Decode(std::string_view bytes) const = 0;
     // Its name as users know it, for messages ("Shift_JIS").
     virtual std::string Name() const = 0;
+    // Its name in a DXF file's $DWGCODEPAGE ("ANSI_932"), which tells a
+    // reader how to read text that is not ASCII; by default its name.
+    virtual std::string DxfName() const { return Name(); }
 };
 
 // ASCII: bytes and characters below 0x80 only. What a caller that knows no

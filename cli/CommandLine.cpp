@@ -59,8 +59,9 @@ std::size_t CharacterSteps(const std::u16string& text) {
     return steps;
 }
 
-void RunCreate(rimtext::RimtextState& state, const rimtext::CreateFields& fields, const rimtext::GlyphFontChoice& font,
-               rimtext::HostConnector& host, CommandLineUi& ui, const Options& options) {
+rimtext::CreateResult RunCreate(rimtext::RimtextState& state, const rimtext::CreateFields& fields,
+                                const rimtext::GlyphFontChoice& font, rimtext::HostConnector& host, CommandLineUi& ui,
+                                const Options& options) {
     rimtext::FreeTypeGlyphSource glyphs(font);
     std::vector<char32_t> missing;
     AddMissingCharacters(glyphs, fields.text, missing);
@@ -86,7 +87,33 @@ void RunCreate(rimtext::RimtextState& state, const rimtext::CreateFields& fields
     } else {
         environment.openOutput = rimtext::OpenOutputFile;
     }
-    rimtext::RunCreateCommand(state, fields, rimtext::NumberFormat{U'.'}, environment);
+    return rimtext::RunCreateCommand(state, fields, rimtext::NumberFormat{U'.'}, environment);
+}
+
+int ReportCreateResult(const rimtext::CreateResult& result) {
+    using rimtext::CreateEnd;
+    switch (result.end) {
+        case CreateEnd::Written:
+        case CreateEnd::Inserted:
+            return 0;
+        case CreateEnd::NothingWritten:
+            std::cerr << "rimtext-cli: 文字が空白だけなので, 何も書いていません\n";
+            return kExitBadInput;
+        case CreateEnd::Cancelled:  // the command line answers every dialog
+            std::cerr << "rimtext-cli: 書き出すファイルが選ばれなかったので, 何も書いていません\n";
+            return kExitBadInput;
+        case CreateEnd::NotInserted:
+            std::cerr << "rimtext-cli: " << rimtext::LetteringNotInsertedMessage(result.file, result.forConversion)
+                      << "\n";
+            return kExitNotInserted;
+        case CreateEnd::HostNotRunning:
+            std::cerr << "rimtext-cli: " << rimtext::HostNotRunningMessage(result.file) << "\n";
+            return kExitNotInserted;
+        case CreateEnd::FileMissing:
+            std::cerr << "rimtext-cli: " << rimtext::kDxfFailedMessage << "(" << result.file.string() << ")\n";
+            return kExitBadInput;
+    }
+    return kExitBadInput;
 }
 
 bool AnswerYesNo(const std::string& message, const std::string& answer) {

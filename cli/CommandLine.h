@@ -41,6 +41,9 @@ struct Options {
 };
 
 constexpr int kExitBadInput = 1;
+// CAD mode wrote its file, but the lettering is not in the host's drawing
+// (no host running, or the host cancelled the insertion).
+constexpr int kExitNotInserted = 3;
 
 // The message of an error that ended the run, and the exit status for it.
 int Failed(const std::exception& error);
@@ -114,19 +117,10 @@ public:
             progress_.Step();
         }
     }
-    // DXF mode's "created" note is implied by the exit code. Every other
-    // note tells of lettering that did not arrive (CAD mode's missing file,
-    // a TEXT kept because its insertion was cancelled): the run fails.
-    void ShowMessage(const std::string& message) override {
-        if (message == rimtext::kDxfCreatedMessage) return;
-        std::cerr << "rimtext-cli: " << message << "\n";
-        failed_ = true;
-    }
-    bool Failed() const { return failed_; }
+    void ShowMessage(const std::string& message) override { std::cerr << "rimtext-cli: " << message << "\n"; }
 
 private:
     std::filesystem::path output_;
-    bool failed_ = false;
     TerminalProgress progress_;
     std::size_t characters_ = 0;
     bool started_ = false;
@@ -142,8 +136,12 @@ void WarnMissingCharacters(const FreeTypeGlyphSource& glyphs, const std::string&
 // One Create command in the face chosen, with the platform's side of the
 // environment: the one place a run is put together, whether the text comes
 // from the command line or from a converted TEXT.
-void RunCreate(RimtextState& state, const CreateFields& fields, const GlyphFontChoice& font, HostConnector& host,
-               CommandLineUi& ui, const Options& options);
+CreateResult RunCreate(RimtextState& state, const CreateFields& fields, const GlyphFontChoice& font,
+                       HostConnector& host, CommandLineUi& ui, const Options& options);
+
+// How a run that wrote its file ended, on standard error, and the exit
+// status for it: 0 for a file written or lettering inserted.
+int ReportCreateResult(const CreateResult& result);
 
 // The shape-font question on the terminal, unless --answer gave it.
 bool AnswerYesNo(const std::string& message, const std::string& answer);

@@ -26,6 +26,7 @@ public:
         int subdivisions = 0;
         try {
             subdivisions = rimtext::ParseFieldInteger(fields_.subdivisions, rimtext::kSubdivisionsLabel);
+            if (subdivisions < 1) return std::nullopt;
             placementGlyphs_ = std::make_unique<rimtext::FreeTypeGlyphSource>(font_);
         } catch (const rimtext::UserError&) {
             return std::nullopt;  // the Create command names the box or the face
@@ -35,9 +36,10 @@ public:
     const rimtext::CodePage* SystemCodePage() override { return &rimtext::ShiftJis(); }
     void RunCreateCommand() override {
         created_ = true;
-        RunCreate(state_, fields_, font_, host_, ui_, options_);
+        result_ = RunCreate(state_, fields_, font_, host_, ui_, options_);
     }
     bool Created() const { return created_; }
+    const rimtext::CreateResult& Result() const { return result_; }
 
 private:
     rimtext::RimtextState& state_;
@@ -46,6 +48,7 @@ private:
     const Options& options_;
     bool created_ = false;
     std::unique_ptr<rimtext::FreeTypeGlyphSource> placementGlyphs_;
+    rimtext::CreateResult result_;
 };
 
 // What the conversion put into the boxes, for scripts: on standard output,
@@ -63,25 +66,10 @@ void PrintConversion(std::ostream& out, const rimtext::RimtextState& state, cons
         << "layer=" << rimtext::Utf16ToUtf8(state.LayerName) << "\n";
 }
 
-// The window ends a conversion that converts nothing quietly; on the
-// command line the user hears why in one line.
+// A conversion that converts nothing: the user hears why in one line.
 void ReportOutcome(const rimtext::ConversionOutcome& outcome) {
-    using End = rimtext::ConversionOutcome::End;
-    switch (outcome.end) {
-        case End::HostNotRunning:
-            std::cerr << "rimtext-cli: ホスト CAD が起動していないので, 何も変換しませんでした\n";
-            break;
-        case End::NothingPicked:
-            std::cerr << "rimtext-cli: 図形が選ばれなかったので, 何も変換しませんでした\n";
-            break;
-        case End::NotAText:
-            std::cerr << "rimtext-cli: 選ばれた図形は TEXT ではありません ("
-                      << rimtext::Utf16ToUtf8(outcome.className) << "). 何も変換しませんでした\n";
-            break;
-        case End::Declined:
-        case End::Converted:
-            break;
-    }
+    const std::string message = rimtext::ConversionEndMessage(outcome);
+    if (!message.empty()) std::cerr << "rimtext-cli: " << message << "\n";
 }
 
 }  // namespace
@@ -98,17 +86,13 @@ int RunText(const Options& options) {
         rimtext::RimtextState state;
         state.DxfMode = !options.cad;
         state.CadMode = options.cad;
-        RunCreate(state, fields, options.font, host, ui, options);
-        if (!state.Building) {
-            std::cerr << "rimtext-cli: 文字が空白だけなので, 何も書いていません\n";
-            return kExitBadInput;
-        }
-        if (options.cad) std::cout << state.DxfFileName.string() << "\n";
-        if (ui.Failed()) return kExitBadInput;
+        const rimtext::CreateResult result = RunCreate(state, fields, options.font, host, ui, options);
+        // CAD mode names its file for scripts, inserted or not.
+        if (options.cad && !result.file.empty()) std::cout << result.file.string() << "\n";
+        return ReportCreateResult(result);
     } catch (const std::exception& error) {
         return Failed(error);
     }
-    return 0;
 }
 
 // --convert: the TEXT conversion, in CAD mode or (with -o) in DXF mode.
@@ -125,7 +109,9 @@ int RunConversion(const Options& options) {
         const rimtext::ConversionOutcome outcome = rimtext::RunTextConversion(state, host, window);
         PrintConversion(options.output == "-" ? std::cerr : std::cout, state, fields, font, window.Created());
         ReportOutcome(outcome);
-        if (ui.Failed()) return kExitBadInput;
+        // A TEXT of blanks converts to nothing, as the window's does.
+        if (window.Created() && window.Result().end != rimtext::CreateEnd::NothingWritten)
+            return ReportCreateResult(window.Result());
     } catch (const std::exception& error) {
         return Failed(error);
     }

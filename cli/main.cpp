@@ -6,8 +6,11 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "base/Utf.h"
 #include "cli/CommandLine.h"
 #include "platform/FontResolver.h"
 
@@ -37,17 +40,78 @@ int ListFonts() {
     return 0;
 }
 
-// CLI11's own complaints, in the tool's language.
+// CLI11's own complaints, in the tool's language. Its texts are
+// "NAME: detail" with an English detail; the tool keeps the name.
 std::string UsageMessage(const CLI::Error& error) {
     const std::string what = error.what();
     const std::size_t colon = what.find(": ");
+    const std::string name = colon == std::string::npos ? std::string() : what.substr(0, colon);
     const std::string detail = colon == std::string::npos ? what : what.substr(colon + 2);
     if (dynamic_cast<const CLI::ExtrasError*>(&error)) return "知らない引数があります: " + detail;
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) return "値の数が合いません: " + detail;
-    if (dynamic_cast<const CLI::ValidationError*>(&error)) return "使えない値です: " + detail;
-    if (dynamic_cast<const CLI::ConversionError*>(&error)) return "値を読めません: " + detail;
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        if (detail.find("At Most") != std::string::npos) return name + " は 1 回だけ指定できます";
+        if (detail.find("missing") != std::string::npos) return name + " の値がありません";
+        return name + " の値の数が合いません";
+    }
+    // Our validators say what is wrong in Japanese already.
+    if (dynamic_cast<const CLI::ValidationError*>(&error)) return what;
+    if (dynamic_cast<const CLI::ConversionError*>(&error)) return name + " の値を読めません";
     return "コマンドラインを読めません (" + what + ")";
 }
+
+// One of `values`: the value as given, or in their case when `ignoreCase`.
+CLI::Validator OneOf(std::vector<std::string> values, bool ignoreCase) {
+    std::string list;
+    for (const std::string& value : values) list += (list.empty() ? "" : " または ") + value;
+    return CLI::Validator(
+        [values, ignoreCase, list](std::string& given) -> std::string {
+            for (const std::string& value : values) {
+                const bool same = ignoreCase ? CLI::detail::to_lower(given) == value : given == value;
+                if (same) {
+                    given = value;
+                    return {};
+                }
+            }
+            return "'" + given + "' は使えません (" + list + ")";
+        },
+        "");
+}
+
+// Columns as the terminal shows them: kana, kanji and full-width forms take
+// two, half-width kana one. CLI11 pads by bytes, which sets every
+// description after a Japanese name too far to the right.
+std::size_t DisplayWidth(const std::string& text) {
+    std::size_t width = 0;
+    for (const char32_t code : rimtext::Utf16ToUtf32(rimtext::Utf8ToUtf16(text))) {
+        const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0x303E) ||
+                          (code >= 0x3041 && code <= 0x33FF) || (code >= 0x3400 && code <= 0x4DBF) ||
+                          (code >= 0x4E00 && code <= 0x9FFF) || (code >= 0xA000 && code <= 0xA4CF) ||
+                          (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                          (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                          (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x20000 && code <= 0x3FFFD);
+        width += wide ? 2 : 1;
+    }
+    return width;
+}
+
+class JapaneseFormatter final : public CLI::Formatter {
+public:
+    std::string make_option(const CLI::Option* option, bool positional) const override {
+        const std::string name = "  " + make_option_name(option, positional) + make_option_opts(option);
+        const std::string description = make_option_desc(option);
+        const std::string indent(column_width_, ' ');
+        std::string out = name;
+        if (!description.empty()) {
+            const std::size_t shown = DisplayWidth(name);
+            out += shown >= column_width_ ? "\n" + indent : std::string(column_width_ - shown, ' ');
+            for (const char c : description) {
+                out.push_back(c);
+                if (c == '\n') out += indent;
+            }
+        }
+        return out + "\n";
+    }
+};
 
 int UsageError(const std::string& message) {
     std::cerr << "rimtext-cli: " << message << "\nrimtext-cli: 使い方は rimtext-cli --help で見られます\n";
@@ -71,6 +135,7 @@ int main(int argc, char** argv) {
     app.option_defaults()->group("オプション");
     app.set_version_flag("--version", "rimtext-cli " RIMTEXT_VERSION, "版を表示して終わります");
     app.set_help_flag("-h,--help", "この使い方を表示して終わります");
+    app.formatter(std::make_shared<JapaneseFormatter>());
     app.get_formatter()->label("Usage", "使い方");
     app.get_formatter()->label("Positionals", "引数");
     app.get_formatter()->label("Options", "オプション");
@@ -85,19 +150,19 @@ int main(int argc, char** argv) {
                    "書き出すファイル (名前が .svg で終われば SVG, ほかは DXF). - なら標準出力")
         ->type_name("ファイル");
     app.add_option("--format", options.format, "-o のファイル形式 (dxf または svg). 標準出力に SVG を書くときに")
-        ->check(CLI::IsMember({"dxf", "svg"}, CLI::ignore_case).description(""))
+        ->check(OneOf({"dxf", "svg"}, true))
         ->type_name("dxf|svg");
-    app.add_option("--height", fields.height, "文字高さ (\"A\" の高さ). マイナスで上下逆")->capture_default_str()->type_name("数");
-    app.add_option("--width", fields.widthFactor, "横幅係数. マイナスで左右逆")->capture_default_str()->type_name("数");
+    app.add_option("--height", fields.height, "文字高さ: 基準線から \"A\" の上端までの高さ (漢字はこれより高くなります). 0 以外, マイナスで上下逆")->capture_default_str()->type_name("数");
+    app.add_option("--width", fields.widthFactor, "横幅係数 (0 以外). マイナスで左右逆")->capture_default_str()->type_name("数");
     app.add_option("--oblique", fields.oblique, "傾斜角度 (度)")->capture_default_str()->type_name("数");
-    app.add_option("--subdivisions", fields.subdivisions, "曲線分割数 (曲線 1 区間あたりの点の数)")
+    app.add_option("--subdivisions", fields.subdivisions, "曲線分割数 (曲線 1 区間あたりの点の数, 1 以上)")
         ->capture_default_str()
         ->type_name("数");
     CLI::Option* fontOption = app.add_option("--font", options.font.face, "フォント名 (--list-fonts で一覧)")->capture_default_str()->type_name("フォント名");
     app.add_flag("--bold", options.font.bold, "太字");
     app.add_flag("--italic", options.font.italic, "斜体");
     app.add_flag("--hatch", fields.hatch, "文字の中を水平なハッチング線で埋めます");
-    app.add_option("--pitch", fields.pitch, "ハッチング線の間隔")->capture_default_str()->type_name("数");
+    app.add_option("--pitch", fields.pitch, "ハッチング線の間隔 (0 以外)")->capture_default_str()->type_name("数");
     app.add_flag("--no-outline", fields.noOutline, "輪郭線を描きません (--hatch を含みます)");
     app.add_flag("--keep-overlaps", fields.keepOverlaps,
                  "重なった輪郭を合わせずに, 読んだとおり 1 本ずつ描きます");
@@ -113,7 +178,7 @@ int main(int argc, char** argv) {
         ->type_name("図面");
     app.add_option("--answer", options.answer,
                    "--convert, --convert-all の SHX フォントの問いへの答え (yes または no)")
-        ->check(CLI::IsMember({"yes", "no"}).description(""))
+        ->check(OneOf({"yes", "no"}, false))
         ->type_name("yes|no");
 
     try {
@@ -149,12 +214,12 @@ int main(int argc, char** argv) {
         if (!options.text.empty()) return UsageError("--convert の文字はホスト CAD で選ぶ TEXT から取ります");
         return rimtext::cli::RunConversion(options);
     }
-    if (!options.cad) {
-        if (options.text.empty() && options.output.empty()) {
-            std::cerr << app.help();
-            return 2;
-        }
-        if (options.output.empty()) return UsageError("書き出すファイルを -o FILE で指定してください");
+    if (!options.cad && options.text.empty() && options.output.empty() && app.count("TEXT") == 0) {
+        std::cerr << app.help();
+        return 2;
     }
+    // A text given but blank is the user's input, not the command line's.
+    if (app.count("TEXT") == 0) return UsageError("袋文字にする文字 (TEXT) を指定してください");
+    if (!options.cad && options.output.empty()) return UsageError("書き出すファイルを -o FILE で指定してください");
     return rimtext::cli::RunText(options);
 }

@@ -126,6 +126,23 @@ void FillNumberBoxes(ConversionWindow& window, const PickedText& picked, char32_
 
 }  // namespace
 
+std::string ConversionEndMessage(const ConversionOutcome& outcome) {
+    using End = ConversionOutcome::End;
+    switch (outcome.end) {
+        case End::HostNotRunning:
+            return "ホスト CAD が起動していないので, 何も変換しませんでした";
+        case End::NothingPicked:
+            return "図形が選ばれなかったので, 何も変換しませんでした";
+        case End::NotAText:
+            return "選ばれた図形は TEXT ではありません (" + Utf16ToUtf8(outcome.className) +
+                   "). 何も変換しませんでした";
+        case End::Declined:
+        case End::Converted:
+            break;
+    }
+    return {};
+}
+
 std::string FormatBoxNumber(double value, int decimals, char32_t decimalSeparator) {
     // std::to_chars rounds as "%.*f" does but never follows the C locale,
     // which the window's toolkit sets from the user's environment.

@@ -77,6 +77,10 @@ struct ConversionOutcome {
     std::u16string className;
 };
 
+// What to tell the user of a conversion that converted nothing; empty for
+// one that ran the Create command or was declined.
+std::string ConversionEndMessage(const ConversionOutcome& outcome);
+
 // Button3Click. `decimalSeparator` is the one the boxes are parsed with.
 // Host errors (other than during the pick) and errors of the Create command
 // propagate; the main window is restored on every path once it was

@@ -186,12 +186,17 @@ std::string FormatDxfReal(double value) {
     return std::string(buffer, FormatDxfReal(value, buffer));
 }
 
-void AppendDxfStart(DxfDocument& dxf, DxfVersionVariable variable) {
+void AppendDxfStart(DxfDocument& dxf, DxfVersionVariable variable, std::string_view codePage) {
     std::string header =
         "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n";
     header += variable == DxfVersionVariable::AcadVer ? "$ACADVER" : "$IJcadVER";
+    header += "\r\n  1\r\nAC1009";
+    if (!codePage.empty()) {
+        header += "\r\n  9\r\n$DWGCODEPAGE\r\n  3\r\n";
+        header += codePage;
+    }
     header +=
-        "\r\n  1\r\nAC1009\r\n  0\r\nENDSEC\r\n"
+        "\r\n  0\r\nENDSEC\r\n"
         "  0\r\nSECTION\r\n  2\r\nTABLES\r\n  0\r\nENDSEC\r\n"
         "  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n  0\r\nENDSEC";
     dxf.Add(header);

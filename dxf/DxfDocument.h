@@ -81,8 +81,11 @@ std::string FormatDxfReal(double value);
 enum class DxfVersionVariable { AcadVer, IJcadVer };
 
 // The frame: header item, ENTITIES opening item, end item. The end item
-// also flushes the document to its output.
-void AppendDxfStart(DxfDocument& dxf, DxfVersionVariable variable = DxfVersionVariable::AcadVer);
+// also flushes the document to its output. A `codePage` (the $DWGCODEPAGE
+// value, "ANSI_932") is written after the version; files whose text is all
+// ASCII leave it out and keep the frame of thirty lines.
+void AppendDxfStart(DxfDocument& dxf, DxfVersionVariable variable = DxfVersionVariable::AcadVer,
+                    std::string_view codePage = {});
 void AppendDxfEnd(DxfDocument& dxf);
 
 // The layer name in the file's code page, for group 8 of every entity.

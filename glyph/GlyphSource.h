@@ -30,8 +30,8 @@ public:
     virtual bool HasCharacter(char32_t /*charCode*/) const { return true; }
 
     // How far the font's descender line lies below the baseline, in the
-    // same units: a CAD aligns a TEXT's bottom there.
-    virtual int GetDescent() = 0;
+    // same units: a CAD aligns a TEXT's bottom there. None by default.
+    virtual int GetDescent() { return 0; }
 };
 
 // The IntelliCAD probe of the glyph routine. Only a desktop that hosts

@@ -15,24 +15,39 @@ namespace {
 // Contact: any two edges that meet, other than neighbours at their shared
 // point. Each contour is cut into chains along which y only rises or only
 // falls; edges of one chain cannot cross, and two chains can meet only
-// where their boxes overlap, along the stretch of y they share, which one
-// merge-like walk covers. A glyph without overlaps costs little more than
-// one pass over its points.
+// where their boxes overlap, along the stretch of y they share. A glyph
+// without overlaps costs little more than one pass over its points, and
+// the first crossing ends the search.
 
 double Cross(const TGlyphPoint& o, const TGlyphPoint& p, const TGlyphPoint& q) {
     return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
 }
 
-// Closed segments that share any point, touching included: only those can
-// make the nonzero and even-odd areas differ, and touching is settled by
-// the exact comparison of the areas.
-bool Meet(const TGlyphPoint& a, const TGlyphPoint& b, const TGlyphPoint& c, const TGlyphPoint& d) {
+// How two closed segments meet. Only a crossing or a shared stretch changes
+// the outline for sure; touching is settled by the exact comparison of the
+// areas.
+enum class Contact { None, Touch, Cross, Shared };
+
+int Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+Contact Classify(const TGlyphPoint& a, const TGlyphPoint& b, const TGlyphPoint& c, const TGlyphPoint& d) {
     if (std::max(a.x, b.x) < std::min(c.x, d.x) || std::max(c.x, d.x) < std::min(a.x, b.x) ||
         std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y))
-        return false;
-    const double d1 = Cross(a, b, c), d2 = Cross(a, b, d);
-    const double d3 = Cross(c, d, a), d4 = Cross(c, d, b);
-    return !((d1 > 0 && d2 > 0) || (d1 < 0 && d2 < 0) || (d3 > 0 && d4 > 0) || (d3 < 0 && d4 < 0));
+        return Contact::None;
+    const int d1 = Sign(Cross(a, b, c)), d2 = Sign(Cross(a, b, d));
+    const int d3 = Sign(Cross(c, d, a)), d4 = Sign(Cross(c, d, b));
+    if ((d1 != 0 && d1 == d2) || (d3 != 0 && d3 == d4)) return Contact::None;
+    if (d1 == -d2 && d1 != 0 && d3 == -d4 && d3 != 0) return Contact::Cross;
+    if (d1 == 0 && d2 == 0 && d3 == 0 && d4 == 0) {
+        // On one line: a stretch of positive length in common, or one point.
+        const bool alongX = std::fabs(b.x - a.x) + std::fabs(d.x - c.x) >= std::fabs(b.y - a.y) + std::fabs(d.y - c.y);
+        const double lowAB = alongX ? std::min(a.x, b.x) : std::min(a.y, b.y);
+        const double highAB = alongX ? std::max(a.x, b.x) : std::max(a.y, b.y);
+        const double lowCD = alongX ? std::min(c.x, d.x) : std::min(c.y, d.y);
+        const double highCD = alongX ? std::max(c.x, d.x) : std::max(c.y, d.y);
+        if (std::min(highAB, highCD) > std::max(lowAB, lowCD)) return Contact::Shared;
+    }
+    return Contact::Touch;
 }
 
 // A run of a contour's edges along which y never turns back, its points
@@ -48,10 +63,15 @@ struct Chain {
 
 class ContactFinder {
 public:
-    bool AnyContact(const GlyphContours& contours) {
+    // Whether the glyph's outline changes under the union for sure: two
+    // edges that cross, or two contours that share a stretch of edge (a
+    // seam a cutter would cut). Otherwise `touching` tells whether any two
+    // edges touch, which leaves the decision to the exact test.
+    bool CrossOrSeam(const GlyphContours& contours, bool& touching) {
         contours_ = &contours;
         chains_.clear();
         points_.clear();
+        touching = false;
         for (std::size_t c = 0; c < contours.Count(); ++c) AddChains(static_cast<std::uint32_t>(c));
         // From the lowest up: a chain meets only those that start below its top.
         std::sort(chains_.begin(), chains_.end(), [](const Chain& a, const Chain& b) { return a.minY < b.minY; });
@@ -62,12 +82,10 @@ public:
                 if (a.maxX < b.minX || b.maxX < a.minX || b.maxY < a.minY) continue;
                 // Chains of one contour that can meet only on a line bounding
                 // both (as neighbours meet at their shared point) cannot cross
-                // there. Two contours that touch count as meeting, so that
-                // the exact test settles them: the nesting test below needs
-                // contours that are apart.
+                // there.
                 const bool onALine = a.maxX == b.minX || b.maxX == a.minX || b.maxY == a.minY || a.maxY == b.minY;
                 if (onALine && a.contour == b.contour) continue;
-                if (ChainsMeet(a, b)) return true;
+                if (ChainsCrossOrShare(a, b, touching)) return true;
             }
         }
         return false;
@@ -174,20 +192,34 @@ private:
         return (ea + 1) % n == eb || (eb + 1) % n == ea;
     }
 
-    // Walks both chains upwards in y over the stretch they share, testing
-    // the edges whose y ranges overlap.
-    bool ChainsMeet(const Chain& a, const Chain& b) const {
+    // Every pair of edges of the two chains whose y ranges overlap: for each
+    // edge of one, the edges of the other from the first that reaches its
+    // bottom to the last that starts below its top (edges along a line of
+    // constant y may follow each other at one height).
+    bool ChainsCrossOrShare(const Chain& a, const Chain& b, bool& touching) const {
         const double from = std::max(a.minY, b.minY);
         const double to = std::min(a.maxY, b.maxY);
         const TGlyphPoint* pa = points_.data() + a.begin;
         const TGlyphPoint* pb = points_.data() + b.begin;
-        std::uint32_t i = FirstReaching(pa, a.count, from), j = FirstReaching(pb, b.count, from);
-        while (pa[i].y <= to && pb[j].y <= to) {
-            if (Meet(pa[i], pa[i + 1], pb[j], pb[j + 1]) && !Neighbours(a, i, b, j)) return true;
-            if (pa[i + 1].y < pb[j + 1].y || (pa[i + 1].y == pb[j + 1].y && i + 1 < a.count)) {
-                if (++i >= a.count) return false;
-            } else {
-                if (++j >= b.count) return false;
+        for (std::uint32_t i = FirstReaching(pa, a.count, from); i < a.count && pa[i].y <= to; ++i) {
+            for (std::uint32_t j = FirstReaching(pb, b.count, pa[i].y); j < b.count && pb[j].y <= pa[i + 1].y;
+                 ++j) {
+                if (Neighbours(a, i, b, j)) continue;
+                switch (Classify(pa[i], pa[i + 1], pb[j], pb[j + 1])) {
+                    case Contact::None:
+                        break;
+                    case Contact::Touch:
+                        touching = true;
+                        break;
+                    case Contact::Cross:
+                        return true;
+                    case Contact::Shared:
+                        // A contour that runs back along itself (a slit to a
+                        // hole) is left as the font draws it.
+                        if (a.contour != b.contour) return true;
+                        touching = true;
+                        break;
+                }
             }
         }
         return false;
@@ -350,6 +382,83 @@ bool AreasDiffer(const GlyphContours& contours) {
     return std::fabs(nonZero - evenOdd) > tolerance;
 }
 
+// ---------------------------------------------------------------------------
+// Many contours that cross each other (a hostile font's thousands of stars
+// laid over one another) cross in numbers that grow with the square of
+// their count, and one union must find every crossing. Where every contour
+// winds one way only, the nonzero area is the plain union of their areas,
+// which can be joined a few at a time: each partial union is an outline no
+// larger than its pieces' envelope, so only crossings on the way out are
+// ever found. Glyphs of ordinary size take the one union, exactly as
+// always.
+
+constexpr std::size_t kTreeUnionContours = 64;
+constexpr std::size_t kTreeLeafContours = 8;
+
+// +1 when the path winds only counter-clockwise round what it encloses,
+// -1 only clockwise, 0 both ways (a bow tie) or not at all.
+int WindingSign(const Path& path) {
+    // The area's sign says which way it mostly winds; one union tells
+    // whether any part winds the other way.
+    const double area = ClipperLib::Area(path);
+    if (area == 0.0) return 0;
+    const Paths one{path};
+    if (!Union(one, area > 0 ? ClipperLib::pftNegative : ClipperLib::pftPositive).empty()) return 0;
+    return area > 0 ? 1 : -1;
+}
+
+Paths TreeUnion(const Paths& paths) {
+    const int sign = WindingSign(paths.front());
+    for (const Path& path : paths)
+        if (sign == 0 || WindingSign(path) != sign) return Union(paths, ClipperLib::pftNonZero);
+
+    // Neighbours in the plane go into the same partial unions.
+    struct Placed {
+        cInt x;
+        cInt y;
+        std::size_t index;
+    };
+    std::vector<Placed> order;
+    order.reserve(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        cInt minX = paths[i][0].X, maxX = minX, minY = paths[i][0].Y, maxY = minY;
+        for (const IntPoint& p : paths[i]) {
+            minX = std::min(minX, p.X);
+            maxX = std::max(maxX, p.X);
+            minY = std::min(minY, p.Y);
+            maxY = std::max(maxY, p.Y);
+        }
+        order.push_back({minX / 2 + maxX / 2, minY / 2 + maxY / 2, i});
+    }
+    std::sort(order.begin(), order.end(),
+              [](const Placed& a, const Placed& b) { return a.x != b.x ? a.x < b.x : (a.y != b.y ? a.y < b.y : a.index < b.index); });
+
+    // Clipper's solutions wind counter-clockwise round what they fill, so
+    // partial unions of clockwise contours join as they are.
+    const ClipperLib::PolyFillType fill = sign > 0 ? ClipperLib::pftPositive : ClipperLib::pftNegative;
+    std::vector<Paths> level;
+    for (std::size_t at = 0; at < order.size(); at += kTreeLeafContours) {
+        Paths leaf;
+        for (std::size_t k = at; k < std::min(order.size(), at + kTreeLeafContours); ++k)
+            leaf.push_back(paths[order[k].index]);
+        level.push_back(Union(leaf, fill));
+    }
+    while (level.size() > 1) {
+        std::vector<Paths> next;
+        for (std::size_t k = 0; k < level.size(); k += 2) {
+            if (k + 1 == level.size()) {
+                next.push_back(std::move(level[k]));
+                continue;
+            }
+            Paths pair = std::move(level[k]);
+            pair.insert(pair.end(), level[k + 1].begin(), level[k + 1].end());
+            next.push_back(Union(pair, ClipperLib::pftNonZero));
+        }
+        level = std::move(next);
+    }
+    return level.front();
+}
+
 // Rotates the path to start at its lowest, then leftmost point.
 void StartAtLowest(Path& path) {
     const auto lowest = std::min_element(path.begin(), path.end(), [](const IntPoint& a, const IntPoint& b) {
@@ -362,7 +471,12 @@ void StartAtLowest(Path& path) {
 
 bool HasOverlaps(const GlyphContours& contours) {
     thread_local ContactFinder finder;
-    if (finder.AnyContact(contours)) return AreasDiffer(contours);
+    bool touching = false;
+    if (finder.CrossOrSeam(contours, touching)) return true;
+    // Contours that only touch bound the same area under both rules unless
+    // one lies in another of the same direction, which the exact test sees
+    // whether or not they touch.
+    if (touching) return AreasDiffer(contours);
     return NestedSameWay(contours);
 }
 
@@ -375,7 +489,7 @@ GlyphContours UnionOfContours(const GlyphContours& contours) {
         const double area = ClipperLib::Area(path);
         if (std::fabs(area) > std::fabs(largest)) largest = area;
     }
-    Paths solution = Union(paths, ClipperLib::pftNonZero);
+    Paths solution = paths.size() > kTreeUnionContours ? TreeUnion(paths) : Union(paths, ClipperLib::pftNonZero);
     // Clipper gives outer contours a positive area and holes a negative one.
     if (largest < 0) ClipperLib::ReversePaths(solution);
     for (Path& path : solution) StartAtLowest(path);

@@ -40,10 +40,13 @@ private:
     std::vector<std::size_t> ends_;
 };
 
-// Whether the area the contours fill under the nonzero rule differs from
-// the even-odd one: contours that overlap, a contour that crosses itself,
-// or one nested in another of the same direction. Contours that only
-// touch, and holes drawn against their outer contour, do not count.
+// Whether the glyph must be written as the union of its contours: the area
+// they fill under the nonzero rule differs from the even-odd one (contours
+// that overlap, one nested in another of the same direction), or edges
+// cross (a bow tie, contours drawn opposite ways across each other), or two
+// contours share a stretch of edge (an ogonek drawn against its letter),
+// all of which a cutter would cut. Contours that only touch at points, and
+// holes that keep inside their outer contour, do not count.
 bool HasOverlaps(const GlyphContours& contours);
 
 // The outline of the union of the contours under the nonzero rule: outer

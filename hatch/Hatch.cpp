@@ -430,7 +430,11 @@ void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, std::span<const TG
     std::vector<std::uint32_t>& order = hits.order_;
     OrderByLine(crossings.size(), [&](std::size_t k) { return crossings[k].no; }, order, hits.counts_);
     std::vector<const EdgeCrossing*>& line = hits.line_;
-    hits.entries_.reserve(hits.entries_.size() + crossings.size());
+    // Room for this contour's entries, grown by half at least: reserving
+    // just enough for each contour would copy every entry once per contour.
+    std::vector<TKpPos>& entries = hits.entries_;
+    if (entries.size() + crossings.size() > entries.capacity())
+        entries.reserve(std::max(entries.size() + crossings.size(), entries.capacity() + entries.capacity() / 2));
     for (std::size_t i = 0; i < order.size();) {
         const std::int32_t no = crossings[order[i]].no;
         line.clear();

@@ -122,9 +122,14 @@ std::filesystem::path CadFileLockPath(const std::filesystem::path& cadFile) {
     return lockFile;
 }
 
-std::string LetteringNotInsertedMessage(const std::filesystem::path& cadFile) {
-    return "袋文字が図面に入りませんでした (ホスト CAD が " + cadFile.string() +
-           " を挿入しませんでした). 元の TEXT は消さずに残しました. ";
+std::string LetteringNotInsertedMessage(const std::filesystem::path& cadFile, bool textKept) {
+    return "袋文字が図面に入りませんでした (ホスト CAD が " + cadFile.string() + " を挿入しませんでした). " +
+           (textKept ? "元の TEXT は消さずに残しました. " : "");
+}
+
+std::string HostNotRunningMessage(const std::filesystem::path& cadFile) {
+    return "ホスト CAD が起動していないので, 袋文字は図面に入れていません. ファイル " + cadFile.string() +
+           " に書きました. ";
 }
 
 std::optional<std::u16string> ChooseCadLayer(bool fromConversion, HostConnector& host, CadSession& session,
@@ -140,46 +145,51 @@ std::optional<std::u16string> ChooseCadLayer(bool fromConversion, HostConnector&
     return StripLayerQuotes(session.document->GetVariable(u"CLAYER"));
 }
 
-void InsertIntoCad(const std::filesystem::path& cadFile, const std::optional<ConversionPlacement>& conversion,
-                   HostConnector& host, CadSession& session, HostUi& ui) {
-    if (!host.IsCadRunning()) return;
+CreateResult InsertIntoCad(const std::filesystem::path& cadFile, const std::optional<ConversionPlacement>& conversion,
+                           HostConnector& host, CadSession& session, HostUi& ui) {
+    CreateResult result{CreateEnd::HostNotRunning, cadFile, conversion.has_value()};
+    if (!host.IsCadRunning()) return result;
     std::error_code ignored;
     if (!std::filesystem::exists(cadFile, ignored)) {
-        ui.ShowMessage(kDxfFailedMessage);
-        return;
+        result.end = CreateEnd::FileMissing;
+        return result;
     }
     const std::u16string path = Utf8ToUtf16(cadFile.string());
     CheckHostCommandPath(path);
+    // The host may cancel the insertion (the user pressed Escape, a file it
+    // cannot read, a layer name it refuses) and still report itself idle:
+    // only a model space that grew shows that the lettering is there.
     if (!conversion) {
         ui.MinimizeMainWindow();
         // A failing host must not leave the user without the window.
         ScopeExit restore([&ui] { ui.RestoreMainWindow(); });
         session.Obtain(host);
         ui.BringWindowToForeground(session.application->MainWindowHandle());
+        const std::int32_t entitiesBefore = session.document->ModelSpaceCount();
         session.application->SendCommand(InteractiveInsertCommand(path));
         WaitUntilIdle(*session.application, ui);
-        return;
+        result.end = session.document->ModelSpaceCount() > entitiesBefore ? CreateEnd::Inserted : CreateEnd::NotInserted;
+        return result;
     }
     // The conversion minimised the window and restores it itself.
     session.Obtain(host);
     ui.BringWindowToForeground(session.application->MainWindowHandle());
-    // The host may cancel the insertion (a file it cannot read, a layer name
-    // it refuses) and still report itself idle: only a model space that grew
-    // shows that the lettering is there to replace the TEXT.
     const std::int32_t entitiesBefore = session.document->ModelSpaceCount();
     session.application->SendCommand(ConversionInsertCommand(path, conversion->insertX, conversion->insertY,
                                                              conversion->rotationDegrees));
     WaitUntilIdle(*session.application, ui);
     if (session.document->ModelSpaceCount() <= entitiesBefore) {
-        ui.ShowMessage(LetteringNotInsertedMessage(cadFile));
-        return;
+        result.end = CreateEnd::NotInserted;
+        return result;
     }
+    result.end = CreateEnd::Inserted;
     try {
         if (auto object = session.document->ObjectForId(conversion->objectId)) object->AsEntity()->Erase();
     } catch (const std::exception&) {
         // The TEXT may already be gone or locked; the lettering is in place
         // either way.
     }
+    return result;
 }
 
 }  // namespace rimtext

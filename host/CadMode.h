@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "host/CreateResult.h"
 #include "host/HostCad.h"
 
 namespace rimtext {
@@ -17,7 +18,8 @@ namespace rimtext {
 class HostUi {
 public:
     virtual ~HostUi() = default;
-    // A message box captioned "Rimtext" without icon (UTF-8).
+    // A message box captioned "Rimtext" without icon (UTF-8), for the
+    // caller's own messages: the commands report through their results.
     virtual void ShowMessage(const std::string& message) = 0;
     virtual void MinimizeMainWindow() {}
     virtual void RestoreMainWindow() {}
@@ -57,9 +59,13 @@ std::filesystem::path CadModeDxfPath(const std::filesystem::path& executablePath
 // The lock file beside the CAD-mode file: "rimtext.dxf.lock".
 std::filesystem::path CadFileLockPath(const std::filesystem::path& cadFile);
 
-// Told to the user when a conversion's lettering never reached the drawing
-// (the host cancelled the insertion): the TEXT stays.
-std::string LetteringNotInsertedMessage(const std::filesystem::path& cadFile);
+// Told to the user when the lettering never reached the drawing (the host
+// cancelled the insertion); a conversion's TEXT then stays.
+std::string LetteringNotInsertedMessage(const std::filesystem::path& cadFile, bool textKept = true);
+
+// Told to the user when CAD mode found no host running: the file is there
+// to be inserted later.
+std::string HostNotRunningMessage(const std::filesystem::path& cadFile);
 
 // The CAD-mode choice: takes the turn on `cadFile` (when `lockTaker` is
 // given) and returns the layer to write on: the host's current layer, "0"
@@ -78,8 +84,10 @@ struct ConversionPlacement {
 
 // Has the running host insert `cadFile`: interactively, or for a conversion
 // at its TEXT's place, erasing the TEXT once the lettering has arrived.
-void InsertIntoCad(const std::filesystem::path& cadFile, const std::optional<ConversionPlacement>& conversion,
-                   HostConnector& host, CadSession& session, HostUi& ui);
+// Either way the lettering counts as arrived only when the host's model
+// space has grown by it. Says nothing itself: the result tells the caller.
+CreateResult InsertIntoCad(const std::filesystem::path& cadFile, const std::optional<ConversionPlacement>& conversion,
+                           HostConnector& host, CadSession& session, HostUi& ui);
 
 // A layer name as the host reports it: a name that holds a double quote
 // anywhere loses its first and last character.

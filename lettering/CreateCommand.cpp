@@ -48,10 +48,30 @@ HatchGrid RunHatchGrid(const CreateFields& fields, const NumberFormat& format,
     return grid;
 }
 
+// Values that parse but leave no lettering: a height or a width factor of 0
+// puts every point of a glyph on one spot or one line, and no points
+// between a curve's ends draws it as straight lines. `height` is the
+// parsed height, NaN when the box was empty.
+void CheckRunParameters(const LetteringRun& run, double height, const CreateFields& fields) {
+    if (height == 0.0)
+        throw UserError(std::string(kHeightLabel) + ": '" + fields.height +
+                        "' では文字が 1 点につぶれます. 0 以外の数を入れてください");
+    if (run.widthFactor == 0.0)
+        throw UserError(std::string(kWidthLabel) + ": '" + fields.widthFactor +
+                        "' では文字が 1 本の線につぶれます. 0 以外の数を入れてください");
+    if (run.subdivisions < 1)
+        throw UserError(std::string(kSubdivisionsLabel) + ": '" + fields.subdivisions +
+                        "' は使えません. 1 以上の整数を入れてください");
+}
+
 // Step 1 of the command: an empty box keeps its start value.
 LetteringRun StandardParameters(const CreateFields& fields, const NumberFormat& format) {
     LetteringRun run;
-    if (!fields.height.empty()) run.scale = ParseFieldReal(fields.height, kHeightLabel, format) / 200.0;
+    double height = std::nan("");
+    if (!fields.height.empty()) {
+        height = ParseFieldReal(fields.height, kHeightLabel, format);
+        run.scale = height / 200.0;
+    }
     if (!fields.widthFactor.empty()) {
         run.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
         if (!(run.scale >= 0.0)) run.widthFactor = -run.widthFactor;
@@ -60,6 +80,7 @@ LetteringRun StandardParameters(const CreateFields& fields, const NumberFormat& 
         run.oblique = ObliqueFactor(ParseFieldReal(fields.oblique, kObliqueLabel, format));
     if (!fields.subdivisions.empty())
         run.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
+    CheckRunParameters(run, height, fields);
     return run;
 }
 
@@ -68,10 +89,12 @@ LetteringRun StandardParameters(const CreateFields& fields, const NumberFormat& 
 LetteringRun HiddenParameters(const CreateFields& fields, const NumberFormat& format) {
     LetteringRun run;
     run.scaleByCapitalA = false;
-    run.scale = ParseFieldReal(fields.height, kHeightLabel, format) / 137.5;
+    const double height = ParseFieldReal(fields.height, kHeightLabel, format);
+    run.scale = height / 137.5;
     run.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
     run.oblique = ObliqueFactor(ParseFieldReal(fields.oblique, kObliqueLabel, format));
     run.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
+    CheckRunParameters(run, height, fields);
     return run;
 }
 
@@ -147,8 +170,12 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
         const std::string layer = DxfLayerName(state.LayerName, *environment.codePage);
         const std::unique_ptr<DocumentOutput> output = environment.openOutput(state.DxfFileName);
         DxfDocument dxf(*output);
+        // A layer name in Shift_JIS bytes is read as such only where the
+        // header says so; files of ASCII layers keep their bytes.
+        const bool ascii = std::all_of(layer.begin(), layer.end(), [](char c) { return (c & 0x80) == 0; });
         AppendDxfStart(dxf,
-                       variant == Variant::Standard ? DxfVersionVariable::AcadVer : DxfVersionVariable::IJcadVer);
+                       variant == Variant::Standard ? DxfVersionVariable::AcadVer : DxfVersionVariable::IJcadVer,
+                       ascii ? std::string() : environment.codePage->DxfName());
         DxfRecordWriter writer(dxf, layer);
         LayOutInto(writer, state, fields, environment, run, hatchGrid);
         AppendDxfEnd(dxf);
@@ -160,8 +187,8 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
 
 }  // namespace
 
-void RunCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
-                      CreateEnvironment& environment) {
+CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
+                              CreateEnvironment& environment) {
     ScopeExit clearConversionFlag([&state] {
         state.FromConversion = false;
         state.SourceLettering.reset();
@@ -170,31 +197,29 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
     // A conversion letters the TEXT's exact size, which the boxes round.
     std::optional<SourceLetteringValues> exact;
     if (state.FromConversion) exact = state.SourceLettering;
-    if (exact)
+    if (exact) {
         run = StandardLetteringRun(exact->height, exact->widthFactor, exact->obliqueDegrees, run.subdivisions);
+        CheckRunParameters(run, exact->height, fields);
+    }
     state.Building = false;
-    if (IsBlankText(fields.text)) return;
+    if (IsBlankText(fields.text)) return CreateResult{CreateEnd::NothingWritten, {}, false};
     const HatchGrid hatchGrid = RunHatchGrid(fields, format, exact);
 
     // 5. Output file and layer.
     CadSession session;
     if (state.DxfMode) {
-        if (!ChooseDxfModeFile(state, fields, environment)) return;  // cancelled: no output at all
+        if (!ChooseDxfModeFile(state, fields, environment)) return CreateResult{CreateEnd::Cancelled, {}, false};
     } else {
         ChooseCadModeFile(state, environment, session);
     }
     WriteLettering(state, fields, environment, run, hatchGrid, Variant::Standard);
 
-    if (state.DxfMode) {
-        std::error_code ignored;
-        if (std::filesystem::exists(state.DxfFileName, ignored)) environment.ui.ShowMessage(kDxfCreatedMessage);
-        return;
-    }
+    if (state.DxfMode) return CreateResult{CreateEnd::Written, state.DxfFileName, false};
     std::optional<ConversionPlacement> conversion;
     if (state.FromConversion)
         conversion = ConversionPlacement{state.SourceInsertX, state.SourceInsertY, state.SourceRotation,
                                          state.SourceObjectId};
-    InsertIntoCad(state.DxfFileName, conversion, environment.host, session, environment.ui);
+    return InsertIntoCad(state.DxfFileName, conversion, environment.host, session, environment.ui);
 }
 
 std::optional<LetteringValues> ReadCreateFields(const CreateFields& fields, const NumberFormat& format) {
@@ -203,6 +228,7 @@ std::optional<LetteringValues> ReadCreateFields(const CreateFields& fields, cons
     if (!fields.widthFactor.empty()) values.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
     if (!fields.oblique.empty()) values.obliqueDegrees = ParseFieldReal(fields.oblique, kObliqueLabel, format);
     if (!fields.subdivisions.empty()) values.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
+    StandardParameters(fields, format);  // the same checks, in the same order
     if (IsBlankText(fields.text)) return std::nullopt;
     // Neither outline nor hatching: the command's document has no entity.
     if (fields.noOutline && !fields.hatch) return std::nullopt;
@@ -216,18 +242,20 @@ std::optional<LetteringValues> ReadCreateFields(const CreateFields& fields, cons
     return values;
 }
 
-void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
-                            const NumberFormat& format, CreateEnvironment& environment) {
+CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
+                                    const NumberFormat& format, CreateEnvironment& environment) {
     ScopeExit clearConversionFlag([&state] {
         state.FromConversion = false;
         state.SourceLettering.reset();
     });
     const LetteringRun run = HiddenParameters(fields, format);
-    if (!state.DxfMode) return;
-    if (fields.text.empty()) return;  // a text of blanks passes and yields no entities
+    if (!state.DxfMode) return CreateResult{CreateEnd::NothingWritten, {}, false};
+    // A text of blanks passes and yields no entities.
+    if (fields.text.empty()) return CreateResult{CreateEnd::NothingWritten, {}, false};
     const HatchGrid hatchGrid = RunHatchGrid(fields, format);
-    if (!ChooseDxfModeFile(state, fields, environment)) return;
+    if (!ChooseDxfModeFile(state, fields, environment)) return CreateResult{CreateEnd::Cancelled, {}, false};
     WriteLettering(state, fields, environment, run, hatchGrid, Variant::Hidden);
+    return CreateResult{CreateEnd::Written, state.DxfFileName, false};
 }
 
 }  // namespace rimtext

@@ -17,6 +17,7 @@
 #include "base/DocumentOutput.h"
 #include "glyph/GlyphSource.h"
 #include "host/CadMode.h"
+#include "host/CreateResult.h"
 #include "host/HostCad.h"
 #include "lettering/FieldParsing.h"
 #include "lettering/Lettering.h"
@@ -88,6 +89,7 @@ struct CreateEnvironment {
 // any sane size and the run would hold the window for minutes.
 inline constexpr std::int64_t kMaxHatchLinesPerText = 10'000'000;
 
+// The window's word for a DXF-mode file that was written.
 inline constexpr char kDxfCreatedMessage[] = "DXFﾌｧｲﾙを作成しました. ";
 
 // The boxes as the Create command reads them, as exact values: an empty
@@ -99,12 +101,14 @@ std::optional<LetteringValues> ReadCreateFields(const CreateFields& fields, cons
 
 // Button2Click. Throws UserError for the user's mistakes and HostError for a
 // failing host; a failed run writes nothing and leaves an existing file as
-// it was.
-void RunCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
-                      CreateEnvironment& environment);
+// it was. Says nothing of how it ended: the caller tells the user from the
+// result.
+CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
+                              CreateEnvironment& environment);
 
-// Button4Click, the hidden DXF-only variant.
-void RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
-                            const NumberFormat& format, CreateEnvironment& environment);
+// Button4Click, the hidden DXF-only variant: NothingWritten, Cancelled or
+// Written.
+CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
+                                    const NumberFormat& format, CreateEnvironment& environment);
 
 }  // namespace rimtext

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/Paths.h"
+#include "base/SystemError.h"
 #include "base/UserError.h"
 
 namespace rimtext {
@@ -45,9 +46,9 @@ std::filesystem::path UserFolderPath(UserFolder folder) {
 void EnsurePrivateFolder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) Refuse(folder, std::strerror(errno));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) Refuse(folder, SystemErrorText(errno));
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) Refuse(folder, std::strerror(errno));
+    if (::lstat(folder.c_str(), &info) != 0) Refuse(folder, SystemErrorText(errno));
     if (!S_ISDIR(info.st_mode)) Refuse(folder, "フォルダではありません");
     if (info.st_uid != ::getuid()) Refuse(folder, "他のユーザーのものです");
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) Refuse(folder, "他のユーザーも書き込めます");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/SystemError.h"
 #include "base/UserError.h"
 
 namespace rimtext {
@@ -15,7 +16,7 @@ namespace rimtext {
 namespace {
 
 [[noreturn]] void Fail(const std::filesystem::path& lockFile, int error) {
-    throw UserError("ロックファイル " + lockFile.string() + " を使えません (" + std::strerror(error) +
+    throw UserError("ロックファイル " + lockFile.string() + " を使えません (" + SystemErrorText(error) +
                     ")");
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/SystemError.h"
 #include "base/Utf.h"
 
 namespace rimtext {
@@ -25,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-std::string ErrnoText(int error) { return std::strerror(error); }
+std::string ErrnoText(int error) { return SystemErrorText(error); }
 
 // The folder must be ours alone to write: a folder that someone else owns
 // or may write to could hold a socket that impersonates the host.
@@ -496,6 +497,9 @@ void CheckRegistered(const Endpoint& endpoint, const std::string& progId) {
     CheckPrivateDirectory(endpoint.directory);
 }
 
+// How long a refused connection is tried again.
+constexpr std::chrono::milliseconds kRefusedRetry{500};
+
 // GetActiveObject: connects to the running host. Returns -1 when the host
 // is registered but not running; throws when something else answers.
 int Connect(const Endpoint& endpoint, const HostTransportOptions& options) {
@@ -515,15 +519,24 @@ int Connect(const Endpoint& endpoint, const HostTransportOptions& options) {
     if (fd < 0) throw HostError("ソケットを作れません: " + ErrnoText(errno));
     FileDescriptor guard(fd);
     // A host whose queue of callers is full refuses for the moment; it is
-    // running, so keep trying until the call timeout.
-    const Clock::time_point deadline = Clock::now() + options.callTimeout;
+    // running, so keep trying until the call timeout. A refusal may come
+    // from a host that is starting (an older host names its socket before
+    // it listens) as well as from one that is gone: it is tried again for
+    // a moment before the host counts as not running.
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + options.callTimeout;
+    const Clock::time_point refusedUntil = start + kRefusedRetry;
     while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         if (error == EINTR) continue;
-        if (error == ECONNREFUSED || error == ENOENT) return -1;  // nobody listening
-        if (error != EAGAIN) throw HostError("ホスト CAD に接続できません: " + ErrnoText(error));
-        if (Clock::now() >= deadline)
+        if (error == ENOENT) return -1;  // gone since we looked
+        if (error == ECONNREFUSED) {
+            if (Clock::now() >= refusedUntil) return -1;  // nobody listening
+        } else if (error != EAGAIN) {
+            throw HostError("ホスト CAD に接続できません: " + ErrnoText(error));
+        } else if (Clock::now() >= deadline) {
             throw HostConnectionLost("ホスト CAD (" + options.progId + ") が接続を受け付けません");
+        }
         ::poll(nullptr, 0, 20);
     }
     ucred peer{};

@@ -11,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/SystemError.h"
 #include "base/UserError.h"
 #include "platform/FileReplacement.h"
 
@@ -137,7 +138,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 OutputFile::~OutputFile() { Abandon(); }
 
 void OutputFile::Fail(int error) const {
-    throw UserError(name_ + " に書き込めません (" + std::strerror(error) + ")");
+    throw UserError(name_ + " に書き込めません (" + SystemErrorText(error) + ")");
 }
 
 int OutputFile::WriteFd() const { return temporary_.Exists() ? temporary_.Fd() : fd_; }

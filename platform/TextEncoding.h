@@ -24,6 +24,7 @@ public:
     }
     std::optional<std::u16string> Decode(std::string_view bytes) const override;
     std::string Name() const override { return "Shift_JIS"; }
+    std::string DxfName() const override { return "ANSI_932"; }
 };
 
 // The one Shift_JIS code page the program hands to the Create command.

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <random>
 #include <utility>
 
+#include "base/SystemError.h"
 #include "base/UserError.h"
 #include "dxf/DxfDocument.h"
 
@@ -17,8 +22,37 @@ namespace {
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 
 [[noreturn]] void ThrowSpillError(const char* what, int error) {
-    throw UserError(std::string("SVG ファイルの本体を") + what + " (" + std::strerror(error) +
+    throw UserError(std::string("SVG ファイルの本体を") + what + " (" + SystemErrorText(error) +
                     "). 一時フォルダの空きを確かめてください");
+}
+
+// A file of no name in the user's temporary folder (TMPDIR, else /tmp),
+// which goes when it is closed: std::tmpfile would always take /tmp, which
+// may be small or shared where TMPDIR says otherwise.
+std::FILE* OpenSpillFile() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) {
+        const char* named = std::getenv("TMPDIR");
+        throw UserError(std::string("SVG ファイルの本体を置く一時フォルダ") +
+                        (named && *named ? " '" + std::string(named) + "'" : std::string()) + " を使えません (" +
+                        SystemErrorText(error.value()) + "). TMPDIR を確かめてください");
+    }
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0;; ++attempt) {
+        std::string name = "rimtext-svg-";
+        for (int i = 0; i < 10; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+        const std::filesystem::path path = folder / name;
+        errno = 0;
+        // "x": made here, never an existing file or a link planted there.
+        if (std::FILE* file = std::fopen(path.c_str(), "w+xb")) {
+            std::filesystem::remove(path, error);
+            return file;
+        }
+        if (errno != EEXIST || attempt >= 100)
+            ThrowSpillError(("置く一時ファイルを " + folder.string() + " に作れません").c_str(), errno);
+    }
 }
 
 }  // namespace
@@ -135,9 +169,7 @@ void SvgDocument::HandOnPending() {
 }
 
 void SvgDocument::SpillHeld() {
-    errno = 0;
-    spill_.reset(std::tmpfile());
-    if (!spill_) ThrowSpillError("置く一時ファイルを作れません", errno);
+    spill_.reset(OpenSpillFile());
     for (std::string& piece : held_) {
         WriteSpill(piece);
         std::string().swap(piece);

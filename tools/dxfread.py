@@ -1,6 +1,7 @@
 """Reads a DXF file as a CAD on a Japanese desktop does.
 
-A file without $DWGCODEPAGE (R12 as Rimtext writes it) is read as CP932,
+A file without $DWGCODEPAGE (R12 as Rimtext writes it where every layer
+name is ASCII, and as older versions wrote every file) is read as CP932,
 and \\U+XXXX escapes (characters that a pre-2007 drawing's code page lacks)
 are read as the characters they stand for.
 """

@@ -48,7 +48,10 @@ def main() -> int:
     context = RenderContext(doc)
     context.set_current_layout(msp)
     context.current_layout_properties.set_colors("#ffffff")
-    Frontend(context, MatplotlibBackend(axes)).draw_layout(msp, finalize=True, layout_properties=context.current_layout_properties)
+    # The picture keeps the width asked for: by default the backend sizes the
+    # figure itself once the drawing is in.
+    backend = MatplotlibBackend(axes, adjust_figure=False)
+    Frontend(context, backend).draw_layout(msp, finalize=True, layout_properties=context.current_layout_properties)
     figure.savefig(options.target, facecolor="white")
     return 0
 

@@ -98,6 +98,8 @@ TEST(FirstPress, WithoutAHostTellsHowToWriteAFile) {
         ASSERT_EQ(errors.size(), 1u) << button->objectName().toStdString();
         EXPECT_TRUE(errors[0].contains(QStringLiteral("は登録されていません"))) << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(QStringLiteral("「DXFOUT」にチェックを入れる"))) << errors[0].toStdString();
+        // The stand-in host, as the command-line tool names it.
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("rimtext-host DRAWING.dxf"))) << errors[0].toStdString();
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "rimtext.dxf"));
 }

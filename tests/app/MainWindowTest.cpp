@@ -695,11 +695,39 @@ TEST_F(WindowTest, CloseDuringARunWaitsForItsEnd) {
     EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(WindowTest, ConvertWithoutAHostDoesNothingVisible) {
+TEST_F(WindowTest, ConvertWithoutARunningHostSaysSo) {
     auto form = Open();
     form->Button3->click();
     EXPECT_TRUE(errors.empty());
-    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], Q("ホスト CAD が起動していないので, 何も変換しませんでした"));
+}
+
+// CAD mode without a running host writes its file beside the program on
+// layer "0" and says that nothing was inserted.
+TEST_F(WindowTest, CreateWithoutARunningHostSaysWhereTheFileWent) {
+    auto form = Open();
+    form->Button2->click();
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].toStdString());
+    const std::filesystem::path file = dir_ / "rimtext.dxf";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], Q("ホスト CAD が起動していないので, 袋文字は図面に入れていません. ファイル ") +
+                               QString::fromStdString(file.string()) + Q(" に書きました. "));
+}
+
+// The up-down box runs 1 to 10; a 0 typed into its box is an error naming
+// the box, and nothing is written.
+TEST_F(WindowTest, SubdivisionsBelowOneAreAnErrorNamingTheBox) {
+    auto form = Open();
+    form->CheckBox1->click();
+    dxfAnswer = dir_ / "none.DXF";
+    form->Edit5->setText(Q("0"));
+    form->Button2->click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith(Q("曲線分割数: '0' "))) << errors[0].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "none.DXF"));
+    EXPECT_TRUE(presets.empty());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,6 +110,12 @@ TEST(Cli, ErrorMessagesAreTheProgramsOwn) {
     EXPECT_NE(result.output.find("文字高さ '1e308', 横幅係数 '100', 傾斜角度 '0.0'"), std::string::npos)
         << result.output;
     EXPECT_EQ(result.output.find("DXF real"), std::string::npos) << result.output;
+
+    // The system's reasons too: a folder that is not there.
+    const std::string missing = (dir / "missing" / "a.dxf").string();
+    const test::CommandResult noFolder = RunCli({"A", "-o", missing});
+    EXPECT_EQ(noFolder.exitCode, 1);
+    EXPECT_EQ(noFolder.output, "rimtext-cli: " + missing + " に書き込めません (ファイルまたはフォルダがありません)\n");
 }
 
 TEST(Cli, CharactersTheFaceLacksAreNamedAndDrawnAsItsBox) {
@@ -174,6 +182,62 @@ TEST(Cli, UsageErrorsExitTwo) {
     EXPECT_EQ(RunCli({}).exitCode, 2);
 }
 
+// Usage errors in the tool's words: what is missing or wrong, with the
+// option's name, and no English of the parser's.
+TEST(Cli, UsageErrorsNameTheirOptionInJapanese) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    for (const Case& c : {Case{{"-o", "/dev/null"}, "袋文字にする文字 (TEXT) を指定してください"},
+                          Case{{"--cad"}, "袋文字にする文字 (TEXT) を指定してください"},
+                          Case{{"A", "--format", "pdf", "-o", "a.pdf"}, "--format: 'pdf' は使えません (dxf または svg)"},
+                          Case{{"--convert", "--answer", "maybe"}, "--answer: 'maybe' は使えません (yes または no)"},
+                          Case{{"A", "-o", "/dev/null", "--height"}, "--height の値がありません"},
+                          Case{{"A", "-o", "/dev/null", "--height", "1", "--height", "2"}, "--height は 1 回だけ指定できます"}}) {
+        const test::CommandResult result = RunCli(c.args);
+        EXPECT_EQ(result.exitCode, 2) << c.message;
+        EXPECT_EQ(result.output,
+                  std::string("rimtext-cli: ") + c.message + "\nrimtext-cli: 使い方は rimtext-cli --help で見られます\n");
+    }
+    // A text given but blank is bad input, not a usage error.
+    EXPECT_EQ(RunCli({" ", "-o", "/dev/null"}).exitCode, 1);
+}
+
+// Columns as a terminal shows them: kanji and kana two wide.
+std::size_t ShownWidth(const std::string& utf8) {
+    std::size_t width = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? c : c & (0xFF >> (length + 1));
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) code = (code << 6) | (utf8[i + k] & 0x3F);
+        width += (code >= 0x3000 && code <= 0x9FFF) || (code >= 0xFF01 && code <= 0xFF60) ? 2 : 1;
+        i += length;
+    }
+    return width;
+}
+
+// Every option's description starts in the same column, Japanese value
+// names or not.
+TEST(Cli, HelpColumnsLineUp) {
+    const test::CommandResult result = RunCli({"--help"});
+    ASSERT_EQ(result.exitCode, 0);
+    std::istringstream lines(result.output);
+    std::set<std::size_t> columns;
+    std::size_t options = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("  -", 0) != 0) continue;
+        const std::size_t gap = line.find("  ", 2);
+        if (gap == std::string::npos) continue;  // the description is on the next line
+        const std::size_t start = line.find_first_not_of(' ', gap);
+        columns.insert(ShownWidth(line.substr(0, start)));
+        ++options;
+    }
+    EXPECT_GT(options, 15u);
+    EXPECT_EQ(columns, std::set<std::size_t>{26}) << result.output;
+}
+
 TEST(Cli, DashWritesTheDocumentToStandardOutput) {
     const test::CommandResult result = RunCli({"I", "-o", "-"});
     ASSERT_EQ(result.exitCode, 0);
@@ -220,7 +284,7 @@ TEST(Cli, DevicesAreWrittenInPlaceAndNeverReplaced) {
         const char* message;
     };
     for (const Case& c : {Case{"/dev/null", 0, ""},  // a dry run
-                          Case{"/dev/full", 1, "/dev/full に書き込めません (No space left on device)"}}) {
+                          Case{"/dev/full", 1, "/dev/full に書き込めません (ディスクの空きがありません)"}}) {
         SCOPED_TRACE(c.device);
         struct stat before {};
         ASSERT_EQ(stat(c.device, &before), 0);

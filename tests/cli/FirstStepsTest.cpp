@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageCase{"AnswerWithoutConvert", {"--answer", "yes", "A", "-o", "/dev/null"}, "--convert"},
                       UsageCase{"ListFontsWithAText", {"--list-fonts", "A"}, "--list-fonts"},
                       UsageCase{"UnknownOption", {"A", "--bogus", "-o", "/dev/null"}, "知らない引数があります: --bogus"},
-                      UsageCase{"AnswerNeitherYesNorNo", {"--convert", "--answer", "maybe"}, "使えない値です"},
+                      UsageCase{"AnswerNeitherYesNorNo", {"--convert", "--answer", "maybe"}, "'maybe' は使えません (yes または no)"},
                       UsageCase{"NoOutput", {"A"}, "-o FILE"},
                       UsageCase{"TextWithConvert", {"--convert", "A"}, "TEXT"}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -58,16 +58,18 @@ TEST_F(InstalledProgram, KeepsTheCadModeFileInTheUsersRuntimeFolder) {
         ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
     }
     // The host is installed (registered) but not running: the file is
-    // written and nothing is inserted.
+    // written, nothing is inserted, and the tool says so.
     test::WriteFileBytes(hosts / "BricscadApp.AcadApplication.registration", "stand-in\n");
     ASSERT_EQ(::chown((hosts / "BricscadApp.AcadApplication.registration").c_str(), 65534, 65534), 0);
     const test::CommandResult result = test::RunCommand(
         {"/usr/bin/setpriv", std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody, "--clear-groups",
          "--", "/usr/bin/env", "XDG_RUNTIME_DIR=" + runtime.string(), "RIMTEXT_HOST_DIR=" + hosts.string(),
          Cli().string(), "--cad", "AB"});
-    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ASSERT_EQ(result.exitCode, 3) << result.output;
     const fs::path cadFile = runtime / "rimtext" / "rimtext-cli.dxf";
-    EXPECT_EQ(result.output, cadFile.string() + "\n");
+    EXPECT_EQ(result.output, cadFile.string() + "\nrimtext-cli: ホスト CAD が起動していないので, "
+                                                 "袋文字は図面に入れていません. ファイル " +
+                                 cadFile.string() + " に書きました. \n");
     EXPECT_TRUE(fs::exists(cadFile));
     EXPECT_FALSE(fs::exists(prefix_ / "bin/rimtext-cli.dxf"));
 }

@@ -58,6 +58,17 @@ TEST(DxfDocument, HiddenVariantNamesItsVersionVariable) {
     EXPECT_EQ(output.text.substr(0, 41), "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$IJcadVER");
 }
 
+// A code page is named right after the version, where readers look for it.
+TEST(DxfDocument, CodePageFollowsTheVersion) {
+    test::StringOutput output;
+    DxfDocument dxf(output);
+    AppendDxfStart(dxf, DxfVersionVariable::AcadVer, "ANSI_932");
+    AppendDxfEnd(dxf);
+    std::string expected = kStart;
+    expected.insert(expected.find("  0\r\nENDSEC"), "  9\r\n$DWGCODEPAGE\r\n  3\r\nANSI_932\r\n");
+    EXPECT_EQ(output.text, expected + kEnd);
+}
+
 TEST(DxfDocument, RecordsAreByteExact) {
     test::StringOutput output;
     DxfDocument dxf(output);

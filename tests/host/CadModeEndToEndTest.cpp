@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/Utf.h"
 #include "convert/TextConversion.h"
 #include "lettering/CreateCommand.h"
 #include "platform/FreeTypeGlyphSource.h"
@@ -75,15 +77,113 @@ bool HasHandle(const Json& drawing, const std::string& handle) {
 
 class CadModeTest : public HostTest {};
 
-TEST_F(CadModeTest, HostInstalledButNotRunningWritesBesideTheExecutableOnLayer0) {
-    test::RunChecked({test::Python3(), test::HostScript().string(), "--register"});
+// The file goes beside the executable on layer "0", and the user hears that
+// nothing was inserted: registered only, or after a host has ended (its
+// registration stays, as an installed CAD's does).
+TEST_F(CadModeTest, HostInstalledButNotRunningWritesBesideTheExecutableOnLayer0AndSaysSo) {
+    for (const bool hostRanBefore : {false, true}) {
+        SCOPED_TRACE(hostRanBefore ? "after a host ended" : "registered only");
+        if (hostRanBefore) {
+            MakeDrawing();
+            auto host = StartHost();
+            ASSERT_EQ(host->StopWith(SIGTERM), 0) << host->Log();
+        } else {
+            test::RunChecked({test::Python3(), test::HostScript().string(), "--register"});
+        }
+        const fs::path cli = CopyCli();
+        const test::CommandResult result = RunCommand({cli.string(), "--cad", "--font", "IPAGothic", "AB"});
+        EXPECT_EQ(result.exitCode, 3) << result.output;
+        EXPECT_EQ(result.output.rfind(CliDxf().string() + "\n", 0), 0u) << result.output;
+        EXPECT_NE(result.output.find("ホスト CAD が起動していないので, 袋文字は図面に入れていません. ファイル " +
+                                     CliDxf().string() + " に書きました"),
+                  std::string::npos)
+            << result.output;
+        const Json file = DumpDrawing(CliDxf());
+        ASSERT_FALSE(file["entities"].empty());
+        for (const Json& entity : file["entities"]) EXPECT_EQ(entity["layer"], "0");
+        fs::remove(CliDxf());
+    }
+}
+
+// An insertion the host cancels (its user pressed Escape) leaves the
+// drawing as it was; the tool says so and fails, naming the file.
+TEST_F(CadModeTest, InsertionTheHostCancelsIsReportedNotTakenForSuccess) {
+    MakeDrawing();
+    const std::string before = test::ReadFileBytes(drawing_);
+    auto host = StartHost({}, {"--cancel-inserts"});
     const fs::path cli = CopyCli();
-    const test::CommandResult result = RunCommand({cli.string(), "--cad", "--font", "IPAGothic", "AB"});
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_EQ(result.output, CliDxf().string() + "\n");  // no message
-    const Json file = DumpDrawing(CliDxf());
-    ASSERT_FALSE(file["entities"].empty());
-    for (const Json& entity : file["entities"]) EXPECT_EQ(entity["layer"], "0");
+    const test::CommandResult result = RunCommand({cli.string(), "--cad", "--font", "IPAGothic", "袋"});
+    EXPECT_EQ(result.exitCode, 3) << result.output << host->Log();
+    EXPECT_NE(result.output.find("袋文字が図面に入りませんでした (ホスト CAD が " + CliDxf().string() +
+                                 " を挿入しませんでした)"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("TEXT"), std::string::npos) << result.output;
+    EXPECT_NE(host->Log().find("コマンドを取り消しました"), std::string::npos) << host->Log();
+    EXPECT_EQ(test::ReadFileBytes(drawing_), before);
+}
+
+// What the stand-in host is given as its drawing: anything but a file is
+// said as what it is, at once; a FIFO is not waited on.
+struct NotADrawingCase {
+    const char* name;
+    std::string said;
+};
+void PrintTo(const NotADrawingCase& c, std::ostream* out) { *out << c.name; }
+
+class HostDrawing : public HostTest, public ::testing::WithParamInterface<NotADrawingCase> {};
+
+TEST_P(HostDrawing, ThatIsNoFileIsSaidAsWhatItIs) {
+    const fs::path given = temp_ / "given.dxf";
+    const std::string kind = GetParam().name;
+    if (kind == "Folder") fs::create_directory(given);
+    if (kind == "Fifo") {
+        ASSERT_EQ(::mkfifo(given.c_str(), 0600), 0);
+    }
+    if (kind == "LoopingLink") {
+        fs::create_symlink(temp_ / "other.dxf", given);
+        fs::create_symlink(given, temp_ / "other.dxf");
+    }
+    if (kind == "LinkToNothing") fs::create_symlink(temp_ / "nothing.dxf", given);
+    test::HostProcess host(hostDir_, given, {}, temp_.Path());
+    EXPECT_TRUE(host.WaitForLog("図面を開けません: " + given.string() + GetParam().said, std::chrono::seconds(10)))
+        << host.Log();
+    for (int i = 0; i < 100 && host.Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(host.Running());
+    EXPECT_EQ(host.Log().find("待っています"), std::string::npos) << host.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostDrawing,
+                         ::testing::Values(NotADrawingCase{"Folder", " はフォルダです"},
+                                           NotADrawingCase{"Fifo", " は FIFO (名前付きパイプ) です"},
+                                           NotADrawingCase{"LoopingLink", " はシンボリックリンクが循環していて"},
+                                           NotADrawingCase{"LinkToNothing", " はシンボリックリンクですが, リンク先 "}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A caller that has the host insert a FIFO gets the host's refusal; the
+// host does not wait for a writer, and other callers are served.
+TEST_F(CadModeTest, InsertingAFifoIsTheCallersErrorAndStallsNobody) {
+    MakeDrawing();
+    const fs::path fifo = temp_ / "lettering.dxf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto host = StartHost({"*" + fifo.string(), "100,50"});
+    SocketHostConnector connector(HostTransportOptions{hostDir_, kHostProgId, std::chrono::seconds(5)});
+    std::unique_ptr<HostApplication> application = connector.GetApplication();
+    try {
+        application->SendCommand(InteractiveInsertCommand(Utf8ToUtf16(fifo.string())));
+        FAIL() << "a FIFO was taken for insertion";
+    } catch (const HostConnectionLost& lost) {
+        FAIL() << lost.what();
+    } catch (const HostError& error) {
+        EXPECT_NE(std::string(error.what()).find("FIFO (名前付きパイプ) です"), std::string::npos) << error.what();
+    }
+    // The file name typed on the host's console instead (the script's first
+    // line): the command is cancelled and the host goes on.
+    application->SendCommand(u"-INSERT\r");
+    ASSERT_TRUE(host->WaitForLog("挿入できるのは通常のファイルだけです", std::chrono::seconds(10))) << host->Log();
+    SocketHostConnector other(HostTransportOptions{hostDir_, kHostProgId, std::chrono::seconds(5)});
+    EXPECT_EQ(other.GetApplication()->ActiveDocument()->GetVariable(u"CLAYER"), u"作図");
+    EXPECT_TRUE(application->GetState()->IsQuiescent());
 }
 
 TEST_F(CadModeTest, HostNeverRegisteredEndsTheRunBeforeAnythingIsWritten) {
@@ -216,7 +316,7 @@ TEST_F(CadModeTest, ConversionWhoseInsertionTheHostCancelsKeepsTheText) {
     auto host = StartHost({"#" + handle}, {"--cancel-inserts"});
     const fs::path cli = CopyCli();
     const test::CommandResult result = RunCommand({cli.string(), "--convert"});
-    EXPECT_EQ(result.exitCode, 1) << result.output << host->Log();  // the lettering did not arrive
+    EXPECT_EQ(result.exitCode, 3) << result.output << host->Log();  // the lettering did not arrive
     EXPECT_EQ(Report(result.output)["converted"], "yes");
     EXPECT_NE(result.output.find("元の TEXT は消さずに残しました"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find(CliDxf().string()), std::string::npos) << result.output;

@@ -129,10 +129,10 @@ protected:
     void ForConversion() {
         conversion = ConversionPlacement{0.000001L, -2.5L, 45.0, drawing.entities[0].objectId};
     }
-    void Insert() {
+    CreateResult Insert() {
         test::FakeConnector host(drawing);
         CadSession session;
-        InsertIntoCad(cadFile, conversion, host, session, ui);
+        return InsertIntoCad(cadFile, conversion, host, session, ui);
     }
     test::TempDir temp;
     std::filesystem::path file;
@@ -149,17 +149,48 @@ TEST_F(HostInsertion, PathWithAQuoteSendsNothingToTheHost) {
     EXPECT_TRUE(drawing.commands.empty());
 }
 
-TEST_F(HostInsertion, InteractiveInsertionNeitherCountsNorErases) {
-    Insert();
+// The model space is counted around the interactive insertion as well:
+// only a drawing that grew has the lettering.
+TEST_F(HostInsertion, InteractiveInsertionCountsTheModelSpaceAndErasesNothing) {
+    const CreateResult result = Insert();
+    EXPECT_EQ(result.end, CreateEnd::Inserted);
+    EXPECT_EQ(result.file, file);
+    EXPECT_FALSE(result.forConversion);
     const std::vector<std::string> expected = {"IsCadRunning", "GetApplication", "ActiveDocument",
-                                               "MainWindowHandle", "SendCommand", "GetState",
-                                               "IsQuiescent"};
+                                               "MainWindowHandle", "ModelSpaceCount", "SendCommand",
+                                               "GetState", "IsQuiescent", "ModelSpaceCount"};
     EXPECT_EQ(drawing.log, expected);
+    EXPECT_TRUE(drawing.erased.empty());
+}
+
+TEST_F(HostInsertion, CancelledInteractiveInsertionIsNotInserted) {
+    drawing.insertionAdds = 0;
+    const CreateResult result = Insert();
+    EXPECT_EQ(result.end, CreateEnd::NotInserted);
+    EXPECT_FALSE(result.forConversion);
+    EXPECT_EQ(drawing.commands.size(), 1u);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(HostInsertion, NoHostRunningLeavesTheFileUninserted) {
+    test::FakeConnector host(drawing);
+    drawing.running = false;
+    CadSession session;
+    const CreateResult result = InsertIntoCad(cadFile, conversion, host, session, ui);
+    EXPECT_EQ(result.end, CreateEnd::HostNotRunning);
+    EXPECT_EQ(result.file, file);
+    EXPECT_TRUE(drawing.commands.empty());
+}
+
+TEST_F(HostInsertion, MissingFileIsNotSentToTheHost) {
+    cadFile = temp / "gone.dxf";
+    EXPECT_EQ(Insert().end, CreateEnd::FileMissing);
+    EXPECT_TRUE(drawing.commands.empty());
 }
 
 TEST_F(HostInsertion, ConversionSendsPointScaleRotationThenErasesTheTextAsAnEntity) {
     ForConversion();
-    Insert();
+    EXPECT_EQ(Insert().end, CreateEnd::Inserted);
     ASSERT_EQ(drawing.commands.size(), 1u);
     EXPECT_EQ(drawing.commands[0], u"-INSERT \"*" + Utf8ToUtf16(file.string()) + u"\"\r1E-6,-2.5\r1\r45\r");
     EXPECT_EQ(drawing.erased, std::vector<std::int64_t>{conversion->objectId});
@@ -176,13 +207,17 @@ TEST_F(HostInsertion, ConversionSendsPointScaleRotationThenErasesTheTextAsAnEnti
 TEST_F(HostInsertion, CancelledInsertionKeepsTheTextAndSaysSo) {
     ForConversion();
     drawing.insertionAdds = 0;
-    Insert();
+    const CreateResult result = Insert();
+    EXPECT_EQ(result.end, CreateEnd::NotInserted);
+    EXPECT_TRUE(result.forConversion);
     EXPECT_EQ(drawing.commands.size(), 1u);
     EXPECT_TRUE(drawing.erased.empty());
     EXPECT_EQ(std::count(drawing.log.begin(), drawing.log.end(), "ObjectForId"), 0);
-    ASSERT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(ui.messages[0], LetteringNotInsertedMessage(file));
-    EXPECT_NE(ui.messages[0].find("TEXT は消さずに残しました"), std::string::npos);
+    // The caller says so, from the result.
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_NE(LetteringNotInsertedMessage(file, result.forConversion).find("TEXT は消さずに残しました"),
+              std::string::npos);
+    EXPECT_EQ(LetteringNotInsertedMessage(file, false).find("TEXT"), std::string::npos);
 }
 
 TEST_F(HostInsertion, FailingCountEndsTheRunWithTheHostsErrorAndErasesNothing) {
@@ -207,7 +242,7 @@ TEST_P(EraseFaults, AreIgnored) {
     ForConversion();
     drawing.failingCall = GetParam().failingCall;
     drawing.entities[0].entityInterface = GetParam().entityInterface;
-    EXPECT_NO_THROW(Insert());
+    EXPECT_EQ(Insert().end, CreateEnd::Inserted);
     EXPECT_EQ(drawing.commands.size(), 1u);
     EXPECT_TRUE(drawing.erased.empty());
     EXPECT_TRUE(ui.messages.empty());

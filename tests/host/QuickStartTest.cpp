@@ -76,5 +76,23 @@ TEST_F(HostWrittenDrawing, WithEscapedLayerNamesRenders) {
     EXPECT_GT(fs::file_size(picture), 1000u);
 }
 
+// The picture script draws as wide as it is asked to.
+TEST_F(HostWrittenDrawing, PictureTakesTheWidthAskedFor) {
+    const fs::path lettering = temp_ / "lettering.dxf";
+    ASSERT_EQ(test::RunCommand({CopyCli().string(), "袋文字", "-o", lettering.string()}).exitCode, 0);
+    for (const int width : {300, 640}) {
+        const fs::path picture = temp_ / ("lettering-" + std::to_string(width) + ".png");
+        const test::CommandResult render =
+            test::RunCommand({test::Python3(), (test::SourceDir() / "tools" / "render_dxf.py").string(),
+                              lettering.string(), picture.string(), "--width", std::to_string(width)});
+        ASSERT_EQ(render.exitCode, 0) << render.output;
+        // The width is the first field of the PNG header (IHDR), big-endian.
+        const std::string png = test::ReadFileBytes(picture);
+        ASSERT_GT(png.size(), 24u);
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(png[at])); };
+        EXPECT_EQ((byte(16) << 24) | (byte(17) << 16) | (byte(18) << 8) | byte(19), static_cast<unsigned>(width));
+    }
+}
+
 }  // namespace
 }  // namespace rimtext

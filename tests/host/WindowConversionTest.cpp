@@ -119,13 +119,96 @@ TEST_F(WindowConversionTest, ShapeFontTextAsksAndNoLeavesTheBoxes) {
     EXPECT_FALSE(form->isMinimized());
 }
 
-TEST_F(WindowConversionTest, HostNotRunningDoesNothingVisible) {
+TEST_F(WindowConversionTest, HostNotRunningIsSaid) {
     drawing_.running = false;
     auto form = Open();
     form->show();
     form->Button3->click();
     EXPECT_TRUE(errors_.empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], QString::fromUtf8("ホスト CAD が起動していないので, 何も変換しませんでした"));
+    EXPECT_FALSE(form->isMinimized());
+}
+
+TEST_F(WindowConversionTest, PickOfSomethingElseThanATextIsSaid) {
+    test::FakeText line;
+    line.className = u"AcDbLine";
+    drawing_.entities = {line};
+    drawing_.pick = 0;
+    auto form = Open();
+    form->show();
+    form->Button3->click();
+    EXPECT_TRUE(errors_.empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0],
+              QString::fromUtf8("選ばれた図形は TEXT ではありません (AcDbLine). 何も変換しませんでした"));
+    EXPECT_TRUE(drawing_.commands.empty());
+    EXPECT_FALSE(form->isMinimized());
+}
+
+// A pick the user cancels needs no word.
+TEST_F(WindowConversionTest, CancelledPickIsQuiet) {
+    drawing_.entities = {test::FakeText{}};
+    drawing_.pick.reset();
+    auto form = Open();
+    form->show();
+    form->Button3->click();
+    EXPECT_TRUE(errors_.empty());
     EXPECT_TRUE(messages_.empty());
+}
+
+// The Create button in CAD mode: how the insertion ended is said when the
+// lettering did not arrive, and only then.
+struct CadRunCase {
+    const char* name;
+    bool running;
+    std::int32_t insertionAdds;
+    const char* message;  // its start; null: none
+};
+void PrintTo(const CadRunCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowCadRun : public WindowConversionTest, public ::testing::WithParamInterface<CadRunCase> {};
+
+TEST_P(WindowCadRun, SaysWhenNothingArrived) {
+    drawing_.running = GetParam().running;
+    drawing_.insertionAdds = GetParam().insertionAdds;
+    auto form = Open();
+    form->show();
+    form->Button2->click();
+    EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_[0].toStdString());
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "rimtext.dxf"));
+    if (!GetParam().message) {
+        EXPECT_TRUE(messages_.empty()) << messages_[0].toStdString();
+    } else {
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_TRUE(messages_[0].startsWith(QString::fromUtf8(GetParam().message))) << messages_[0].toStdString();
+        EXPECT_TRUE(messages_[0].contains(QString::fromStdString((dir_ / "rimtext.dxf").string())));
+        EXPECT_FALSE(messages_[0].contains(QStringLiteral("TEXT")));
+    }
+    EXPECT_FALSE(form->isMinimized());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, WindowCadRun,
+    ::testing::Values(CadRunCase{"Inserted", true, 3, nullptr},
+                      CadRunCase{"Cancelled", true, 0, "袋文字が図面に入りませんでした (ホスト CAD が "},
+                      CadRunCase{"HostNotRunning", false, 3,
+                                 "ホスト CAD が起動していないので, 袋文字は図面に入れていません. ファイル "}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(WindowConversionTest, ConversionWhoseInsertionIsCancelledKeepsTheTextAndSaysSo) {
+    test::FakeText text;
+    text.style = u"明朝太斜";
+    drawing_.entities = {text};
+    drawing_.pick = 0;
+    drawing_.insertionAdds = 0;
+    auto form = Open();
+    form->show();
+    form->Button3->click();
+    EXPECT_TRUE(errors_.empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_TRUE(messages_[0].endsWith(QString::fromUtf8("元の TEXT は消さずに残しました. "))) << messages_[0].toStdString();
+    EXPECT_TRUE(drawing_.erased.empty());
     EXPECT_FALSE(form->isMinimized());
 }
 

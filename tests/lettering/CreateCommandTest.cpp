@@ -13,6 +13,7 @@
 #include "platform/OutputFile.h"
 #include "platform/TextEncoding.h"
 #include "base/UserError.h"
+#include "base/Utf.h"
 #include "tests/support/OutlineBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,7 +40,6 @@ public:
         auto it = outlines_.find(c);
         return it == outlines_.end() ? std::vector<std::uint8_t>{} : it->second;
     }
-    int GetDescent() override { return 0; }
     int GetCharWidth(char32_t c) override {
         auto it = widths_.find(c);
         return it == widths_.end() ? 60 : it->second;
@@ -113,13 +113,13 @@ protected:
         environment.codePage = &ShiftJis();
         return environment;
     }
-    void Run() {
+    CreateResult Run() {
         CreateEnvironment environment = Environment();
-        RunCreateCommand(state, fields, NumberFormat{}, environment);
+        return RunCreateCommand(state, fields, NumberFormat{}, environment);
     }
-    void RunHidden() {
+    CreateResult RunHidden() {
         CreateEnvironment environment = Environment();
-        RunHiddenCreateCommand(state, fields, NumberFormat{}, environment);
+        return RunHiddenCreateCommand(state, fields, NumberFormat{}, environment);
     }
     std::string Output() { return test::ReadFileBytes(dir / "out.dxf"); }
 
@@ -135,10 +135,13 @@ TEST_F(CreateCommandTest, TopOfAIsTheTextHeight) {
     for (const auto& [height, expected] :
          std::vector<std::pair<std::string, std::string>>{{"200.0", "200.000000"}, {"50", "50.000000"}, {"", "200.000000"}}) {
         fields.height = height;
-        Run();
+        const CreateResult result = Run();
+        EXPECT_EQ(result.end, CreateEnd::Written);
+        EXPECT_EQ(result.file, dir / "out.dxf");
         EXPECT_EQ(LastVertexYText(Output()), expected) << "height '" << height << "'";
     }
-    EXPECT_EQ(ui.messages, std::vector<std::string>(3, kDxfCreatedMessage));
+    // The caller tells the user: the run itself says nothing.
+    EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(ui.presets.front(), u"A.DXF");
     EXPECT_TRUE(state.Building);
     EXPECT_EQ(state.LayerName, u"0");
@@ -195,9 +198,50 @@ TEST_F(CreateCommandTest, OverlappingContoursAreWrittenAsTheirUnion) {
     }
 }
 
+// Two blocks drawn against each other, as fonts draw an ogonek against its
+// letter: one outline without the seam between them, which a cutter would
+// cut, and the hatch line along the seam is drawn like every other.
+TEST_F(CreateCommandTest, ContoursSharingAnEdgeAreWrittenWithoutTheSeam) {
+    glyphs.Set(U'A', OutlineBuilder().Contour({0, 0}).Line({{50, 200}, {100, 0}}).Bytes());  // S = 1
+    glyphs.Set(U'=', OutlineBuilder()
+                         .Contour({0, 0}).Line({{0, 60}, {80, 60}, {80, 0}})
+                         .Contour({0, 60}).Line({{0, 100}, {80, 100}, {80, 60}})
+                         .Bytes());
+    fields.text = u"=";
+    fields.hatch = true;
+    fields.pitch = "1";  // lines at whole y: one lies on the seam at y = 60
+    auto linesAt = [](const test::DxfShapes& shapes, double y) {
+        std::vector<test::DxfSegment> found;
+        for (const test::DxfSegment& line : shapes.lines)
+            if (line.from.y == y) found.push_back(line);
+        return found;
+    };
+    fields.keepOverlaps = true;
+    Run();
+    const test::DxfShapes asRead = test::ReadDxfShapes(Output());
+    EXPECT_EQ(asRead.polylines.size(), 2u);
+    EXPECT_TRUE(linesAt(asRead, 60).empty());  // the gap this mends
+
+    fields.keepOverlaps = false;
+    Run();
+    const test::DxfShapes joined = test::ReadDxfShapes(Output());
+    ASSERT_EQ(joined.polylines.size(), 1u);
+    const std::vector<test::DxfPoint>& outline = joined.polylines[0];
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const test::DxfPoint& p = outline[i];
+        const test::DxfPoint& q = outline[(i + 1) % outline.size()];
+        EXPECT_FALSE(p.y == 60 && q.y == 60) << "an edge along the seam from x " << p.x << " to " << q.x;
+    }
+    const std::vector<test::DxfSegment> seamLine = linesAt(joined, 60);
+    ASSERT_EQ(seamLine.size(), 1u);
+    EXPECT_EQ(std::fabs(seamLine[0].to.x - seamLine[0].from.x), 80.0);
+    EXPECT_EQ(linesAt(joined, 59).size(), 1u);
+    EXPECT_EQ(linesAt(joined, 61).size(), 1u);
+}
+
 TEST_F(CreateCommandTest, BlankTextDoesNothingAtAll) {
     fields.text = u" \t\r\n";
-    Run();
+    EXPECT_EQ(Run().end, CreateEnd::NothingWritten);
     EXPECT_TRUE(ui.presets.empty());
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_FALSE(state.Building);
@@ -276,7 +320,7 @@ TEST_F(CreateCommandTest, Ideograph8140IsOutlined) {
 TEST_F(CreateCommandTest, CancelledDialogWritesNothing) {
     test::WriteFileBytes(dir / "out.dxf", "keep me");
     ui.answer.reset();
-    Run();
+    EXPECT_EQ(Run().end, CreateEnd::Cancelled);
     EXPECT_EQ(Output(), "keep me");
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -335,6 +379,49 @@ TEST_F(CreateCommandTest, BadFieldsNameTheirBoxAndWriteNothing) {
     }
     EXPECT_TRUE(ui.presets.empty());
     EXPECT_EQ(Output(), "keep me");
+}
+
+// Numbers that parse but give no lettering: every point on one spot or one
+// line, or curves without points between their ends. Both variants refuse
+// them naming the box, before the dialog.
+TEST_F(CreateCommandTest, ValuesThatGiveNoLetteringNameTheirBoxAndWriteNothing) {
+    test::WriteFileBytes(dir / "out.dxf", "keep me");
+    struct Case {
+        std::string CreateFields::*field;
+        const char* text;
+        const char* label;
+    };
+    for (const bool hidden : {false, true}) {
+        for (const Case& c : {Case{&CreateFields::height, "0", "文字高さ: '0' "},
+                              Case{&CreateFields::height, "-0.0", "文字高さ: '-0.0' "},
+                              Case{&CreateFields::widthFactor, "0", "横幅係数: '0' "},
+                              Case{&CreateFields::widthFactor, "-0", "横幅係数: '-0' "},
+                              Case{&CreateFields::subdivisions, "0", "曲線分割数: '0' "},
+                              Case{&CreateFields::subdivisions, "-1", "曲線分割数: '-1' "}}) {
+            SCOPED_TRACE(std::string(hidden ? "hidden variant, " : "") + c.label);
+            CreateFields bad = fields;
+            bad.*(c.field) = c.text;
+            CreateEnvironment environment = Environment();
+            try {
+                if (hidden) {
+                    RunHiddenCreateCommand(state, bad, NumberFormat{}, environment);
+                } else {
+                    RunCreateCommand(state, bad, NumberFormat{}, environment);
+                }
+                FAIL() << "accepted";
+            } catch (const UserError& error) {
+                EXPECT_EQ(std::string(error.what()).rfind(c.label, 0), 0u) << error.what();
+            }
+        }
+    }
+    EXPECT_TRUE(ui.presets.empty());
+    EXPECT_EQ(Output(), "keep me");
+    // The smallest values that still give lettering pass.
+    fields.subdivisions = "1";
+    fields.height = "0.001";
+    fields.widthFactor = "-0.001";
+    Run();
+    EXPECT_EQ(Polylines(Output()).size(), 1u);
 }
 
 TEST_F(CreateCommandTest, HatchInputIsCheckedBeforeTheDialog) {
@@ -545,7 +632,9 @@ TEST_F(CreateCommandTest, CadModeWithoutAHostWritesBesideTheExecutableOnLayer0) 
     state.DxfMode = false;
     state.CadMode = true;
     state.LayerName = u"old";
-    Run();
+    const CreateResult result = Run();
+    EXPECT_EQ(result.end, CreateEnd::HostNotRunning);
+    EXPECT_EQ(result.file, dir / "rimtext.dxf");
     EXPECT_TRUE(ui.presets.empty());
     EXPECT_TRUE(ui.messages.empty());
     EXPECT_EQ(state.DxfFileName, dir / "rimtext.dxf");
@@ -584,8 +673,10 @@ TEST_F(CreateCommandTest, HiddenVariantNeedsEveryBoxAndOnlyWorksInDxfMode) {
     fields.height = "";
     EXPECT_THROW(RunHidden(), UserError);
     fields.height = "200";
+    EXPECT_EQ(RunHidden().end, CreateEnd::Written);
+    ui.presets.clear();
     state.DxfMode = false;
-    RunHidden();
+    EXPECT_EQ(RunHidden().end, CreateEnd::NothingWritten);
     EXPECT_TRUE(ui.presets.empty());
 }
 
@@ -670,6 +761,31 @@ TEST(ReadCreateFields, BadBoxesGetTheCommandsMessages) {
     EXPECT_EQ(ReadFieldsError(height), "文字高さ: 'abc' は数値ではありません");
     pitch.text = u" ";
     EXPECT_EQ(ReadFieldsError(pitch), "");
+}
+
+// A reader learns the layer names' code page from the header: ezdxf (and
+// LibreCAD) read a Japanese name as it was given. Files whose layer is
+// ASCII keep their header of one variable.
+TEST_F(CreateCommandTest, NonAsciiLayerNamesTheCodePageInTheHeader) {
+    for (const std::u16string& layer : {std::u16string(u"看板"), std::u16string(u"Layer-1")}) {
+        const std::string name = Utf16ToUtf8(layer);
+        SCOPED_TRACE(name);
+        CreateEnvironment environment = Environment();
+        environment.dxfModeLayer = layer;
+        RunCreateCommand(state, fields, NumberFormat{}, environment);
+        const std::string dxf = Output();
+        const bool ascii = layer == u"Layer-1";
+        EXPECT_EQ(dxf.find("  9\r\n$DWGCODEPAGE\r\n  3\r\nANSI_932\r\n") != std::string::npos, !ascii);
+        EXPECT_EQ(dxf.find("$DWGCODEPAGE") != std::string::npos, !ascii);
+        const test::CommandResult read = test::RunCommand(
+            {test::Python3(), "-c",
+             "import ezdxf, sys; d = ezdxf.readfile(sys.argv[1]); "
+             "print(' '.join(sorted({e.dxf.layer for e in d.modelspace()})))",
+             (dir / "out.dxf").string()});
+        ASSERT_EQ(read.exitCode, 0) << read.output;
+        EXPECT_EQ(read.output, name + "\n");
+        EXPECT_EQ(test::EzdxfAuditErrors(dir / "out.dxf"), "");
+    }
 }
 
 }  // namespace

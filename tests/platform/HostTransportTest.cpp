@@ -113,6 +113,39 @@ TEST_F(HostTransportTest, SocketLeftByAKilledHostIsNotRunning) {
     EXPECT_FALSE(Connector().IsCadRunning());
 }
 
+// A socket that has its name but does not listen yet, as a host in the
+// middle of starting has: the caller tries again for a moment and finds
+// the host running.
+TEST_F(HostTransportTest, HostThatListensAMomentAfterItsSocketAppearsIsRunning) {
+    fs::create_directory(hostDir_);
+    fs::permissions(hostDir_, fs::perms::owner_all);
+    const fs::path file = temp_ / "slow-host.py";
+    test::WriteFileBytes(file, "import socket,time\n"
+                               "server=socket.socket(socket.AF_UNIX)\n"
+                               "server.bind(" + Json((hostDir_ / kSocketName).string()).dump() + ")\n"
+                               "print('bound',flush=True)\n"
+                               "time.sleep(0.2)\n"
+                               "server.listen(4)\n"
+                               "time.sleep(30)\n");
+    fakeHost_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{Python3(), file.string()});
+    for (int i = 0; i < 250 && !fs::exists(hostDir_ / kSocketName); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(fs::exists(hostDir_ / kSocketName));
+    EXPECT_TRUE(Connector().IsCadRunning());
+}
+
+// The stand-in host names its socket only once it listens: whoever finds
+// the name is never refused. Checked inside the host's own start-up.
+TEST_F(HostTransportTest, HostsSocketAppearsOnlyOnceItListens) {
+    fs::create_directory(hostDir_);
+    fs::permissions(hostDir_, fs::perms::owner_all);
+    const test::CommandResult result = RunCommand(
+        {Python3(), (test::SourceDir() / "tests/host/check_host_listen.py").string(), test::HostScript().string(),
+         hostDir_.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "named once listening\n");
+}
+
 TEST_F(HostTransportTest, RunningHostAnswersTheCadModeCalls) {
     MakeDrawing("外形");
     auto process = StartHost();

@@ -159,16 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "link.dxf", nullptr, "フォルダです", {"folder/", "link.dxf -> folder"}},
         TargetCase{"NameEndingInASlash", [](const fs::path&) {}, "new/", nullptr, "フォルダです", {}},
         TargetCase{"MissingFolder", [](const fs::path&) {}, "missing/out.dxf", nullptr,
-                   "No such file or directory", {}},
+                   "ファイルまたはフォルダがありません", {}},
         // A regular file where the folder should be: refused even for root.
         TargetCase{"FileAsFolder", [](const fs::path& d) { Write(d / "file", "x"); }, "file/out.dxf",
-                   nullptr, "Not a directory", {"file file"}},
+                   nullptr, "パスの途中がフォルダではありません", {"file file"}},
         TargetCase{"LoopOfLinks",
                    [](const fs::path& d) {
                        Link("b", d / "a");
                        Link("a", d / "b");
                    },
-                   "a", nullptr, "symbolic links", {"a -> b", "b -> a"}}),
+                   "a", nullptr, "シンボリックリンクが循環しています", {"a -> b", "b -> a"}}),
     [](const ::testing::TestParamInfo<TargetCase>& row) { return std::string(row.param.name); });
 
 struct ModeCase {

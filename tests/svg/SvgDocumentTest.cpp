@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -110,6 +113,62 @@ TEST(SvgDocument, ABodyPastTheLimitGoesThroughATemporaryFileUnchanged) {
     EXPECT_FALSE(heldSpilled);
     EXPECT_TRUE(smallSpilled);
     EXPECT_TRUE(held == spilled);
+}
+
+// The temporary file lies in the user's temporary folder (TMPDIR), which
+// may be larger than /tmp or the only one they may write; it has no name
+// while it is used. A TMPDIR that is no folder is named in the error.
+class SvgSpillFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
+    }
+    void TearDown() override {
+        if (saved_) {
+            ::setenv("TMPDIR", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+    // Fills a document held to 1 MiB until it spills; the files this
+    // process has open in `folder` meanwhile.
+    static std::vector<std::string> SpillAndLook(const std::filesystem::path& folder) {
+        test::StringOutput output;
+        SvgDocument svg(output, "0", std::size_t{1} << 20);
+        for (int line = 0; line < 100000 && !svg.Spilled(); ++line) svg.Line(0.5, line * 0.04, 19.5, line * 0.04);
+        std::vector<std::string> open;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (!error && target.rfind(folder.string() + "/", 0) == 0) open.push_back(target);
+        }
+        EXPECT_TRUE(svg.Spilled());
+        return open;
+    }
+    std::optional<std::string> saved_;
+};
+
+TEST_F(SvgSpillFolder, IsTheUsersTemporaryFolder) {
+    test::TempDir tmp;
+    ::setenv("TMPDIR", tmp.Path().c_str(), 1);
+    const std::vector<std::string> open = SpillAndLook(tmp.Path());
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_NE(open[0].find("rimtext-svg-"), std::string::npos) << open[0];
+    EXPECT_NE(open[0].find("(deleted)"), std::string::npos) << open[0];
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 0);
+}
+
+TEST_F(SvgSpillFolder, ThatIsNoFolderIsNamed) {
+    test::TempDir tmp;
+    const std::filesystem::path missing = tmp / "missing";
+    ::setenv("TMPDIR", missing.c_str(), 1);
+    try {
+        SpillAndLook(missing);
+        FAIL() << "spilled into a folder that is not there";
+    } catch (const UserError& error) {
+        EXPECT_NE(std::string(error.what()).find("'" + missing.string() + "'"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("TMPDIR"), std::string::npos) << error.what();
+    }
 }
 
 TEST(SvgDocument, ACoordinateThatCannotBeWrittenThrowsAsInTheDxfFile) {

@@ -1,0 +1,100 @@
+// One glyph of many contours through the glyph routine, as a hostile font
+// would hand it over: a grid of pentagrams, each crossing itself and its
+// neighbours (the union's and the overlap test's worst case), and a grid of
+// squares that keep apart (the hatching's many-contour case). Each with and
+// without hatching (H = 200, pitch 2).
+//
+//   build/bin/bench_overlaps --benchmark_counters_tabular=true
+//
+//   Args: contours, hatch (0/1)
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "lettering/OutlineGlyph.h"
+#include "tests/support/OutlineBuilder.h"
+
+namespace rimtext {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A coordinate on the outline's 1/64 grid, as hinted outlines come.
+double OnGrid(double v) { return std::round(v * 64.0) / 64.0; }
+
+// Pentagrams of the given radius with their middles on a square grid of
+// the given pitch, `count` of them.
+std::vector<std::uint8_t> Pentagrams(int count, double radius, double pitch) {
+    const int columns = static_cast<int>(std::ceil(std::sqrt(count)));
+    test::OutlineBuilder builder;
+    for (int n = 0; n < count; ++n) {
+        const double cx = pitch * (n % columns), cy = pitch * (n / columns);
+        test::Points star;
+        for (int k = 0; k < 5; ++k) {
+            const double angle = kPi / 2 - k * 4 * kPi / 5;
+            star.push_back({OnGrid(cx + radius * std::cos(angle)), OnGrid(cy + radius * std::sin(angle))});
+        }
+        builder.Contour(star[0]).Line(test::Points(star.begin() + 1, star.end()));
+    }
+    return builder.Bytes();
+}
+
+// Squares of side 2.25 on a grid of pitch 2.75: no two meet, and with 10,000
+// of them every one lies across a hatch line.
+std::vector<std::uint8_t> SquaresApart(int count) {
+    const int columns = static_cast<int>(std::ceil(std::sqrt(count)));
+    test::OutlineBuilder builder;
+    for (int n = 0; n < count; ++n) {
+        const double x = 2.75 * (n % columns), y = 2.75 * (n / columns);
+        builder.Contour({x, y}).Line({{x, y + 2.25}, {x + 2.25, y + 2.25}, {x + 2.25, y}});
+    }
+    return builder.Bytes();
+}
+
+class OneGlyph final : public GlyphSource {
+public:
+    explicit OneGlyph(std::vector<std::uint8_t> outline) : outline_(std::move(outline)) {}
+    std::vector<std::uint8_t> GetGlyphOutline(char32_t) override { return outline_; }
+    int GetCharWidth(char32_t) override { return 200; }
+
+private:
+    std::vector<std::uint8_t> outline_;
+};
+
+class CountingSink final : public LetteringSink {
+public:
+    void Polyline(std::span<const Point> vertices) override { records += 1 + vertices.size(); }
+    void Line(double, double, double, double) override { ++records; }
+    std::size_t records = 0;
+};
+
+void RunGlyph(benchmark::State& state, std::vector<std::uint8_t> outline) {
+    OneGlyph source(std::move(outline));
+    const bool hatch = state.range(1) != 0;
+    std::size_t records = 0;
+    for (auto _ : state) {
+        CountingSink sink;
+        GlyphRunContext context{.source = source, .writer = sink, .building = true, .hatch = hatch,
+                                .hatchGrid = MakeHatchGrid(200.0, 2.0)};
+        OutlineGlyph(context, U'A', GlyphOrigin{}, 5, 1.0, 1.0, 0.0);
+        records = sink.records;
+    }
+    state.counters["records"] = static_cast<double>(records);
+}
+
+// Each star crosses itself and every other star: the union's and the
+// overlap test's worst case.
+void StackedStars(benchmark::State& state) { RunGlyph(state, Pentagrams(static_cast<int>(state.range(0)), 100, 1)); }
+// Each star crosses itself and its neighbours only.
+void StarGrid(benchmark::State& state) { RunGlyph(state, Pentagrams(static_cast<int>(state.range(0)), 4, 6)); }
+void SeparateSquares(benchmark::State& state) { RunGlyph(state, SquaresApart(static_cast<int>(state.range(0)))); }
+
+BENCHMARK(StackedStars)->ArgsProduct({{200, 400, 2000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(StarGrid)->ArgsProduct({{2000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(SeparateSquares)->ArgsProduct({{2000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rimtext
