@@ -76,6 +76,39 @@ TEST_F(HostWrittenDrawing, WithEscapedLayerNamesRenders) {
     EXPECT_GT(fs::file_size(picture), 1000u);
 }
 
+// The host reads a drawing as a CAD does and writes it back whole: a TEXT
+// whose escapes spell line breaks keeps them inside its string (read as
+// line ends they made a CIRCLE of the text that followed), and a drawing
+// of R2007 or later is UTF-8 whatever its header says (read as CP932, its
+// Japanese turned to mojibake on the first save).
+TEST_F(HostWrittenDrawing, KeepsEveryStringAsTheDrawingHasIt) {
+    struct Case {
+        const char* drawing;  // make_fault_drawing.py's case
+        const char* layer;
+        const char* text;
+    };
+    for (const Case& c : {Case{"escapes", "escaped", "A\\U+000A  0\\U+000ACIRCLE"}, Case{"utf8", "japanese", "袋文字"}}) {
+        const test::CommandResult made =
+            test::RunCommand({test::Python3(), (test::SourceDir() / "tests/cli/make_fault_drawing.py").string(),
+                              c.drawing, drawing_.string()});
+        ASSERT_EQ(made.exitCode, 0) << made.output;
+        {
+            auto host = StartHost({"0,0"});
+            const test::CommandResult result = test::RunCommand({CopyCli().string(), "AB", "--cad"});
+            ASSERT_EQ(result.exitCode, 0) << result.output << host->Log();
+        }
+        const test::CommandResult read = test::RunCommand(
+            {test::Python3(), "-c",
+             "import sys, ezdxf\n"
+             "msp = ezdxf.readfile(sys.argv[1]).modelspace()\n"
+             "print(len(msp.query('CIRCLE')))\n"
+             "print(msp.query('TEXT[layer==\"' + sys.argv[2] + '\"]')[0].dxf.text)\n",
+             drawing_.string(), c.layer});
+        ASSERT_EQ(read.exitCode, 0) << read.output;
+        EXPECT_EQ(read.output, std::string("0\n") + c.text + "\n") << c.drawing;
+    }
+}
+
 // The picture script draws as wide as it is asked to.
 TEST_F(HostWrittenDrawing, PictureTakesTheWidthAskedFor) {
     const fs::path lettering = temp_ / "lettering.dxf";
