@@ -119,7 +119,9 @@ void LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFiel
                            .keepOverlaps = fields.keepOverlaps,
                            .faceName = environment.faceName,
                            .progress = [&environment](int position) { environment.ui.SetProgress(position); },
-                           .icadProbe = state.CadMode ? environment.icadProbe : nullptr};
+                           .icadProbe = state.CadMode ? environment.icadProbe : nullptr,
+                           .options = fields.options,
+                           .shaper = environment.shaper};
     LayOutLettering(target, fields.text, run);
 }
 
@@ -174,6 +176,7 @@ void RunCreateCommand(RimtextState& state, const CreateFields& fields, const Num
         run = StandardLetteringRun(exact->height, exact->widthFactor, exact->obliqueDegrees, run.subdivisions);
     state.Building = false;
     if (IsBlankText(fields.text)) return;
+    CheckLetteringOptions(fields.options);
     const HatchGrid hatchGrid = RunHatchGrid(fields, format, exact);
 
     // 5. Output file and layer.
