@@ -18,8 +18,8 @@ inline constexpr double kOffsetMiterLimit = 2.0;
 // The outline of the contours' area offset by `distance`: outward when
 // positive, inward when negative (a stroke thinner than twice the distance
 // vanishes). Outer contours come counter-clockwise (y up), holes clockwise.
-// Round joins put their points on the true arcs, and no chord between
-// them sags more than half a percent of the distance. Nothing for a
+// Round joins stay within half a percent of the distance of the true
+// offset curve. Nothing for a
 // distance of 0 or contours without area.
 GlyphContours OffsetContours(const GlyphContours& contours, double distance, OffsetJoin join);
 
