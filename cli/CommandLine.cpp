@@ -10,6 +10,7 @@
 #include "base/Utf.h"
 #include "platform/ExecutablePath.h"
 #include "platform/FileLock.h"
+#include "platform/HarfBuzzShaper.h"
 #include "platform/IcadProbe.h"
 #include "platform/OutputFile.h"
 #include "platform/TextEncoding.h"
@@ -63,6 +64,9 @@ rimtext::CreateResult RunCreate(rimtext::RimtextState& state, const rimtext::Cre
                                 const rimtext::GlyphFontChoice& font, rimtext::HostConnector& host, CommandLineUi& ui,
                                 const Options& options) {
     rimtext::FreeTypeGlyphSource glyphs(font);
+    // HarfBuzz reads the font only for the options that shape the text.
+    std::unique_ptr<rimtext::HarfBuzzShaper> shaper;
+    if (fields.options.NeedsShaping()) shaper = std::make_unique<rimtext::HarfBuzzShaper>(glyphs);
     std::vector<char32_t> missing;
     AddMissingCharacters(glyphs, fields.text, missing);
     WarnMissingCharacters(glyphs, font.face, missing);
@@ -79,6 +83,7 @@ rimtext::CreateResult RunCreate(rimtext::RimtextState& state, const rimtext::Cre
     environment.codePage = &rimtext::ShiftJis();
     environment.lockCadFile = rimtext::TakeExclusiveFileLock;
     environment.format = ChosenFormat(options);
+    environment.shaper = shaper.get();
     if (options.output == "-") {
         // A full disk or a closed pipe is an error like any other file's.
         environment.openOutput = [](const std::filesystem::path&) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Utf.h"
+#include "base/UserError.h"
 #include "cli/CommandLine.h"
 #include "platform/FontResolver.h"
 
@@ -113,6 +114,70 @@ public:
     }
 };
 
+// The sign maker's options that carry numbers or words, as typed: numbers
+// are read like the boxes' numbers, so that an error names the option.
+struct SignOptionTexts {
+    std::string verticalLatin = "upright";
+    std::string spacing;
+    std::string lineSpacing = "1.5";
+    std::string offset;
+    std::string join = "round";
+    std::string hatchAngle;
+    std::string direction;
+    std::string tolerance;
+};
+
+constexpr const char* kSignOptionNames[] = {
+    "--vertical", "--vertical-latin", "--kerning", "--proportional", "--spacing",     "--line-spacing", "--offset",
+    "--join",     "--offset-merge",   "--offset-only", "--hatch-angle", "--direction", "--tolerance",
+};
+
+bool Given(const CLI::App& app, const char* name) { return app.get_option(name)->count() > 0; }
+
+bool SignOptionsGiven(const CLI::App& app) {
+    for (const char* name : kSignOptionNames)
+        if (Given(app, name)) return true;
+    return false;
+}
+
+// Options that only mean something beside another one.
+std::string SignOptionMisuse(const CLI::App& app, const rimtext::CreateFields& fields) {
+    if (Given(app, "--vertical-latin") && !fields.options.vertical)
+        return "--vertical-latin は --vertical と一緒にだけ使えます";
+    for (const char* name : {"--join", "--offset-merge", "--offset-only"})
+        if (Given(app, name) && !Given(app, "--offset")) return std::string(name) + " は --offset と一緒にだけ使えます";
+    if (Given(app, "--hatch-angle") && !fields.hatch)
+        return "--hatch-angle は --hatch (か --no-outline) と一緒にだけ使えます";
+    return {};
+}
+
+void ReadSignOptions(const SignOptionTexts& texts, rimtext::LetteringOptions& options) {
+    const rimtext::NumberFormat format{U'.'};
+    auto number = [&](const std::string& text, const char* label, double& value) {
+        if (!text.empty()) value = rimtext::ParseFieldReal(text, label, format);
+    };
+    options.verticalLatin =
+        texts.verticalLatin == "rotate" ? rimtext::VerticalLatin::Turned : rimtext::VerticalLatin::Upright;
+    number(texts.spacing, rimtext::kLetterSpacingLabel, options.letterSpacing);
+    number(texts.lineSpacing, rimtext::kLineSpacingLabel, options.lineSpacing);
+    number(texts.offset, rimtext::kOffsetLabel, options.offset);
+    options.offsetJoin = texts.join == "miter"    ? rimtext::OffsetJoin::Miter
+                         : texts.join == "square" ? rimtext::OffsetJoin::Square
+                                                  : rimtext::OffsetJoin::Round;
+    number(texts.hatchAngle, rimtext::kHatchAngleLabel, options.hatchAngle);
+    if (texts.direction == "ccw") options.direction = rimtext::ContourDirection::OuterCounterClockwise;
+    if (texts.direction == "cw") options.direction = rimtext::ContourDirection::OuterClockwise;
+    if (!texts.tolerance.empty()) {
+        number(texts.tolerance, rimtext::kToleranceLabel, options.tolerance);
+        // A tolerance of 0 would ask for curves without error: refused, not
+        // taken for "no tolerance".
+        if (!(options.tolerance > 0.0))
+            throw rimtext::UserError(std::string(rimtext::kToleranceLabel) + ": '" + texts.tolerance +
+                                     "' は 0 より大きくしてください");
+    }
+    rimtext::CheckLetteringOptions(options);
+}
+
 int UsageError(const std::string& message) {
     std::cerr << "rimtext-cli: " << message << "\nrimtext-cli: 使い方は rimtext-cli --help で見られます\n";
     return 2;
@@ -155,9 +220,10 @@ int main(int argc, char** argv) {
     app.add_option("--height", fields.height, "文字高さ: 基準線から \"A\" の上端までの高さ (漢字はこれより高くなります). 0 以外, マイナスで上下逆")->capture_default_str()->type_name("数");
     app.add_option("--width", fields.widthFactor, "横幅係数 (0 以外). マイナスで左右逆")->capture_default_str()->type_name("数");
     app.add_option("--oblique", fields.oblique, "傾斜角度 (度)")->capture_default_str()->type_name("数");
-    app.add_option("--subdivisions", fields.subdivisions, "曲線分割数 (曲線 1 区間あたりの点の数, 1 以上)")
-        ->capture_default_str()
-        ->type_name("数");
+    CLI::Option* subdivisionsOption =
+        app.add_option("--subdivisions", fields.subdivisions, "曲線分割数 (曲線 1 区間あたりの点の数, 1 以上)")
+            ->capture_default_str()
+            ->type_name("数");
     CLI::Option* fontOption = app.add_option("--font", options.font.face, "フォント名 (--list-fonts で一覧)")->capture_default_str()->type_name("フォント名");
     app.add_flag("--bold", options.font.bold, "太字");
     app.add_flag("--italic", options.font.italic, "斜体");
@@ -166,6 +232,44 @@ int main(int argc, char** argv) {
     app.add_flag("--no-outline", fields.noOutline, "輪郭線を描きません (--hatch を含みます)");
     app.add_flag("--keep-overlaps", fields.keepOverlaps,
                  "重なった輪郭を合わせずに, 読んだとおり 1 本ずつ描きます");
+    // The sign maker's options: none of them changes a byte when not given.
+    SignOptionTexts sign;
+    rimtext::LetteringOptions& lettering = fields.options;
+    app.add_flag("--vertical", lettering.vertical,
+                 "縦書き: 挿入点を通る縦の軸に上から下へ, フォントの縦書き用の字形 (vert/vrt2) と縦の送りで並べます");
+    app.add_option("--vertical-latin", sign.verticalLatin,
+                   "縦書きの英数字: upright (立てたまま) または rotate (時計回りに 90 度回して)")
+        ->check(OneOf({"upright", "rotate"}, false))
+        ->capture_default_str()
+        ->type_name("upright|rotate");
+    app.add_flag("--kerning", lettering.kerning, "フォントのペアカーニング (GPOS kern, kern 表) で字間を詰めます");
+    app.add_flag("--proportional", lettering.proportional,
+                 "フォントのプロポーショナル字幅 (palt, 縦書きでは vpal) で並べます");
+    app.add_option("--spacing", sign.spacing, "文字と文字の間に足す間隔 (図面の単位)")->type_name("数");
+    app.add_option("--line-spacing", sign.lineSpacing,
+                   "改行を含む文字の行 (縦書きでは列) の間隔. 文字高さの何倍か")
+        ->capture_default_str()
+        ->type_name("数");
+    app.add_option("--offset", sign.offset,
+                   "縁取り: 輪郭を D だけ外へ (マイナスなら内へ) ずらした輪郭も描きます (図面の単位)")
+        ->type_name("D");
+    app.add_option("--join", sign.join, "縁取りの角の形: round, miter または square")
+        ->check(OneOf({"round", "miter", "square"}, false))
+        ->capture_default_str()
+        ->type_name("round|miter|square");
+    app.add_flag("--offset-merge", lettering.offsetMerge, "隣り合う文字の縁取りを 1 つの輪郭に合わせます (看板の台板)");
+    app.add_flag("--offset-only", lettering.offsetOnly, "縁取りだけを描き, 文字の輪郭は描きません");
+    app.add_option("--hatch-angle", sign.hatchAngle,
+                   "ハッチング線の角度 (度, 反時計回り). ﾋﾟｯﾁは線に直角に測ります")
+        ->type_name("数");
+    app.add_option("--direction", sign.direction,
+                   "輪郭の向き: ccw なら外側の輪郭を反時計回り, 穴を時計回りに (cw はその逆). 既定はフォントのまま")
+        ->check(OneOf({"ccw", "cw"}, false))
+        ->type_name("ccw|cw");
+    CLI::Option* toleranceOption =
+        app.add_option("--tolerance", sign.tolerance,
+                       "曲線を弦が T 以内に収まるだけの点で分割します (図面の単位. --subdivisions の代わり)")
+            ->type_name("T");
     app.add_option("--layer", options.layer, "図形の画層")->capture_default_str()->type_name("画層名");
     app.add_flag("--list-fonts", options.listFonts, "--font に使えるフォントをファイルとともに一覧します");
     app.add_flag("--cad", options.cad,
@@ -193,6 +297,17 @@ int main(int argc, char** argv) {
     options.fontGiven = fontOption->count() > 0;
     // The window's coupling: no outline means hatching.
     if (fields.noOutline) fields.hatch = true;
+
+    if (subdivisionsOption->count() > 0 && toleranceOption->count() > 0)
+        return UsageError("--tolerance と --subdivisions はどちらか一方だけ使えます");
+    if (const std::string misuse = SignOptionMisuse(app, fields); !misuse.empty()) return UsageError(misuse);
+    if ((options.convert || !options.convertAll.empty()) && SignOptionsGiven(app))
+        return UsageError("縦書き, カーニング, 縁取りなどのオプションは --convert, --convert-all とは使えません");
+    try {
+        ReadSignOptions(sign, fields.options);
+    } catch (const std::exception& error) {
+        return rimtext::cli::Failed(error);
+    }
 
     if (!options.answer.empty() && !options.convert && options.convertAll.empty())
         return UsageError("--answer は --convert か --convert-all と一緒にだけ使えます");

@@ -3,6 +3,7 @@
 // advance widths of one realised font, 200 units cell height.
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace rimtext {
@@ -32,6 +33,17 @@ public:
     // How far the font's descender line lies below the baseline, in the
     // same units: a CAD aligns a TEXT's bottom there. None by default.
     virtual int GetDescent() { return 0; }
+
+    // Shaped text names glyphs by the font's own index (a vertical form
+    // has no character of its own). Sources that know only characters
+    // cannot serve shaped text.
+    virtual void ReadGlyphOutlineByIndex(std::uint32_t /*glyphIndex*/, std::vector<std::uint8_t>& /*outline*/) {
+        throw std::logic_error("this glyph source has no glyph indices");
+    }
+    // The advance width as GetCharWidth gives it, by glyph index.
+    virtual int GetGlyphWidth(std::uint32_t /*glyphIndex*/) {
+        throw std::logic_error("this glyph source has no glyph indices");
+    }
 };
 
 // The IntelliCAD probe of the glyph routine. Only a desktop that hosts

@@ -83,8 +83,13 @@ WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, c
     return WalkOutline(buffer, subdivisions, sink, space);
 }
 
-WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const ContourSink& sink,
-                       OutlineWalkSpace& space) {
+namespace {
+
+// The walk, with the spline flattening handed in: a fixed count of points
+// per segment, or one chosen segment by segment.
+template <typename Flatten>
+WalkResult Walk(std::span<const std::uint8_t> buffer, const Flatten& flatten, const ContourSink& sink,
+                OutlineWalkSpace& space) {
     WalkResult result;
     ContourPointIndex& index = space.index;
     ContourPoints& contour = space.contour;
@@ -148,7 +153,7 @@ WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, c
             pos += recordSize;
             // A spline record that passes the reading limit still counts as
             // wholly read; the next record (if any) is then cut off above.
-            if (type == kTtPrimQSpline) FlattenQSpline(spline, subdivisions, contour);
+            if (type == kTtPrimQSpline) flatten(spline, contour);
         }
 
         // Past the limit something of the contour was left out: its later
@@ -159,6 +164,24 @@ WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, c
         if (cutShort) return result;
     }
     return result;
+}
+
+}  // namespace
+
+WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const ContourSink& sink,
+                       OutlineWalkSpace& space) {
+    return Walk(
+        buffer, [subdivisions](const SplinePoints& spline, ContourPoints& contour) {
+            FlattenQSpline(spline, subdivisions, contour);
+        },
+        sink, space);
+}
+
+WalkResult WalkOutline(std::span<const std::uint8_t> buffer, const SegmentSubdivisions& rule, const ContourSink& sink,
+                       OutlineWalkSpace& space) {
+    return Walk(
+        buffer, [&rule](const SplinePoints& spline, ContourPoints& contour) { FlattenQSpline(spline, rule, contour); },
+        sink, space);
 }
 
 }  // namespace rimtext

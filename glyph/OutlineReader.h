@@ -164,6 +164,39 @@ void SubdivideQuadBezier(TGlyphPoint p0, TGlyphPoint p1, TGlyphPoint p2, int sub
 // a row (below 3, above 15) append nothing.
 void FlattenQSpline(const SplinePoints& spline, int subdivisions, ContourPoints& contour);
 
+// How many points each quadratic segment gets when the count is chosen
+// segment by segment (flattening by tolerance) rather than fixed.
+class SegmentSubdivisions {
+public:
+    virtual ~SegmentSubdivisions() = default;
+    virtual int For(const TGlyphPoint& p0, const TGlyphPoint& p1, const TGlyphPoint& p2) const = 0;
+};
+
+// The segments of the table row, each sampled at t = i/N for its own N
+// (N <= 0 appends nothing); the last sample is the segment's end exactly,
+// whatever N is.
+void FlattenQSpline(const SplinePoints& spline, const SegmentSubdivisions& rule, ContourPoints& contour);
+
+// Enough points that no chord strays more than `tolerance` from its
+// quadratic segment once the segment is mapped by the linear part
+// (xx xy; yx yy) of the glyph's placement: a chord over a parameter step h
+// strays at most |P0 - 2 P1 + P2| h^2 / 4 from the curve. At least one point,
+// at most `maxPoints`.
+class ToleranceSubdivisions final : public SegmentSubdivisions {
+public:
+    struct Linear {
+        double xx = 1.0, xy = 0.0, yx = 0.0, yy = 1.0;
+    };
+    ToleranceSubdivisions(double tolerance, Linear map, int maxPoints = kContourReadingLimit)
+        : tolerance_(tolerance), map_(map), maxPoints_(maxPoints) {}
+    int For(const TGlyphPoint& p0, const TGlyphPoint& p1, const TGlyphPoint& p2) const override;
+
+private:
+    double tolerance_;
+    Linear map_;
+    int maxPoints_;
+};
+
 using ContourSink = std::function<void(const ContourPoints&)>;
 
 struct WalkResult {
@@ -190,6 +223,10 @@ struct OutlineWalkSpace {
 };
 
 WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const ContourSink& sink,
+                       OutlineWalkSpace& space);
+
+// The same with the points of each segment chosen by `rule`.
+WalkResult WalkOutline(std::span<const std::uint8_t> buffer, const SegmentSubdivisions& rule, const ContourSink& sink,
                        OutlineWalkSpace& space);
 
 }  // namespace rimtext

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -134,6 +136,48 @@ void FlattenQSpline(const SplinePoints& spline, int subdivisions, ContourPoints&
         SubdivideQuadBezier(Resolve(segment.p0, spline), Resolve(segment.p1, spline),
                             Resolve(segment.p2, spline), subdivisions, contour);
     }
+}
+
+namespace {
+
+// One segment at N equal parameter steps, ending on P2 itself: i/N need
+// not reach 1 exactly for every N, and the duplicate test wants the end.
+void SampleQuadBezier(TGlyphPoint p0, TGlyphPoint p1, TGlyphPoint p2, int points, ContourPoints& contour) {
+    if (points <= 0) return;
+    const double ax = p0.x - 2.0 * p1.x + p2.x;
+    const double bx = 2.0 * p1.x - 2.0 * p0.x;
+    const double ay = p0.y - 2.0 * p1.y + p2.y;
+    const double by = 2.0 * p1.y - 2.0 * p0.y;
+    for (int i = 1; i <= points; ++i) {
+        const double t = static_cast<double>(i) / points;
+        const TGlyphPoint sample =
+            i == points ? p2 : TGlyphPoint{t * t * ax + t * bx + p0.x, t * t * ay + t * by + p0.y};
+        const ContourPointIndex::Added added = AppendNewContourPoint(contour, sample);
+        if (added == ContourPointIndex::Added::Present) continue;
+        if (added == ContourPointIndex::Added::Full) return;
+        if (contour.count > kContourReadingLimit) return;
+    }
+}
+
+}  // namespace
+
+void FlattenQSpline(const SplinePoints& spline, const SegmentSubdivisions& rule, ContourPoints& contour) {
+    for (const Segment& segment : SegmentsFor(spline.count)) {
+        const TGlyphPoint p0 = Resolve(segment.p0, spline);
+        const TGlyphPoint p1 = Resolve(segment.p1, spline);
+        const TGlyphPoint p2 = Resolve(segment.p2, spline);
+        SampleQuadBezier(p0, p1, p2, rule.For(p0, p1, p2), contour);
+    }
+}
+
+int ToleranceSubdivisions::For(const TGlyphPoint& p0, const TGlyphPoint& p1, const TGlyphPoint& p2) const {
+    const double ax = p0.x - 2.0 * p1.x + p2.x;
+    const double ay = p0.y - 2.0 * p1.y + p2.y;
+    const double bend = std::hypot(map_.xx * ax + map_.xy * ay, map_.yx * ax + map_.yy * ay);
+    if (!(bend > 0.0)) return 1;  // straight: its end is enough
+    const double needed = std::ceil(std::sqrt(bend / (4.0 * tolerance_)));
+    if (!(needed < maxPoints_)) return maxPoints_;
+    return std::max(1, static_cast<int>(needed));
 }
 
 }  // namespace rimtext

@@ -142,7 +142,9 @@ void LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFiel
                            .keepOverlaps = fields.keepOverlaps,
                            .faceName = environment.faceName,
                            .progress = [&environment](int position) { environment.ui.SetProgress(position); },
-                           .icadProbe = state.CadMode ? environment.icadProbe : nullptr};
+                           .icadProbe = state.CadMode ? environment.icadProbe : nullptr,
+                           .options = fields.options,
+                           .shaper = environment.shaper};
     LayOutLettering(target, fields.text, run);
 }
 
@@ -203,6 +205,7 @@ CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, c
     }
     state.Building = false;
     if (IsBlankText(fields.text)) return CreateResult{CreateEnd::NothingWritten, {}, false};
+    CheckLetteringOptions(fields.options);
     const HatchGrid hatchGrid = RunHatchGrid(fields, format, exact);
 
     // 5. Output file and layer.

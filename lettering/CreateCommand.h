@@ -39,6 +39,9 @@ struct CreateFields {
     // Not in the window: the command-line tool's way to draw overlapping
     // contours one by one, as read, instead of as their union.
     bool keepOverlaps = false;
+    // Not in the window either: columns, kerning, offsets and the rest of
+    // the command-line tool's lettering options, as exact values.
+    LetteringOptions options{};
 };
 
 // Questions and feedback that only the caller can give; CAD mode's are
@@ -83,6 +86,9 @@ struct CreateEnvironment {
     LockTaker lockCadFile;
     // DXF mode's file format; the window always writes DXF.
     OutputFormat format = OutputFormat::Dxf;
+    // The font's shaping, for options that shape the text (none: such
+    // options cannot be used).
+    TextShaper* shaper = nullptr;
 };
 
 // More hatch lines than this for one text is refused: the file would pass

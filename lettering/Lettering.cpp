@@ -7,6 +7,7 @@
 #include "base/Utf.h"
 #include "lettering/FieldParsing.h"
 #include "lettering/OutlineGlyph.h"
+#include "lettering/SignLettering.h"
 
 namespace rimtext {
 
@@ -40,14 +41,6 @@ std::string CharacterForMessage(char32_t code) {
     std::string text = "'";
     AppendUtf8(text, code);
     return text + "' (" + CodePointName(code) + ")";
-}
-
-// A contour cut at the reading limit loses the rest of the glyph: such
-// lettering must not reach a cutter as if it were whole.
-[[noreturn]] void ThrowCutAtReadingLimit(int subdivisions, char32_t code) {
-    throw UserError(std::string(kSubdivisionsLabel) + ": " + std::to_string(subdivisions) + " では文字 " +
-                    CharacterForMessage(code) + " の輪郭が " + std::to_string(kContourReadingLimit) +
-                    " 点を超えて途中で切れます. 曲線分割数を小さくしてください");
 }
 
 GlyphRunContext MakeGlyphContext(const LetteringTarget& target) {
@@ -111,6 +104,14 @@ double MeasureCapitalA(GlyphRunContext& context, const LetteringRun& run, const 
 
 }  // namespace
 
+// A contour cut at the reading limit loses the rest of the glyph: such
+// lettering must not reach a cutter as if it were whole.
+[[noreturn]] void ThrowCutAtReadingLimit(int subdivisions, char32_t code) {
+    throw UserError(std::string(kSubdivisionsLabel) + ": " + std::to_string(subdivisions) + " では文字 " +
+                    CharacterForMessage(code) + " の輪郭が " + std::to_string(kContourReadingLimit) +
+                    " 点を超えて途中で切れます. 曲線分割数を小さくしてください");
+}
+
 double ObliqueFactor(double degrees) {
     constexpr long double kDegree = 0.017453292519943295L;
     const long double radians = static_cast<long double>(degrees) * kDegree;
@@ -156,13 +157,21 @@ LetteringExtents MeasureLettering(GlyphSource& glyphs, const std::u16string& tex
 void LayOutLettering(LetteringTarget& target, const std::u16string& text, const LetteringRun& given) {
     GlyphRunContext context = MakeGlyphContext(target);
     LetteringRun run = given;
-    if (run.scaleByCapitalA) run.scale = run.scale * 200.0 / MeasureCapitalA(context, run, target.faceName);
+    double top = 0.0;
+    if (run.scaleByCapitalA) {
+        top = MeasureCapitalA(context, run, target.faceName);
+        run.scale = run.scale * 200.0 / top;
+    }
     ProgressReset progress(target.progress);
+    if (UsesSignLayOut(target.options, text, run.maxCodeUnits)) {
+        LayOutSignLettering(context, target, text, run, top, [&progress](int position) { progress.Set(position); });
+        return;
+    }
     LayOutText(context, target.glyphs, text, run, progress);
 }
 
 void LayOutLettering(GlyphSource& glyphs, LetteringSink& sink, const std::u16string& text,
-                     const LetteringValues& values, const std::string& faceName) {
+                     const LetteringValues& values, const std::string& faceName, TextShaper* shaper) {
     LetteringTarget target{.glyphs = glyphs,
                            .sink = sink,
                            .hatch = values.hatch || values.noOutline,
@@ -171,7 +180,9 @@ void LayOutLettering(GlyphSource& glyphs, LetteringSink& sink, const std::u16str
                            .keepOverlaps = values.keepOverlaps,
                            .faceName = faceName,
                            .progress = {},
-                           .icadProbe = nullptr};
+                           .icadProbe = nullptr,
+                           .options = values.options,
+                           .shaper = shaper};
     if (target.hatch) target.hatchGrid = CheckedHatchGrid(values.height, values.pitch);
     LetteringRun run = StandardLetteringRun(values.height, values.widthFactor, values.obliqueDegrees,
                                             values.subdivisions);
@@ -183,7 +194,7 @@ std::vector<char32_t> OutlinedCharacters(const std::u16string& text, std::size_t
     std::vector<char32_t> codes;
     for (std::size_t at = 0; at < text.size() && at < maxCodeUnits;) {
         const Utf16Character next = DecodeUtf16(text, at);
-        if (!next.lone && next.code != kSpace) codes.push_back(next.code);
+        if (!next.lone && next.code != kSpace && next.code != U'\n' && next.code != U'\r') codes.push_back(next.code);
         at += next.units;
     }
     return codes;

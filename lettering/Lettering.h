@@ -14,7 +14,9 @@
 
 #include "base/LetteringSink.h"
 #include "glyph/GlyphSource.h"
+#include "glyph/TextShaper.h"
 #include "hatch/Hatch.h"
+#include "lettering/LetteringOptions.h"
 
 namespace rimtext {
 
@@ -28,6 +30,7 @@ struct LetteringValues {
     double pitch = 2.0;           // with hatch
     bool noOutline = false;       // hatch lines only
     bool keepOverlaps = false;    // overlapping contours one by one, not their union
+    LetteringOptions options{};   // the sign maker's; the defaults change nothing
 };
 
 // The text box holds this many UTF-16 code units; a text of a drawing has
@@ -69,10 +72,16 @@ struct LetteringTarget {
     std::function<void(int)> progress;
     // CAD mode's IntelliCAD probe, asked before each glyph; none elsewhere.
     IcadProbe* icadProbe = nullptr;
+    // Columns, kerning, offsets and the rest; the defaults change nothing.
+    LetteringOptions options{};
+    // The font's shaping, which columns, kerning and proportional metrics
+    // need (std::logic_error without it).
+    TextShaper* shaper = nullptr;
 };
 
 // Lays out `text` into the target's sink, glyph by glyph: the pen moves by
-// each advance; blanks and lone surrogates draw nothing. Throws UserError
+// each advance; blanks and lone surrogates draw nothing. A line break (LF,
+// CR or CR LF) starts a new line (a new column when vertical). Throws UserError
 // when a contour passes the reading limit (naming the character and the
 // subdivision count) or the face's "A" gives no height reference. The
 // sink's own errors (an unwritable coordinate) pass through.
@@ -80,8 +89,9 @@ void LayOutLettering(LetteringTarget& target, const std::u16string& text, const 
 
 // The same from exact values: the hatch grid is checked as the pitch box
 // is (UserError naming it), and there is no limit on the text's length.
+// Options that shape the text need `shaper`.
 void LayOutLettering(GlyphSource& glyphs, LetteringSink& sink, const std::u16string& text,
-                     const LetteringValues& values, const std::string& faceName);
+                     const LetteringValues& values, const std::string& faceName, TextShaper* shaper = nullptr);
 
 // The top of "A" in glyph units: the height reference, which H is. Throws
 // UserError as LayOutLettering does when it cannot be one.
@@ -126,7 +136,8 @@ LetteringExtents MeasureLettering(GlyphSource& glyphs, const std::u16string& tex
 
 // The characters that the lettering outlines for `text`, in order: the
 // first `maxCodeUnits` code units, a surrogate pair as its code point,
-// without blanks (U+0020 only moves the pen) and lone surrogates.
+// without blanks (U+0020 only moves the pen), line breaks and lone
+// surrogates.
 std::vector<char32_t> OutlinedCharacters(const std::u16string& text, std::size_t maxCodeUnits = kTextBoxCodeUnits);
 
 }  // namespace rimtext

@@ -329,6 +329,7 @@ struct FreeTypeGlyphSource::Impl {
     // and then its outline, a glyph is loaded once.
     std::optional<FT_UInt> loaded;
     int descent = 0;  // of the cell, in its units
+    double emSize = 0.0;  // the em, in units of the cell
 
     ~Impl() {
         if (face) FT_Done_Face(face);
@@ -370,6 +371,7 @@ void FreeTypeGlyphSource::Impl::Open(const std::string& faceName) {
                                            static_cast<double>(cell)));
     const FT_F26Dot6 emHeight = static_cast<FT_F26Dot6>(
         std::llround(static_cast<double>(kCellHeight) * 64.0 * face->units_per_EM / static_cast<double>(cell)));
+    emSize = static_cast<double>(std::max<FT_F26Dot6>(emHeight, 1)) / 64.0;
     if (FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(emHeight, 1), 72, 72) != 0) {
         throw UserError("フォント '" + name + "' の大きさを設定できません: " + font.file.string());
     }
@@ -426,6 +428,11 @@ void FreeTypeGlyphSource::ReadGlyphOutline(char32_t charCode, std::vector<std::u
     if (glyph == 0 && IsSpaceCharacter(charCode)) return;
     // Any other missing character draws the font's .notdef glyph (glyph 0),
     // as GDI draws the font's default character.
+    ReadGlyphOutlineByIndex(glyph, bytes);
+}
+
+void FreeTypeGlyphSource::ReadGlyphOutlineByIndex(std::uint32_t glyph, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
     const FT_GlyphSlot slot = impl_->Load(glyph);
     if (slot == nullptr) return;
     const FT_Outline& outline = slot->outline;
@@ -449,8 +456,9 @@ void FreeTypeGlyphSource::ReadGlyphOutline(char32_t charCode, std::vector<std::u
     writer.Finish();
 }
 
-int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) {
-    const FT_UInt glyph = impl_->GlyphIndex(charCode);
+int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) { return GetGlyphWidth(impl_->GlyphIndex(charCode)); }
+
+int FreeTypeGlyphSource::GetGlyphWidth(std::uint32_t glyph) {
     if (const auto known = impl_->widths.find(glyph); known != impl_->widths.end()) return known->second;
     if (impl_->Load(glyph) == nullptr) {
         impl_->widths.emplace(glyph, 0);
@@ -460,6 +468,8 @@ int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) {
 }
 
 int FreeTypeGlyphSource::GetDescent() { return impl_->descent; }
+
+double FreeTypeGlyphSource::EmSize() const { return impl_->emSize; }
 
 bool FreeTypeGlyphSource::HasCharacter(char32_t charCode) const { return impl_->GlyphIndex(charCode) != 0; }
 

@@ -40,6 +40,13 @@ public:
     int GetCharWidth(char32_t charCode) override;
     // The font's descender in units of the 200-unit cell, rounded.
     int GetDescent() override;
+    // The same by the font's glyph index, for shaped text (no .notdef
+    // substitution: the index is the glyph).
+    void ReadGlyphOutlineByIndex(std::uint32_t glyphIndex, std::vector<std::uint8_t>& outline) override;
+    int GetGlyphWidth(std::uint32_t glyphIndex) override;
+    // The em in units of the 200-unit cell, as the outlines are scaled: a
+    // shaper scales the font's metrics by it.
+    double EmSize() const;
 
     // True when the face has a glyph of its own for the character (a
     // missing one is drawn as the face's missing-glyph box).

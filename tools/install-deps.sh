@@ -7,7 +7,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config ccache
-  libfreetype-dev libfontconfig-dev libpolyclipping-dev
+  libfreetype-dev libharfbuzz-dev libfontconfig-dev libpolyclipping-dev
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-dejavu-core fonts-noto-cjk fonts-inter-variable
   fonts-liberation2
   qt6-base-dev libgl-dev qt6-translations-l10n

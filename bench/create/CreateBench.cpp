@@ -5,7 +5,11 @@
 // OverlapCheck and OverlapUnion take the road with and without the union of
 // overlapping contours turn about: the share of a run that the check costs
 // on glyphs without overlaps, and the cost of the union per glyph that has
-// them (Inter draws every glyph of its line so).
+// them (Inter draws every glyph of its line so). OffsetGlyphs offsets the
+// outlines of a line of 255 glyphs, read once beforehand, by 5 drawing
+// units (round joins, each glyph on its own, and merged into one board);
+// SignRoad is the whole road with the offset, a 30-degree hatch or a
+// column, beside the plain road in the same units.
 //
 //   build/bin/bench_create --benchmark_counters_tabular=true
 
@@ -15,12 +19,16 @@
 
 #include <memory>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
+#include "glyph/OffsetOutline.h"
 #include "lettering/CreateCommand.h"
 #include "host/HostCad.h"
 #include "platform/FontResolver.h"
 #include "platform/FreeTypeGlyphSource.h"
+#include "platform/HarfBuzzShaper.h"
 #include "platform/TextEncoding.h"
 
 namespace {
@@ -82,7 +90,8 @@ FreeTypeGlyphSource& InterSource() {
 const std::u16string kInterOverlapping = RepeatTo255(u"AGPQRefkt4&");
 
 // One Create command on the text; the document's size.
-std::size_t RunRoad(const CreateFields& fields, FreeTypeGlyphSource& glyphs = Source()) {
+std::size_t RunRoad(const CreateFields& fields, FreeTypeGlyphSource& glyphs = Source(),
+                    rimtext::TextShaper* shaper = nullptr) {
     rimtext::NotRunningHostConnector host;
     DiscardUi ui;
     std::size_t bytes = 0;
@@ -91,6 +100,7 @@ std::size_t RunRoad(const CreateFields& fields, FreeTypeGlyphSource& glyphs = So
     CreateEnvironment environment(glyphs, host, ui);
     environment.openOutput = [&](const std::filesystem::path&) { return std::make_unique<CountingOutput>(bytes); };
     environment.codePage = &rimtext::ShiftJis();
+    environment.shaper = shaper;
     rimtext::RunCreateCommand(runState, fields, rimtext::NumberFormat{}, environment);
     return bytes;
 }
@@ -186,6 +196,83 @@ void OverlapUnion(benchmark::State& state) {
     state.counters["road_us_per_glyph"] = seconds.kept * 1e6 / glyphs;
 }
 
+// The drawing-unit outlines of each glyph of the line, as the lettering
+// writes them.
+class GlyphOutlines final : public rimtext::LetteringSink {
+public:
+    void Polyline(std::span<const Point> vertices) override {
+        points_.clear();
+        for (const Point& p : vertices) points_.push_back(rimtext::TGlyphPoint{p.x, p.y});
+        current_.Add(points_);
+    }
+    void Line(double, double, double, double) override {}
+    void EndGlyph() override {
+        glyphs.push_back(current_);
+        current_.Clear();
+    }
+    std::vector<rimtext::GlyphContours> glyphs;
+
+private:
+    rimtext::GlyphContours current_;
+    std::vector<rimtext::TGlyphPoint> points_;
+};
+
+void OffsetGlyphs(benchmark::State& state, const std::u16string& text) {
+    GlyphOutlines outlines;
+    rimtext::LayOutLettering(Source(), outlines, text, rimtext::LetteringValues{}, "IPAPMincho");
+    const bool merged = state.range(0) != 0;
+    rimtext::GlyphContours all;
+    for (const rimtext::GlyphContours& glyph : outlines.glyphs)
+        for (std::size_t i = 0; i < glyph.Count(); ++i) all.Add(glyph.Contour(i));
+    std::size_t points = 0;
+    for (auto _ : state) {
+        points = 0;
+        if (merged) {
+            points = rimtext::OffsetContours(all, 5.0, rimtext::OffsetJoin::Round).Points().size();
+        } else {
+            for (const rimtext::GlyphContours& glyph : outlines.glyphs)
+                points += rimtext::OffsetContours(glyph, 5.0, rimtext::OffsetJoin::Round).Points().size();
+        }
+        benchmark::DoNotOptimize(points);
+    }
+    state.counters["glyphs"] = static_cast<double>(outlines.glyphs.size());
+    state.counters["outline_points"] = static_cast<double>(all.Points().size());
+    state.counters["offset_points"] = static_cast<double>(points);
+}
+
+rimtext::HarfBuzzShaper& Shaper() {
+    static rimtext::HarfBuzzShaper* shaper = new rimtext::HarfBuzzShaper(Source());
+    return *shaper;
+}
+
+// The road with one option (0 none, 1 offset 5, 2 hatch at 30 degrees,
+// 3 a column); the plain road's time beside it, turn about.
+void SignRoad(benchmark::State& state, const std::u16string& text) {
+    CreateFields plain = FieldsFor(text);
+    CreateFields sign = plain;
+    switch (state.range(0)) {
+        case 1: sign.options.offset = 5.0; break;
+        case 2:
+            plain.hatch = sign.hatch = true;
+            sign.options.hatchAngle = 30.0;
+            break;
+        case 3: sign.options.vertical = true; break;
+        default: break;
+    }
+    double signSeconds = 0.0, plainSeconds = 0.0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        benchmark::DoNotOptimize(RunRoad(sign, Source(), &Shaper()));
+        const double between = ThreadSeconds();
+        benchmark::DoNotOptimize(RunRoad(plain));
+        signSeconds += between - start;
+        plainSeconds += ThreadSeconds() - between;
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["sign_ms"] = signSeconds * 1e3 / runs;
+    state.counters["plain_ms"] = plainSeconds * 1e3 / runs;
+}
+
 BENCHMARK_CAPTURE(CreateRoad, japanese_255, kJapanese)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BareLoad, japanese_255, kJapanese)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CreateRoad, latin_255, kLatin)->Unit(benchmark::kMillisecond);
@@ -195,5 +282,7 @@ BENCHMARK_CAPTURE(RoadOverBare, latin_255, kLatin)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(OverlapCheck, japanese_255, kJapanese)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OverlapCheck, latin_255, kLatin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OverlapUnion)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OffsetGlyphs, japanese_255, kJapanese)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(SignRoad, japanese_255, kJapanese)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -61,7 +61,15 @@ INSTANTIATE_TEST_SUITE_P(
         SvgCase{"HatchedOblique",
                 {"--font", "IPAGothic", "--hatch", "--pitch", "3", "--oblique", "15", "Oо"},
                 "Hatch 1"},
-        SvgCase{"SmallWithJapaneseLayer", {"--font", "Noto Sans CJK JP", "--height", "5", "あい"}, "図面 A&B"}),
+        SvgCase{"SmallWithJapaneseLayer", {"--font", "Noto Sans CJK JP", "--height", "5", "あい"}, "図面 A&B"},
+        SvgCase{"SignColumnOffsetAngledHatch",
+                {"--font", "IPAGothic", "--vertical", "--offset", "6", "--offset-merge", "--hatch", "--hatch-angle",
+                 "30", "--pitch", "4", "--direction", "cw", "看板\nAB"},
+                "0"},
+        SvgCase{"SignKernedSpacedTolerance",
+                {"--font", "DejaVu Sans", "--kerning", "--spacing", "3", "--tolerance", "0.1", "--offset", "-1",
+                 "--join", "miter", "AVTo"},
+                "0"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SvgOutput, HatchLinesAloneStillFitTheViewBox) {
