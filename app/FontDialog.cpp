@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/FontResolver.h"
+#include "platform/fonts/FontResolver.h"
 
 namespace rimtext {
 

@@ -29,10 +29,10 @@
 #include "app/UpDown.h"
 #include "convert/TextConversion.h"
 #include "base/UserError.h"
-#include "platform/ExecutablePath.h"
-#include "platform/FileLock.h"
-#include "platform/OutputFile.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/ExecutablePath.h"
+#include "platform/files/FileLock.h"
+#include "platform/files/OutputFile.h"
+#include "platform/files/TextEncoding.h"
 
 namespace rimtext {
 

@@ -15,8 +15,8 @@
 #include "lettering/CreateCommand.h"
 #include "host/HostCad.h"
 #include "lettering/RimtextState.h"
-#include "platform/FreeTypeGlyphSource.h"
-#include "platform/IcadProbe.h"
+#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/hostlink/IcadProbe.h"
 
 class QAction;
 class QCheckBox;

@@ -9,7 +9,7 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
-#include "platform/HostTransport.h"
+#include "platform/hostlink/HostTransport.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "base/Paths.h"
 #include "base/UserError.h"
 #include "base/Utf.h"
-#include "platform/ExecutablePath.h"
-#include "platform/FileLock.h"
-#include "platform/HarfBuzzShaper.h"
-#include "platform/IcadProbe.h"
-#include "platform/OutputFile.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/ExecutablePath.h"
+#include "platform/files/FileLock.h"
+#include "platform/fonts/HarfBuzzShaper.h"
+#include "platform/hostlink/IcadProbe.h"
+#include "platform/files/OutputFile.h"
+#include "platform/files/TextEncoding.h"
 
 namespace rimtext::cli {
 

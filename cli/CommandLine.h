@@ -20,7 +20,7 @@
 #include "convert/TextConversion.h"
 #include "host/HostCad.h"
 #include "lettering/CreateCommand.h"
-#include "platform/FreeTypeGlyphSource.h"
+#include "platform/fonts/FreeTypeGlyphSource.h"
 
 namespace rimtext::cli {
 

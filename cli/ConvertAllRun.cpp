@@ -9,9 +9,9 @@
 #include "base/UserError.h"
 #include "cli/CommandLine.h"
 #include "convert/DrawingConversion.h"
-#include "platform/DrawingFile.h"
-#include "platform/ScratchFile.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/DrawingFile.h"
+#include "platform/files/ScratchFile.h"
+#include "platform/files/TextEncoding.h"
 
 namespace rimtext::cli {
 

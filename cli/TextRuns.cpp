@@ -6,8 +6,8 @@
 
 #include "base/Utf.h"
 #include "cli/CommandLine.h"
-#include "platform/HostTransport.h"
-#include "platform/TextEncoding.h"
+#include "platform/hostlink/HostTransport.h"
+#include "platform/files/TextEncoding.h"
 
 namespace rimtext::cli {
 

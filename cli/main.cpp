@@ -13,7 +13,7 @@
 #include "base/Utf.h"
 #include "base/UserError.h"
 #include "cli/CommandLine.h"
-#include "platform/FontResolver.h"
+#include "platform/fonts/FontResolver.h"
 
 namespace {
 

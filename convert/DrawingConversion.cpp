@@ -485,7 +485,7 @@ private:
         PlacingSink placed(writer, placement);
         try {
             LayOutLettering(glyphs, placed, text, PlacedLetteringValues(values, placement), face.face);
-        } catch (const DxfRealOutOfRange&) {
+        } catch (const CoordinateOutOfRange&) {
             next_ = firstHandle;
             fates_[i] = Fate::BadValues;
             return;

@@ -16,6 +16,7 @@
 #include "base/CodePage.h"
 #include "base/DocumentOutput.h"
 #include "base/LetteringSink.h"
+#include "base/RealFormat.h"
 
 namespace rimtext {
 
@@ -57,26 +58,6 @@ private:
     std::uint64_t flushed_ = 0;
 };
 
-// A coordinate that cannot be written: not finite, or so large that "%.6f"
-// would need an exponent or a string of meaningless digits. The caller
-// knows which of the user's values made it so.
-class DxfRealOutOfRange : public std::range_error {
-public:
-    using std::range_error::range_error;
-};
-
-// Reals are written for magnitudes below this only.
-inline constexpr double kDxfRealLimit = 1e18;
-
-// Throws DxfRealOutOfRange unless |value| < kDxfRealLimit.
-void CheckDxfReal(double value);
-
-// "%.6f" with a full stop whatever the locale; returns the number of chars
-// written into `out`, which holds kDxfRealCapacity bytes. Throws
-// DxfRealOutOfRange as CheckDxfReal does.
-inline constexpr std::size_t kDxfRealCapacity = 32;
-std::size_t FormatDxfReal(double value, char* out);
-std::string FormatDxfReal(double value);
 
 enum class DxfVersionVariable { AcadVer, IJcadVer };
 

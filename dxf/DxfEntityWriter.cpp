@@ -9,7 +9,7 @@
 namespace rimtext {
 
 std::string FormatDxfExactReal(double value) {
-    if (!std::isfinite(value)) throw DxfRealOutOfRange("a coordinate is not finite");
+    if (!std::isfinite(value)) throw CoordinateOutOfRange("a coordinate is not finite");
     if (value == 0.0) return "0.0";
     // Fixed notation of a magnitude up to 1e308 takes 309 digits.
     char buffer[400];
@@ -40,8 +40,8 @@ void DxfEntityWriter::Real(int code, double value) {
         Pair(code, FormatDxfExactReal(value));
         return;
     }
-    char number[kDxfRealCapacity];
-    Pair(code, std::string_view(number, FormatDxfReal(value, number)));
+    char number[kSixDecimalsCapacity];
+    Pair(code, std::string_view(number, FormatSixDecimals(value, number)));
 }
 
 void DxfEntityWriter::Handle() {

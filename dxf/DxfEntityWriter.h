@@ -72,7 +72,7 @@ private:
 
 // A real as a DXF value that reads back as the same double: the shortest
 // such fixed-point text, with a decimal point and never an exponent or
-// "-0". Throws DxfRealOutOfRange for values that are not finite.
+// "-0". Throws CoordinateOutOfRange for values that are not finite.
 std::string FormatDxfExactReal(double value);
 
 }  // namespace rimtext

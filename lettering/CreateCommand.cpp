@@ -182,7 +182,7 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
         LayOutInto(writer, state, fields, environment, run, hatchGrid);
         AppendDxfEnd(dxf);
         output->Commit();
-    } catch (const DxfRealOutOfRange&) {
+    } catch (const CoordinateOutOfRange&) {
         ThrowCoordinateOutOfRange(fields, format);
     }
 }

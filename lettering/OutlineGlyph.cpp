@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "dxf/DxfDocument.h"
+#include "base/RealFormat.h"
 #include "glyph/OutlineReader.h"
 #include "glyph/Overlaps.h"
 
@@ -33,8 +33,8 @@ HatchSpan SpanOf(const GlyphContours& contours, const GlyphPlacement& placement)
         // Unwritable coordinates are refused here too: without outlines
         // nothing else would write them, and hatching infinite points
         // yields nothing at all.
-        CheckDxfReal(static_cast<double>(p.x));
-        CheckDxfReal(static_cast<double>(p.y));
+        CheckWritableReal(static_cast<double>(p.x));
+        CheckWritableReal(static_cast<double>(p.y));
         low = std::min(low, p.x);
         high = std::max(high, p.x);
     }

@@ -8,7 +8,7 @@
 
 #include "base/UserError.h"
 #include "base/Utf.h"
-#include "dxf/DxfDocument.h"
+#include "base/RealFormat.h"
 #include "glyph/ContourDirection.h"
 #include "glyph/OffsetOutline.h"
 #include "glyph/Overlaps.h"
@@ -177,8 +177,8 @@ private:
     void Hatch(const GlyphContours& glyphUnits, const GlyphContours& drawn, const GlyphPlacement& placement) {
         for (const TGlyphPoint& p : drawn.Points()) {
             // Unwritable coordinates are refused even without outlines.
-            CheckDxfReal(p.x);
-            CheckDxfReal(p.y);
+            CheckWritableReal(p.x);
+            CheckWritableReal(p.y);
         }
         HatchHits& hits = context_.hits;
         context_.segments.clear();

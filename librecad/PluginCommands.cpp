@@ -24,8 +24,8 @@
 #include "lettering/Lettering.h"
 #include "librecad/DocumentShapes.h"
 #include "librecad/LetteringDialog.h"
-#include "platform/FreeTypeGlyphSource.h"
-#include "platform/TextEncoding.h"
+#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/files/TextEncoding.h"
 #include "settings/SettingsFile.h"
 
 namespace rimtext {

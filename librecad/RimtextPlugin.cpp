@@ -1,7 +1,7 @@
 #include "librecad/RimtextPlugin.h"
 
 #include "librecad/PluginCommands.h"
-#include "platform/FontResolver.h"
+#include "platform/fonts/FontResolver.h"
 
 namespace rimtext {
 

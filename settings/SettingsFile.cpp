@@ -11,8 +11,8 @@
 
 #include "base/Paths.h"
 #include "base/Utf.h"
-#include "platform/AtomicFile.h"
-#include "platform/ExecutablePath.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/ExecutablePath.h"
 
 namespace rimtext {
 

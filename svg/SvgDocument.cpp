@@ -11,7 +11,7 @@
 
 #include "base/SystemError.h"
 #include "base/UserError.h"
-#include "dxf/DxfDocument.h"
+#include "base/RealFormat.h"
 
 namespace rimtext {
 
@@ -58,8 +58,8 @@ std::FILE* OpenSpillFile() {
 }  // namespace
 
 std::size_t FormatSvgReal(double value, char* out) {
-    static_assert(kSvgRealCapacity >= kDxfRealCapacity);
-    std::size_t length = FormatDxfReal(value, out);
+    static_assert(kSvgRealCapacity >= kSixDecimalsCapacity);
+    std::size_t length = FormatSixDecimals(value, out);
     while (out[length - 1] == '0') --length;
     if (out[length - 1] == '.') --length;
     if (length == 2 && out[0] == '-' && out[1] == '0') {

@@ -27,8 +27,8 @@ namespace rimtext {
 
 // A number as the SVG file writes it: the DXF file's "%.6f" (the same
 // rounding, a full stop whatever the locale) without trailing zeros, and
-// "0" for anything that rounds to zero. Throws DxfRealOutOfRange as
-// FormatDxfReal does. `out` holds kSvgRealCapacity bytes.
+// "0" for anything that rounds to zero. Throws CoordinateOutOfRange as
+// FormatSixDecimals does. `out` holds kSvgRealCapacity bytes.
 inline constexpr std::size_t kSvgRealCapacity = 32;
 std::size_t FormatSvgReal(double value, char* out);
 std::string FormatSvgReal(double value);

@@ -26,10 +26,10 @@
 #include "glyph/OffsetOutline.h"
 #include "lettering/CreateCommand.h"
 #include "host/HostCad.h"
-#include "platform/FontResolver.h"
-#include "platform/FreeTypeGlyphSource.h"
-#include "platform/HarfBuzzShaper.h"
-#include "platform/TextEncoding.h"
+#include "platform/fonts/FontResolver.h"
+#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/fonts/HarfBuzzShaper.h"
+#include "platform/files/TextEncoding.h"
 
 namespace {
 

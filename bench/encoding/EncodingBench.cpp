@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/TextEncoding.h"
+#include "platform/files/TextEncoding.h"
 
 namespace rimtext {
 namespace {

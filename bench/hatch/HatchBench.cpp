@@ -14,10 +14,8 @@
 #include "glyph/OutlineReader.h"
 #include "hatch/Hatch.h"
 #include "dxf/DxfDocument.h"
-#include "platform/FreeTypeGlyphSource.h"
-#ifdef RIMTEXT_HATCH_REFERENCE
-#include "tests/hatch/HatchReference.h"
-#endif
+#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "fixtures/HatchReference.h"
 
 namespace rimtext {
 namespace {
@@ -73,7 +71,6 @@ public:
 
 // The glyph routine with the reference hatching in place of the production
 // one; otherwise the same steps.
-#ifdef RIMTEXT_HATCH_REFERENCE
 void ReferenceGlyph(GlyphSource& source, DxfRecordWriter& writer, const HatchGrid& grid,
                     char32_t c, const GlyphPlacement& g) {
     HatchHits hits;
@@ -92,7 +89,6 @@ void ReferenceGlyph(GlyphSource& source, DxfRecordWriter& writer, const HatchGri
     reference::EmitHatchLinesLiteral(hits, grid, g, StandardHatchSpan(g), segments);
     for (const HatchSegment& s : segments) writer.Line(s.x1, s.y1, s.x2, s.y2);
 }
-#endif
 
 void RunText(benchmark::State& state, Mode mode) {
     const std::u32string& text = Text(static_cast<int>(state.range(0)));
@@ -112,9 +108,7 @@ void RunText(benchmark::State& state, Mode mode) {
             penX = static_cast<double>(penX + static_cast<long double>(advance) * scale);
             advance = source.GetCharWidth(c);
             if (mode == Mode::Reference) {
-#ifdef RIMTEXT_HATCH_REFERENCE
                 ReferenceGlyph(source, writer, grid, c, GlyphPlacement{scale, 1.0, 0.0, penX, 0.0});
-#endif
             } else {
                 OutlineGlyph(context, c, GlyphOrigin{penX, 0.0}, kSubdivisions, scale, 1.0, 0.0);
             }
@@ -158,7 +152,6 @@ void BM_Hatch(benchmark::State& state) { RunText(state, Mode::Hatch); }
 BENCHMARK(BM_NoHatch)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hatch)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-#ifdef RIMTEXT_HATCH_REFERENCE
 void BM_HatchReference(benchmark::State& state) { RunText(state, Mode::Reference); }
 // The long way over the 255-character line at the fine pitch takes minutes
 // per run; it is measured on "袋文字" and scales with the glyph count.
@@ -168,7 +161,6 @@ BENCHMARK(BM_HatchReference)
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-#endif
 
 }  // namespace
 }  // namespace rimtext

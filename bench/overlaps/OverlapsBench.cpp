@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "lettering/OutlineGlyph.h"
-#include "tests/support/OutlineBuilder.h"
+#include "fixtures/OutlineBuilder.h"
 
 namespace rimtext {
 namespace {

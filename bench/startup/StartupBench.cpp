@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "base/Utf.h"
-#include "platform/FontResolver.h"
-#include "platform/FreeTypeGlyphSource.h"
+#include "platform/fonts/FontResolver.h"
+#include "platform/fonts/FreeTypeGlyphSource.h"
 
 extern char** environ;
 

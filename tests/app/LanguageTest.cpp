@@ -16,7 +16,7 @@
 #include "app/AboutBox.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
-#include "platform/HostTransport.h"
+#include "platform/hostlink/HostTransport.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {

@@ -4,7 +4,7 @@
 // lacks the diameter sign.
 
 #include "glyph/GlyphSource.h"
-#include "tests/support/OutlineBuilder.h"
+#include "fixtures/OutlineBuilder.h"
 
 namespace rimtext::test {
 

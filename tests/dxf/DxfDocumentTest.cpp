@@ -131,14 +131,14 @@ struct RealCase {
 };
 void PrintTo(const RealCase& c, std::ostream* os) { *os << c.name; }
 
-class FormatDxfRealTest : public ::testing::TestWithParam<RealCase> {};
+class FormatSixDecimalsTest : public ::testing::TestWithParam<RealCase> {};
 
-TEST_P(FormatDxfRealTest, WritesSixDecimalsWithAFullStop) {
-    EXPECT_EQ(FormatDxfReal(GetParam().value), GetParam().text);
+TEST_P(FormatSixDecimalsTest, WritesSixDecimalsWithAFullStop) {
+    EXPECT_EQ(FormatSixDecimals(GetParam().value), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, FormatDxfRealTest,
+    Table, FormatSixDecimalsTest,
     ::testing::Values(RealCase{"Fraction", 12.5, "12.500000"}, RealCase{"NegativeBelowOne", -0.25, "-0.250000"},
                       RealCase{"Whole", 1234567.0, "1234567.000000"}, RealCase{"Zero", 0.0, "0.000000"},
                       RealCase{"FewerDecimals", -12.3456, "-12.345600"},
@@ -149,12 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Beyond 10^18 "%.6f" needs more than the format's digits (or an exponent
 // for infinity and NaN): such values are refused, not written.
-TEST(FormatDxfReal, ValuesOutsideTheFormatAreRefused) {
+TEST(FormatSixDecimals, ValuesOutsideTheFormatAreRefused) {
     for (const double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                                std::numeric_limits<double>::quiet_NaN(), 1e18, -1e18, 1e300})
-        EXPECT_THROW(FormatDxfReal(value), DxfRealOutOfRange) << value;
-    EXPECT_EQ(FormatDxfReal(999999999999999872.0), "999999999999999872.000000");
-    EXPECT_EQ(FormatDxfReal(-999999999999999872.0), "-999999999999999872.000000");
+        EXPECT_THROW(FormatSixDecimals(value), CoordinateOutOfRange) << value;
+    EXPECT_EQ(FormatSixDecimals(999999999999999872.0), "999999999999999872.000000");
+    EXPECT_EQ(FormatSixDecimals(-999999999999999872.0), "-999999999999999872.000000");
 }
 
 }  // namespace
@@ -165,12 +165,12 @@ namespace {
 
 // The quick path must agree with the exact "%.6f" everywhere, ties and
 // near-ties included.
-TEST(FormatDxfReal, AgreesWithExactFormattingOnManyValues) {
+TEST(FormatSixDecimals, AgreesWithExactFormattingOnManyValues) {
     std::mt19937_64 random(20261215);
     std::uniform_real_distribution<double> wide(-2e6, 2e6);
     std::uniform_int_distribution<std::int64_t> fixed(-(std::int64_t{1} << 40), std::int64_t{1} << 40);
     const auto exact = [](double value) {
-        char buffer[kDxfRealCapacity];
+        char buffer[kSixDecimalsCapacity];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
         return std::string(buffer, result.ptr);
     };
@@ -191,7 +191,7 @@ TEST(FormatDxfReal, AgreesWithExactFormattingOnManyValues) {
         values.push_back(std::nextafter(near, 0.0));
         values.push_back(std::nextafter(near, 2e6));
     }
-    for (double value : values) ASSERT_EQ(FormatDxfReal(value), exact(value)) << value;
+    for (double value : values) ASSERT_EQ(FormatSixDecimals(value), exact(value)) << value;
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST(DxfEntityWriter, CoordinatesThatAreNotNumbersAreRefused) {
     DxfCarriedPairs carried;
     std::string out;
     DxfEntityWriter writer(out, DxfPairStyle{}, true, carried, nullptr);
-    EXPECT_THROW(writer.Line(0.0, 0.0, std::numeric_limits<double>::infinity(), 0.0), DxfRealOutOfRange);
+    EXPECT_THROW(writer.Line(0.0, 0.0, std::numeric_limits<double>::infinity(), 0.0), CoordinateOutOfRange);
 }
 
 // A code page of the tests' own: bytes 0x80 and above are invalid, except

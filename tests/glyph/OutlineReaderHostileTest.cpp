@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "glyph/OutlineReader.h"
-#include "tests/support/OutlineBuilder.h"
+#include "fixtures/OutlineBuilder.h"
 
 namespace rimtext {
 namespace {

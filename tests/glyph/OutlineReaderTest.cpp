@@ -15,7 +15,7 @@
 #include <random>
 
 #include "glyph/OutlineReader.h"
-#include "tests/support/OutlineBuilder.h"
+#include "fixtures/OutlineBuilder.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "glyph/OutlineReader.h"
-#include "tests/support/OutlineBuilder.h"
+#include "fixtures/OutlineBuilder.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {

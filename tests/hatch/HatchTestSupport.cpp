@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "dxf/DxfDocument.h"
-#include "tests/hatch/HatchReference.h"
+#include "fixtures/HatchReference.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext::test {

@@ -16,9 +16,9 @@
 #include "lettering/CreateCommand.h"
 #include "base/DocumentOutput.h"
 #include "base/UserError.h"
-#include "platform/FileLock.h"
-#include "platform/FreeTypeGlyphSource.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/FileLock.h"
+#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/files/TextEncoding.h"
 #include "tests/convert/FakeHost.h"
 #include "tests/host/HostFixture.h"
 

@@ -16,11 +16,11 @@
 #include "base/Utf.h"
 #include "convert/TextConversion.h"
 #include "lettering/CreateCommand.h"
-#include "platform/FreeTypeGlyphSource.h"
-#include "platform/FileLock.h"
-#include "platform/HostTransport.h"
-#include "platform/OutputFile.h"
-#include "platform/TextEncoding.h"
+#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/files/FileLock.h"
+#include "platform/hostlink/HostTransport.h"
+#include "platform/files/OutputFile.h"
+#include "platform/files/TextEncoding.h"
 #include "tests/host/HostFixture.h"
 
 namespace rimtext {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "lettering/CreateCommand.h"
-#include "platform/OutputFile.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/OutputFile.h"
+#include "platform/files/TextEncoding.h"
 #include "base/UserError.h"
 #include "base/Utf.h"
-#include "tests/support/OutlineBuilder.h"
+#include "fixtures/OutlineBuilder.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {

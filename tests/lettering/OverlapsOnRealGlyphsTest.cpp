@@ -18,8 +18,8 @@
 
 #include "glyph/OutlineReader.h"
 #include "glyph/Overlaps.h"
-#include "platform/FontResolver.h"
-#include "platform/FreeTypeGlyphSource.h"
+#include "platform/fonts/FontResolver.h"
+#include "platform/fonts/FreeTypeGlyphSource.h"
 
 namespace rimtext {
 namespace {

@@ -18,9 +18,9 @@
 #include "glyph/ContourDirection.h"
 #include "glyph/OffsetOutline.h"
 #include "lettering/Lettering.h"
-#include "platform/FontResolver.h"
-#include "platform/FreeTypeGlyphSource.h"
-#include "platform/HarfBuzzShaper.h"
+#include "platform/fonts/FontResolver.h"
+#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/fonts/HarfBuzzShaper.h"
 #include "tests/platform/NativeOutline.h"
 #include "tests/support/TestSupport.h"
 

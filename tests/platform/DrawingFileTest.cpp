@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "base/UserError.h"
-#include "platform/DrawingFile.h"
+#include "platform/files/DrawingFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {

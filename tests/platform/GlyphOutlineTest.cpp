@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "base/UserError.h"
-#include "platform/FreeTypeGlyphSource.h"
+#include "platform/fonts/FreeTypeGlyphSource.h"
 #include "tests/platform/FixtureFonts.h"
 #include "tests/platform/NativeOutline.h"
 #include "tests/support/TestSupport.h"

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "base/UserError.h"
-#include "platform/AtomicFile.h"
-#include "platform/OutputFile.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/OutputFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/UserError.h"
-#include "platform/ExecutablePath.h"
+#include "platform/files/ExecutablePath.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/Utf.h"
-#include "platform/TextEncoding.h"
+#include "platform/files/TextEncoding.h"
 
 namespace rimtext {
 namespace {

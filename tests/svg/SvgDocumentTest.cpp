@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SvgReals, RefuseWhatTheDxfFileRefuses) {
     for (const double value : {std::numeric_limits<double>::infinity(), std::nan(""), -1e18})
-        EXPECT_THROW(FormatSvgReal(value), DxfRealOutOfRange) << value;
+        EXPECT_THROW(FormatSvgReal(value), CoordinateOutOfRange) << value;
 }
 
 // The header's numbers and the body of a tiny lettering: a square with a
@@ -175,8 +175,8 @@ TEST(SvgDocument, ACoordinateThatCannotBeWrittenThrowsAsInTheDxfFile) {
     test::StringOutput output;
     SvgDocument svg(output, "0");
     const std::vector<Point> contour{{0, 0}, {std::numeric_limits<double>::infinity(), 1}};
-    EXPECT_THROW(svg.Polyline(contour), DxfRealOutOfRange);
-    EXPECT_THROW(svg.Line(0, 1e18, 1, 1), DxfRealOutOfRange);
+    EXPECT_THROW(svg.Polyline(contour), CoordinateOutOfRange);
+    EXPECT_THROW(svg.Line(0, 1e18, 1, 1), CoordinateOutOfRange);
 }
 
 struct LayerIdCase {

@@ -1,4 +1,4 @@
-#include "platform/FreeTypeGlyphSource.h"
+#include "platform/fonts/FreeTypeGlyphSource.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -16,7 +16,7 @@
 #include <unordered_map>
 
 #include "base/UserError.h"
-#include "platform/FontResolver.h"
+#include "platform/fonts/FontResolver.h"
 
 namespace rimtext {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/FontResolver.h"
+#include "platform/fonts/FontResolver.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -17,7 +17,7 @@
 #include <tuple>
 
 #include "base/UserError.h"
-#include "platform/ExecutablePath.h"
+#include "platform/files/ExecutablePath.h"
 
 namespace rimtext {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/DrawingFile.h"
+#include "platform/files/DrawingFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 
 #include "base/Paths.h"
 #include "base/UserError.h"
-#include "platform/FileReplacement.h"
-#include "platform/OutputFile.h"
+#include "platform/files/FileReplacement.h"
+#include "platform/files/OutputFile.h"
 
 namespace rimtext {
 

@@ -1,4 +1,4 @@
-#include "platform/ExecutablePath.h"
+#include "platform/files/ExecutablePath.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

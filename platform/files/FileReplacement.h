@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/SignalCleanup.h"
+#include "platform/files/SignalCleanup.h"
 
 namespace rimtext {
 

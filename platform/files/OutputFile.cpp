@@ -1,4 +1,4 @@
-#include "platform/OutputFile.h"
+#include "platform/files/OutputFile.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -13,7 +13,7 @@
 
 #include "base/SystemError.h"
 #include "base/UserError.h"
-#include "platform/FileReplacement.h"
+#include "platform/files/FileReplacement.h"
 
 namespace rimtext {
 

@@ -1,4 +1,4 @@
-#include "platform/HarfBuzzShaper.h"
+#include "platform/fonts/HarfBuzzShaper.h"
 
 #include <hb-ot.h>
 #include <hb.h>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/UserError.h"
-#include "platform/FreeTypeGlyphSource.h"
+#include "platform/fonts/FreeTypeGlyphSource.h"
 
 namespace rimtext {
 

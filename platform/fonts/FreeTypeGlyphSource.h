@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "glyph/GlyphSource.h"
-#include "platform/FontResolver.h"
+#include "platform/fonts/FontResolver.h"
 
 namespace rimtext {
 

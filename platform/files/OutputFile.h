@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/DocumentOutput.h"
-#include "platform/FileReplacement.h"
+#include "platform/files/FileReplacement.h"
 
 namespace rimtext {
 

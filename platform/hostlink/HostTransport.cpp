@@ -1,4 +1,4 @@
-#include "platform/HostTransport.h"
+#include "platform/hostlink/HostTransport.h"
 
 #include <poll.h>
 #include <sys/socket.h>

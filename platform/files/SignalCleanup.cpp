@@ -1,4 +1,4 @@
-#include "platform/SignalCleanup.h"
+#include "platform/files/SignalCleanup.h"
 
 #include <limits.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/ScratchFile.h"
+#include "platform/files/ScratchFile.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,6 +1,6 @@
-#include "platform/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
-#include "platform/OutputFile.h"
+#include "platform/files/OutputFile.h"
 
 namespace rimtext {
 
