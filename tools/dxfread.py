@@ -1,37 +1,15 @@
-"""Reads a DXF file as a CAD on a Japanese desktop does.
-
-A file without $DWGCODEPAGE (R12 as Rimtext writes it where every layer
-name is ASCII, and as older versions wrote every file) is read as CP932,
-and \\U+XXXX escapes (characters that a pre-2007 drawing's code page lacks)
-are read as the characters they stand for.
+"""Reads a DXF file as a CAD on a Japanese desktop does, with the stand-in
+host's own reader (standin_host/drawing.py: the code page, R2007 and later
+as UTF-8, \\U+XXXX escapes), so that the scripts that look at files and the
+host read every drawing alike. The package is found as tools/rimtext-host
+finds it.
 """
-import io
-import re
+import os
+import runpy
 
-import ezdxf
-import ezdxf.filemanagement
+_LAUNCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "rimtext-host")
+runpy.run_path(_LAUNCHER, run_name="rimtext_host_launcher")["load_package"](_LAUNCHER)
 
-UNICODE_ESCAPE = re.compile(r"\\U\+([0-9A-Fa-f]{4})")
-ACAD_VERSION = re.compile(rb"\$ACADVER\r?\n *1\r?\n *(AC\d{4})")
+from standin_host.drawing import read_dxf, read_dxf_bytes  # noqa: E402
 
-
-def unescaped(match):
-    character = chr(int(match.group(1), 16))
-    return match.group(0) if character < " " or character == "\x7f" else character
-
-
-def read_dxf(path):
-    with open(path, "rb") as f:
-        head = f.read(65536)
-    version = ACAD_VERSION.search(head)
-    if version and version.group(1) >= b"AC1021":
-        encoding = "utf-8"
-    elif b"$DWGCODEPAGE" in head:
-        encoding = ezdxf.filemanagement.dxf_file_info(path).encoding
-    else:
-        encoding = "cp932"
-    with open(path, encoding=encoding, errors="surrogateescape") as f:
-        text = UNICODE_ESCAPE.sub(unescaped, f.read())
-    doc = ezdxf.read(io.StringIO(text))
-    doc.encoding = encoding
-    return doc
+__all__ = ["read_dxf", "read_dxf_bytes"]

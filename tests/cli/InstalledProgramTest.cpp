@@ -1,6 +1,7 @@
 // The program as `cmake --install` lays it out in a prefix: it finds its
-// alias file from its own place, and where it may not write beside itself
-// (a system folder) it keeps its CAD-mode file in the user's runtime folder.
+// alias file, and the stand-in host its package, from its own place, and
+// where it may not write beside itself (a system folder) it keeps its
+// CAD-mode file in the user's runtime folder.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -43,6 +44,19 @@ TEST_F(InstalledProgram, FindsItsAliasFileFromItsOwnPlace) {
                   .exitCode,
               0);
     EXPECT_EQ(test::ReadFileBytes(installed), test::ReadFileBytes(built));
+}
+
+// The stand-in host as installed: the launcher in bin/, its package in
+// share/rimtext/, found from the launcher's own place.
+TEST_F(InstalledProgram, HostFindsItsPackageFromItsOwnPlace) {
+    ASSERT_TRUE(fs::exists(prefix_ / "share/rimtext/standin_host/server.py"));
+    ASSERT_FALSE(fs::exists(prefix_ / "bin/standin_host"));
+    const fs::path hosts = temp_ / "hosts";
+    const fs::path launcher = prefix_ / "bin/rimtext-host";
+    const test::CommandResult result = test::RunCommand(
+        {"/usr/bin/env", "RIMTEXT_HOST_DIR=" + hosts.string(), launcher.string(), "--register"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(test::ReadFileBytes(hosts / "BricscadApp.AcadApplication.registration"), launcher.string() + "\n");
 }
 
 // A user who may not write in the program's folder still gets the

@@ -3,17 +3,16 @@
 stand-in host's quick reader of lettering files takes FILE as ezdxf's full
 read does (same entities, layers and points), 1 otherwise."""
 
+import importlib
+import runpy
 import sys
-import types
 
 
 def load_host(path):
-    """The stand-in host's code as a module (it has no .py name to import)."""
-    host = types.ModuleType("rimtext_host")
-    host.__file__ = path
-    with open(path, encoding="utf-8") as source:
-        exec(compile(source.read(), path, "exec"), host.__dict__)
-    return host
+    """The stand-in host's drawing module, from the package that the launcher
+    at `path` finds."""
+    runpy.run_path(path, run_name="rimtext_host_launcher")["load_package"](path)
+    return importlib.import_module("standin_host.drawing")
 
 
 def main():

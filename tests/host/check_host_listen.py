@@ -4,19 +4,18 @@ listening socket in FOLDER as the host does and exits 0 when the socket's
 name did not exist before the socket listened, and a connection to the name
 succeeds at once afterwards."""
 
+import importlib
 import os
+import runpy
 import socket
 import sys
-import types
 
 
 def load_host(path):
-    """The stand-in host's code as a module (it has no .py name to import)."""
-    host = types.ModuleType("rimtext_host")
-    host.__file__ = path
-    with open(path, encoding="utf-8") as source:
-        exec(compile(source.read(), path, "exec"), host.__dict__)
-    return host
+    """The stand-in host's server module, from the package that the launcher
+    at `path` finds."""
+    runpy.run_path(path, run_name="rimtext_host_launcher")["load_package"](path)
+    return importlib.import_module("standin_host.server")
 
 
 def main():
