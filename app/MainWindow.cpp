@@ -307,7 +307,7 @@ void TForm1::Guarded(const std::function<void()>& body) {
 }
 
 void TForm1::FormCreate() {
-    state_.CadMode = true;
+    state_.Mode = OutputMode::Cad;
     // The glyph font: 200 units high, default character set and pitch, no
     // face of its own yet; then the face and style of Edit4's font.
     canvasFont_ = GlyphFontChoice{};
@@ -497,9 +497,8 @@ void TForm1::Button3Click() {
 void TForm1::Button4Click() { RunCreate(Command::HiddenCreate); }
 
 void TForm1::CheckBox1Click() {
-    state_.DxfMode = CheckBox1->isChecked();
+    state_.Mode = CheckBox1->isChecked() ? OutputMode::Dxf : OutputMode::Cad;
     Button2->setText(CheckBox1->isChecked() ? kDxfCaption : kCreateCaption);
-    state_.CadMode = !state_.DxfMode;
 }
 
 void TForm1::CheckBox2Click() {
@@ -597,7 +596,7 @@ CreateResult TForm1::RunCreate(Command command) {
     CreateEnvironment environment(glyphs, services_.host ? *services_.host : notRunningHost_, *this);
     environment.icadProbe = &icadProbe_;
     environment.executablePath = services_.executablePath;
-    if (!state_.DxfMode)
+    if (!state_.DxfMode())
         environment.cadModeFile = ProgramFilePath(services_.executablePath, ".dxf", UserFolder::Runtime);
     environment.faceName = canvasFont_.face;
     environment.openOutput = OpenOutputFile;

@@ -84,8 +84,7 @@ int RunText(const Options& options) {
         rimtext::HostConnector& host = options.cad ? static_cast<rimtext::HostConnector&>(socketHost) : noHost;
         CommandLineUi ui(options.output);
         rimtext::RimtextState state;
-        state.DxfMode = !options.cad;
-        state.CadMode = options.cad;
+        state.Mode = options.cad ? rimtext::OutputMode::Cad : rimtext::OutputMode::Dxf;
         const rimtext::CreateResult result = RunCreate(state, fields, options.font, host, ui, options);
         // CAD mode names its file for scripts, inserted or not.
         if (options.cad && !result.file.empty()) std::cout << result.file.string() << "\n";
@@ -100,8 +99,7 @@ int RunConversion(const Options& options) {
     rimtext::CreateFields fields = options.fields;
     rimtext::GlyphFontChoice font = options.font;
     rimtext::RimtextState state;
-    state.DxfMode = !options.output.empty();
-    state.CadMode = !state.DxfMode;
+    state.Mode = options.output.empty() ? rimtext::OutputMode::Cad : rimtext::OutputMode::Dxf;
     try {
         rimtext::SocketHostConnector host;
         CommandLineUi ui(options.output);

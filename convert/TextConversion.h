@@ -29,17 +29,18 @@ struct PlacementFont {
 class ConversionWindow {
 public:
     virtual ~ConversionWindow() = default;
-    // Edit1, Edit2, Edit3: numbers as texts in the user's number format.
+    // The height, width factor and oblique angle boxes: numbers as texts in
+    // the user's number format.
     virtual void SetHeightText(const std::string& text) = 0;
     virtual void SetWidthFactorText(const std::string& text) = 0;
     virtual void SetObliqueText(const std::string& text) = 0;
-    // Edit4.
+    // The text box.
     virtual void SetText(const std::u16string& text) = 0;
-    // Label4.
+    // The label that names the face.
     virtual void SetFontLabel(const std::u16string& text) = 0;
-    // Style of Edit4's font and of the glyph font.
+    // Style of the text box's font and of the glyph font.
     virtual void SetFontStyle(bool bold, bool italic) = 0;
-    // Face of Edit4's font, then of the glyph font.
+    // Face of the text box's font, then of the glyph font.
     virtual void SetFontFace(const std::u16string& face) = 0;
     // A Yes/No message box owned by the main window, caption "Rimtext", no
     // icon (UTF-8); true for Yes.
@@ -54,7 +55,8 @@ public:
     // The code page of the host's system, whose character %%nnn draws;
     // none reads only ASCII ones.
     virtual const CodePage* SystemCodePage() { return nullptr; }
-    // Button2Click with the boxes as they stand now; FromConversion is set.
+    // The Create command with the boxes as they stand now; FromConversion is
+    // set.
     virtual void RunCreateCommand() = 0;
 };
 
@@ -81,14 +83,15 @@ struct ConversionOutcome {
 // one that ran the Create command or was declined.
 std::string ConversionEndMessage(const ConversionOutcome& outcome);
 
-// Button3Click. `decimalSeparator` is the one the boxes are parsed with.
+// The convert button's command. `decimalSeparator` is the one the boxes
+// are parsed with.
 // Host errors (other than during the pick) and errors of the Create command
 // propagate; the main window is restored on every path once it was
 // minimised.
 ConversionOutcome RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindow& window,
                        char32_t decimalSeparator = U'.');
 
-// The conversion from the picked object on (steps 8 to 17): a TEXT fills
+// The conversion from the picked object on: a TEXT fills
 // the boxes and runs the Create command; anything else ends it.
 ConversionOutcome ConvertEntity(RimtextState& state, HostDocument& document, HostObject& object,
                                 ConversionWindow& window, char32_t decimalSeparator = U'.');

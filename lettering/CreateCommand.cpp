@@ -64,7 +64,7 @@ void CheckRunParameters(const LetteringRun& run, double height, const CreateFiel
                         "' は使えません. 1 以上の整数を入れてください");
 }
 
-// Step 1 of the command: an empty box keeps its start value.
+// The boxes' values: an empty box keeps its start value.
 LetteringRun StandardParameters(const CreateFields& fields, const NumberFormat& format) {
     LetteringRun run;
     double height = std::nan("");
@@ -84,7 +84,7 @@ LetteringRun StandardParameters(const CreateFields& fields, const NumberFormat& 
     return run;
 }
 
-// The hidden variant's step 1: every box must hold a number, and the scale
+// The hidden variant's values: every box must hold a number, and the scale
 // comes from 137.5 units with no height reference.
 LetteringRun HiddenParameters(const CreateFields& fields, const NumberFormat& format) {
     LetteringRun run;
@@ -131,7 +131,7 @@ void ChooseCadModeFile(RimtextState& state, CreateEnvironment& environment, CadS
     state.Building = true;
 }
 
-// Steps 8 to 10: the height reference and the glyphs, into the sink.
+// The height reference and the glyphs, into the sink.
 void LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFields& fields,
                 CreateEnvironment& environment, const LetteringRun& run, const HatchGrid& hatchGrid) {
     LetteringTarget target{.glyphs = environment.glyphs,
@@ -142,13 +142,13 @@ void LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFiel
                            .keepOverlaps = fields.keepOverlaps,
                            .faceName = environment.faceName,
                            .progress = [&environment](int position) { environment.ui.SetProgress(position); },
-                           .icadProbe = state.CadMode ? environment.icadProbe : nullptr,
+                           .icadProbe = state.CadMode() ? environment.icadProbe : nullptr,
                            .options = fields.options,
                            .shaper = environment.shaper};
     LayOutLettering(target, fields.text, run);
 }
 
-// Steps 6 to 11 of a run whose file is chosen: the document goes to its
+// A run whose file is chosen: the document goes to its
 // output as it is made and is committed when complete. The layer name is
 // checked and the output opened before any work, so that a name the file
 // may not hold or a file that cannot be written is reported at once; an
@@ -158,7 +158,7 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
                     const LetteringRun& run, const HatchGrid& hatchGrid, Variant variant) {
     if (!environment.openOutput || environment.codePage == nullptr)
         throw std::logic_error("the Create command needs an output opener and a code page");
-    const OutputFormat format = state.DxfMode ? environment.format : OutputFormat::Dxf;
+    const OutputFormat format = state.DxfMode() ? environment.format : OutputFormat::Dxf;
     try {
         if (format == OutputFormat::Svg) {
             const std::string layer = SvgLayerName(state.LayerName);
@@ -208,16 +208,16 @@ CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, c
     CheckLetteringOptions(fields.options);
     const HatchGrid hatchGrid = RunHatchGrid(fields, format, exact);
 
-    // 5. Output file and layer.
+    // Output file and layer.
     CadSession session;
-    if (state.DxfMode) {
+    if (state.DxfMode()) {
         if (!ChooseDxfModeFile(state, fields, environment)) return CreateResult{CreateEnd::Cancelled, {}, false};
     } else {
         ChooseCadModeFile(state, environment, session);
     }
     WriteLettering(state, fields, environment, run, hatchGrid, Variant::Standard);
 
-    if (state.DxfMode) return CreateResult{CreateEnd::Written, state.DxfFileName, false};
+    if (state.DxfMode()) return CreateResult{CreateEnd::Written, state.DxfFileName, false};
     std::optional<ConversionPlacement> conversion;
     if (state.FromConversion)
         conversion = ConversionPlacement{state.SourceInsertX, state.SourceInsertY, state.SourceRotation,
@@ -252,7 +252,7 @@ CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fie
         state.SourceLettering.reset();
     });
     const LetteringRun run = HiddenParameters(fields, format);
-    if (!state.DxfMode) return CreateResult{CreateEnd::NothingWritten, {}, false};
+    if (!state.DxfMode()) return CreateResult{CreateEnd::NothingWritten, {}, false};
     // A text of blanks passes and yields no entities.
     if (fields.text.empty()) return CreateResult{CreateEnd::NothingWritten, {}, false};
     const HatchGrid hatchGrid = RunHatchGrid(fields, format);

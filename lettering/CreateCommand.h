@@ -28,14 +28,14 @@ namespace rimtext {
 // The main window's fields as texts, exactly as the boxes hold them (UTF-8),
 // and the text to lay out in UTF-16 code units.
 struct CreateFields {
-    std::string height = "200.0";       // Edit1
-    std::string widthFactor = "1.0";    // Edit2
-    std::string oblique = "0.0";        // Edit3, degrees
-    std::string subdivisions = "5";     // Edit5
-    std::u16string text;                // Edit4
-    std::string pitch = "2.0";          // Edit6
-    bool hatch = false;                 // CheckBox2
-    bool noOutline = false;             // CheckBox3
+    std::string height = "200.0";       // text height
+    std::string widthFactor = "1.0";    // width factor
+    std::string oblique = "0.0";        // oblique angle, degrees
+    std::string subdivisions = "5";     // subdivisions per curve segment
+    std::u16string text;                // the text
+    std::string pitch = "2.0";          // hatch pitch
+    bool hatch = false;                 // hatching
+    bool noOutline = false;             // no outline polylines
     // Not in the window: the command-line tool's way to draw overlapping
     // contours one by one, as read, instead of as their union.
     bool keepOverlaps = false;
@@ -105,14 +105,14 @@ inline constexpr char kDxfCreatedMessage[] = "DXFﾌｧｲﾙを作成しまし�
 // writes for the same boxes. Throws UserError naming the box.
 std::optional<LetteringValues> ReadCreateFields(const CreateFields& fields, const NumberFormat& format);
 
-// Button2Click. Throws UserError for the user's mistakes and HostError for a
+// The Create button's command. Throws UserError for the user's mistakes and HostError for a
 // failing host; a failed run writes nothing and leaves an existing file as
 // it was. Says nothing of how it ended: the caller tells the user from the
 // result.
 CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
                               CreateEnvironment& environment);
 
-// Button4Click, the hidden DXF-only variant: NothingWritten, Cancelled or
+// The hidden DXF-only variant of the Create command: NothingWritten, Cancelled or
 // Written.
 CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
                                     const NumberFormat& format, CreateEnvironment& environment);

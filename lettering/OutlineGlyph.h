@@ -29,8 +29,8 @@ struct GlyphRunContext {
     bool building = false;
     bool cadMode = false;
     IcadProbe* probe = nullptr;
-    bool hatch = false;      // CheckBox2
-    bool noOutline = false;  // CheckBox3
+    bool hatch = false;      // hatching
+    bool noOutline = false;  // hatch lines only
     HatchGrid hatchGrid;     // valid when hatch is on
     // Draw overlapping contours one by one as read, not as their union.
     bool keepOverlaps = false;

@@ -17,10 +17,17 @@ struct SourceLetteringValues {
     double obliqueDegrees = 0.0;
 };
 
+// Where a Create run's lettering goes: into the running host CAD's drawing
+// or into a DXF (or SVG) file the user names.
+enum class OutputMode { Cad, Dxf };
+
 struct RimtextState {
     bool Building = false;        // a document is being built; set once the file is chosen
-    bool DxfMode = false;         // "DXFOUT" ticked
-    bool CadMode = false;         // always !DxfMode once the window exists
+    // "DXFOUT" ticked (DXF mode) or not (CAD mode): one value, so that the
+    // two modes can never both hold or both fail.
+    OutputMode Mode = OutputMode::Cad;
+    bool DxfMode() const { return Mode == OutputMode::Dxf; }
+    bool CadMode() const { return Mode == OutputMode::Cad; }
     bool FromConversion = false;  // this run serves a TEXT conversion
     std::u16string LayerName;     // group 8 of every entity
     std::filesystem::path DxfFileName;

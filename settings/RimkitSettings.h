@@ -14,17 +14,17 @@ inline constexpr char kDefaultFace[] = "ＭＳ Ｐ明朝";
 // Values as the controls hold them (UTF-8); the members carry the keys'
 // names. Defaults are those of a first start without a file.
 struct RimkitSettings {
-    std::string TextH = "200.0";    // Edit1
-    std::string TextW = "1.0";      // Edit2
-    std::string TextO = "0.0";      // Edit3
-    std::int32_t TextB = 5;         // UpDown1
-    std::string HatchP = "2.0";     // Edit6
-    std::string HatchR = "0.0";     // Edit7
-    bool NoOutLine = false;         // CheckBox3
-    bool Haatch = false;            // CheckBox2
-    bool DxfOut = false;            // CheckBox1
-    std::string Text = "AutoCAD";   // Edit4
-    std::string Font = kDefaultFace;  // Edit4's face; empty means "keep the form's face"
+    std::string TextH = "200.0";    // text height
+    std::string TextW = "1.0";      // width factor
+    std::string TextO = "0.0";      // oblique angle
+    std::int32_t TextB = 5;         // subdivisions
+    std::string HatchP = "2.0";     // hatch pitch
+    std::string HatchR = "0.0";     // hatch angle (only kept)
+    bool NoOutLine = false;         // no outline polylines
+    bool Haatch = false;            // hatching
+    bool DxfOut = false;            // DXF mode
+    std::string Text = "AutoCAD";   // the text
+    std::string Font = kDefaultFace;  // the text's face; empty means "keep the form's face"
 };
 
 RimkitSettings ReadRimkitSettings(const SettingsFile& file);

@@ -96,7 +96,7 @@ std::size_t RunRoad(const CreateFields& fields, FreeTypeGlyphSource& glyphs = So
     DiscardUi ui;
     std::size_t bytes = 0;
     rimtext::RimtextState runState;
-    runState.DxfMode = true;
+    runState.Mode = rimtext::OutputMode::Dxf;
     CreateEnvironment environment(glyphs, host, ui);
     environment.openOutput = [&](const std::filesystem::path&) { return std::make_unique<CountingOutput>(bytes); };
     environment.codePage = &rimtext::ShiftJis();

@@ -401,16 +401,16 @@ TEST_F(WindowTest, CouplingAlsoRunsForProgramSteps) {
 
 TEST_F(WindowTest, DxfOutSwitchesTheMode) {
     auto form = Open();
-    EXPECT_TRUE(form->State().CadMode);
-    EXPECT_FALSE(form->State().DxfMode);
+    EXPECT_TRUE(form->State().CadMode());
+    EXPECT_FALSE(form->State().DxfMode());
     form->CheckBox1->click();
     EXPECT_EQ(form->Button2->text(), Q("DXF"));
-    EXPECT_TRUE(form->State().DxfMode);
-    EXPECT_FALSE(form->State().CadMode);
+    EXPECT_TRUE(form->State().DxfMode());
+    EXPECT_FALSE(form->State().CadMode());
     form->CheckBox1->click();
     EXPECT_EQ(form->Button2->text(), Q("作成"));
-    EXPECT_FALSE(form->State().DxfMode);
-    EXPECT_TRUE(form->State().CadMode);
+    EXPECT_FALSE(form->State().DxfMode());
+    EXPECT_TRUE(form->State().CadMode());
 }
 
 // ---- Settings at start-up and shut-down -------------------------------------
@@ -433,8 +433,8 @@ TEST_P(StartSettingsTest, OpensAsTheFileSays) {
     EXPECT_EQ(form->CheckBox3->isChecked(), c.noOutline);
     EXPECT_EQ(form->CheckBox2->isChecked(), c.hatch);
     EXPECT_EQ(form->CheckBox1->isChecked(), c.dxf);
-    EXPECT_EQ(form->State().DxfMode, c.dxf);
-    EXPECT_EQ(form->State().CadMode, !c.dxf);
+    EXPECT_EQ(form->State().DxfMode(), c.dxf);
+    EXPECT_EQ(form->State().CadMode(), !c.dxf);
     EXPECT_EQ(form->Button2->text(), c.dxf ? Q("DXF") : Q("作成"));
     EXPECT_EQ(form->Edit5->text(), Q(c.edit5));
     EXPECT_TRUE(errors.empty());
@@ -495,7 +495,7 @@ TEST_F(WindowTest, WhatTheUserEnteredSurvivesARestart) {
     EXPECT_EQ(form->Edit5->text(), Q("8"));
     EXPECT_TRUE(form->CheckBox3->isChecked());
     EXPECT_TRUE(form->CheckBox2->isChecked());
-    EXPECT_TRUE(form->State().DxfMode);
+    EXPECT_TRUE(form->State().DxfMode());
     // The face survives, the bold style does not.
     EXPECT_EQ(form->Edit4->font().family(), Q("IPAGothic"));
     EXPECT_FALSE(form->Edit4->font().bold());

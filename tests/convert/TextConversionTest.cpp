@@ -35,11 +35,11 @@ public:
     GlyphSource* placementGlyphs = nullptr;
     std::optional<SourceLetteringValues> letteringAtCreate;
 
-    void SetHeightText(const std::string& t) override { height = t, events.push_back("Edit1"); }
-    void SetWidthFactorText(const std::string& t) override { width = t, events.push_back("Edit2"); }
-    void SetObliqueText(const std::string& t) override { oblique = t, events.push_back("Edit3"); }
-    void SetText(const std::u16string& t) override { text = t, events.push_back("Edit4"); }
-    void SetFontLabel(const std::u16string& t) override { label = t, events.push_back("Label4"); }
+    void SetHeightText(const std::string& t) override { height = t, events.push_back("Height"); }
+    void SetWidthFactorText(const std::string& t) override { width = t, events.push_back("Width"); }
+    void SetObliqueText(const std::string& t) override { oblique = t, events.push_back("Oblique"); }
+    void SetText(const std::u16string& t) override { text = t, events.push_back("Text"); }
+    void SetFontLabel(const std::u16string& t) override { label = t, events.push_back("Label"); }
     void SetFontStyle(bool b, bool i) override { bold = b, italic = i, events.push_back("Style"); }
     void SetFontFace(const std::u16string& f) override { face = f, events.push_back("Face"); }
     bool AskYesNo(const std::string& message) override {
@@ -176,8 +176,8 @@ TEST_F(TextConversionTest, TrueTypeStyleSetsFaceBoldItalicAndLabel) {
     EXPECT_EQ(window.text, u"袋文字");
     EXPECT_TRUE(window.questions.empty());
     const std::vector<std::string> expected = {
-        "Foreground 4711", "Minimize", "Foreground 4711", "Style", "Edit1", "Edit2", "Edit3",
-        "Edit4", "Label4", "Face", "Create", "Restore"};
+        "Foreground 4711", "Minimize", "Foreground 4711", "Style", "Height", "Width", "Oblique",
+        "Text", "Label", "Face", "Create", "Restore"};
     EXPECT_EQ(window.events, expected);
 }
 
@@ -254,7 +254,7 @@ TEST_P(QuietEnds, EndWithoutMessageAndRestoreTheWindow) {
     Run();
     EXPECT_TRUE(window.questions.empty());
     EXPECT_EQ(window.Count("Create"), 0);
-    EXPECT_EQ(window.Count("Edit1"), 0);
+    EXPECT_EQ(window.Count("Height"), 0);
     EXPECT_EQ(window.Count("Minimize"), 1);
     EXPECT_EQ(window.events.back(), "Restore");
     EXPECT_EQ(state.LayerName, u"");
@@ -307,7 +307,7 @@ TEST_F(TextConversionTest, PickedObjectWithoutTheEntityInterfaceIsTheHostsError)
         EXPECT_NE(std::string(error.what()).find("E_NOINTERFACE"), std::string::npos) << error.what();
     }
     EXPECT_EQ(drawing.log.back(), "AsEntity");  // nothing is read through it
-    EXPECT_EQ(window.Count("Edit1"), 0);
+    EXPECT_EQ(window.Count("Height"), 0);
     EXPECT_EQ(window.Count("Create"), 0);
     EXPECT_EQ(window.events.back(), "Restore");
 }

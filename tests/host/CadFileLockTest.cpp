@@ -103,7 +103,6 @@ TEST_P(CadFileLockRuns, HoldTheLockFromTheSaveThroughTheIdleWaitAndReleaseIt) {
         return std::make_unique<WatchedOutput>(path, lockFile, heldWhileSaving);
     };
     RimtextState state;
-    state.CadMode = true;
     state.FromConversion = c.fromConversion;
     if (c.fromConversion) state.LayerName = u"文字層";  // the converted TEXT's layer
     state.SourceObjectId = drawing.entities[0].objectId;

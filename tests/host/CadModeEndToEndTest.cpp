@@ -492,7 +492,6 @@ TEST_F(CadModeTest, HostKilledDuringTheIdlePollEndsTheRunClearly) {
     environment.codePage = &ShiftJis();
     environment.lockCadFile = TakeExclusiveFileLock;
     RimtextState state;
-    state.CadMode = true;
     CreateFields fields;
     fields.text = u"AB";
     try {

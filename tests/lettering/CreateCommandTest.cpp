@@ -102,7 +102,7 @@ class CreateCommandTest : public ::testing::Test {
 protected:
     CreateCommandTest() {
         ui.answer = dir / "out.dxf";
-        state.DxfMode = true;
+        state.Mode = OutputMode::Dxf;
         fields.text = u"A";
     }
     CreateEnvironment Environment() {
@@ -237,6 +237,40 @@ TEST_F(CreateCommandTest, ContoursSharingAnEdgeAreWrittenWithoutTheSeam) {
     EXPECT_EQ(std::fabs(seamLine[0].to.x - seamLine[0].from.x), 80.0);
     EXPECT_EQ(linesAt(joined, 59).size(), 1u);
     EXPECT_EQ(linesAt(joined, 61).size(), 1u);
+}
+
+// The IntelliCAD probe: CAD mode asks it before every glyph it outlines (on
+// a desktop with IntelliCAD it brings that window forward); DXF mode never
+// asks. Its answer changes no record.
+class CountingProbe final : public IcadProbe {
+public:
+    explicit CountingProbe(bool found) : found_(found) {}
+    bool ProbeIntelliCad() override {
+        ++asked;
+        return found_;
+    }
+    int asked = 0;
+
+private:
+    bool found_;
+};
+
+TEST_F(CreateCommandTest, CadModeAsksTheIntelliCadProbeBeforeEveryGlyph) {
+    fields.text = u"AB A";
+    for (const bool found : {false, true}) {
+        CountingProbe probe(found);
+        CreateEnvironment environment = Environment();
+        environment.icadProbe = &probe;
+        state.Mode = OutputMode::Dxf;
+        RunCreateCommand(state, fields, NumberFormat{}, environment);
+        EXPECT_EQ(probe.asked, 0) << "DXF mode";
+
+        state.Mode = OutputMode::Cad;
+        const CreateResult result = RunCreateCommand(state, fields, NumberFormat{}, environment);
+        EXPECT_EQ(result.end, CreateEnd::HostNotRunning);
+        EXPECT_EQ(probe.asked, 3) << "one question for each of A, B and A; none for the blank";
+        EXPECT_EQ(Polylines(test::ReadFileBytes(result.file)), Polylines(Output())) << "found " << found;
+    }
 }
 
 TEST_F(CreateCommandTest, BlankTextDoesNothingAtAll) {
@@ -606,8 +640,7 @@ TEST_F(CreateCommandTest, HostLayerThatBreaksTheFileIsRefusedBeforeTheInsertion)
         int commands = 0;
     };
     Connector cad;
-    state.DxfMode = false;
-    state.CadMode = true;
+    state.Mode = OutputMode::Cad;
     CreateEnvironment environment = Environment();
     CreateEnvironment environmentWithHost(glyphs, cad, ui);
     environmentWithHost.executablePath = environment.executablePath;
@@ -629,8 +662,7 @@ TEST_F(CreateCommandTest, FromConversionIsClearedWhicheverWayTheRunEnds) {
 }
 
 TEST_F(CreateCommandTest, CadModeWithoutAHostWritesBesideTheExecutableOnLayer0) {
-    state.DxfMode = false;
-    state.CadMode = true;
+    state.Mode = OutputMode::Cad;
     state.LayerName = u"old";
     const CreateResult result = Run();
     EXPECT_EQ(result.end, CreateEnd::HostNotRunning);
@@ -646,8 +678,7 @@ TEST_F(CreateCommandTest, CadModeWithoutAHostWritesBesideTheExecutableOnLayer0) 
 TEST_F(CreateCommandTest, SvgIsWrittenInDxfModeOnly) {
     for (const bool dxfMode : {true, false}) {
         SCOPED_TRACE(dxfMode ? "DXF mode" : "CAD mode");
-        state.DxfMode = dxfMode;
-        state.CadMode = !dxfMode;
+        state.Mode = dxfMode ? OutputMode::Dxf : OutputMode::Cad;
         CreateEnvironment environment = Environment();
         environment.format = OutputFormat::Svg;
         RunCreateCommand(state, fields, NumberFormat{}, environment);
@@ -675,7 +706,7 @@ TEST_F(CreateCommandTest, HiddenVariantNeedsEveryBoxAndOnlyWorksInDxfMode) {
     fields.height = "200";
     EXPECT_EQ(RunHidden().end, CreateEnd::Written);
     ui.presets.clear();
-    state.DxfMode = false;
+    state.Mode = OutputMode::Cad;
     EXPECT_EQ(RunHidden().end, CreateEnd::NothingWritten);
     EXPECT_TRUE(ui.presets.empty());
 }

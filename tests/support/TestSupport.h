@@ -110,6 +110,7 @@ std::size_t CountDxfEntities(std::string_view dxf, std::string_view type);
 struct DxfPoint {
     double x = 0.0;
     double y = 0.0;
+    friend bool operator==(const DxfPoint&, const DxfPoint&) = default;
 };
 struct DxfSegment {
     DxfPoint from;
