@@ -23,12 +23,8 @@
 namespace rimtext {
 namespace {
 
-std::string Cli() { return (test::BinaryDir() / "bin" / "rimtext-cli").string(); }
-
-test::CommandResult RunCli(std::vector<std::string> args) {
-    args.insert(args.begin(), Cli());
-    return test::RunCommand(args);
-}
+using test::Cli;
+using test::RunCli;
 
 std::string Summary(const std::filesystem::path& dxf) {
     const test::CommandResult result = test::RunCommand(

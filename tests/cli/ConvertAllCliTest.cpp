@@ -22,6 +22,9 @@
 namespace rimtext {
 namespace {
 
+using test::Cli;
+using test::RunCli;
+
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
@@ -33,8 +36,6 @@ const std::vector<std::pair<std::string, double>> kPlacedCases = {
     {"topright", 10.0},  {"backright", 10.0}, {"fit", 10.0},         {"aligned", 10.0},   {"tophh", 10.0},
     {"topace", 10.0},    {"bottom", 10.0},   {"middleleft", 10.0},   {"upsidetop", 10.0}, {"extruded", 10.0},
     {"extrudedright", 10.0}};
-
-std::string Cli() { return (test::BinaryDir() / "bin" / "rimtext-cli").string(); }
 
 std::string Script(const std::string& name) { return (test::SourceDir() / "tests/cli" / name).string(); }
 

@@ -18,14 +18,10 @@
 namespace rimtext {
 namespace {
 
+using test::Cli;
+using test::RunCli;
+
 namespace fs = std::filesystem;
-
-std::string Cli() { return (test::BinaryDir() / "bin" / "rimtext-cli").string(); }
-
-test::CommandResult RunCli(std::vector<std::string> args) {
-    args.insert(args.begin(), Cli());
-    return test::RunCommand(args);
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

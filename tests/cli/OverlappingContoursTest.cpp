@@ -17,12 +17,13 @@
 namespace rimtext {
 namespace {
 
+using test::Cli;
+using test::RunCli;
+
 namespace fs = std::filesystem;
 using test::DxfPoint;
 using test::DxfShapes;
 using Polylines = std::vector<std::vector<DxfPoint>>;
-
-std::string Cli() { return (test::BinaryDir() / "bin" / "rimtext-cli").string(); }
 
 // The file rimtext-cli writes for `args`.
 std::string Lettering(std::vector<std::string> args) {

@@ -12,12 +12,8 @@
 namespace rimtext {
 namespace {
 
-std::string Cli() { return (test::BinaryDir() / "bin" / "rimtext-cli").string(); }
-
-test::CommandResult RunCli(std::vector<std::string> args) {
-    args.insert(args.begin(), Cli());
-    return test::RunCommand(args);
-}
+using test::Cli;
+using test::RunCli;
 
 test::CommandResult CheckSvg(const std::filesystem::path& svg, std::vector<std::string> options) {
     std::vector<std::string> argv{test::Python3(), (test::SourceDir() / "tests/support/check_svg.py").string(),

@@ -347,4 +347,11 @@ std::string Python3() {
     return configured.empty() ? std::string("/usr/bin/python3") : configured;
 }
 
+std::string Cli() { return (BinaryDir() / "bin" / "rimtext-cli").string(); }
+
+CommandResult RunCli(std::vector<std::string> args) {
+    args.insert(args.begin(), Cli());
+    return RunCommand(args);
+}
+
 }  // namespace rimtext::test

@@ -122,6 +122,11 @@ struct DxfShapes {
 };
 DxfShapes ReadDxfShapes(std::string_view dxf);
 
+// The built command-line tool, and a run of it with `args` (its output and
+// exit code, as RunCommand gives them).
+std::string Cli();
+CommandResult RunCli(std::vector<std::string> args);
+
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
