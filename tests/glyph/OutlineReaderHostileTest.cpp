@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -208,15 +209,44 @@ TEST(HostileOutline, HugeSubdivisionCountStaysBounded) {
     EXPECT_EQ(CheckedWalk(builder.Bytes(), 1000000), 2);
 }
 
+// The FIXED of d is the low 32 bits of d * 65536 truncated; worked out here
+// in 128-bit integers, which hold every scaled double below 2^126 (above it
+// the value is a multiple of 2^74, so its low 32 bits are zero).
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
+
+std::uint32_t LowBitsOfScaled(double d) {
+    const double scaled = std::trunc(d * 65536.0);
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 0x1p126) return 0;
+    return static_cast<std::uint32_t>(static_cast<UInt128>(static_cast<Int128>(scaled)));
+}
+
+std::uint32_t Bits(FIXED f) {
+    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(f.value)) << 16 | f.fract;
+}
+
 TEST(HostileOutline, DoubleToFixedOfAnyDouble) {
     std::mt19937_64 random(65536u);
     for (int round = 0; round < 100000; ++round) {
         const std::uint64_t bits = random();
         double d;
         std::memcpy(&d, &bits, sizeof d);
-        DoubleToFixed(d);  // NaN, infinities and huge values included
+        // NaN, infinities and huge values included.
+        ASSERT_EQ(Bits(DoubleToFixed(d)), LowBitsOfScaled(d)) << std::hexfloat << d;
     }
-    for (double d : {1e19, -1e19, 9.3e18 / 65536.0, -32768.0 * 65536.0, 4294967295.99 / 65536.0}) DoubleToFixed(d);
+    struct Case {
+        double d;
+        std::uint32_t bits;
+    };
+    for (const Case& c : {Case{1.5, 0x00018000u}, Case{-1.5, 0xFFFE8000u}, Case{-0.00001, 0u},
+                          Case{32768.0 - 1.0 / 65536, 0x7FFFFFFFu}, Case{-32768.0, 0x80000000u},
+                          Case{65536.0 + 2.25, 0x00024000u}, Case{std::nan(""), 0u},
+                          Case{-std::numeric_limits<double>::infinity(), 0u}, Case{1e19, LowBitsOfScaled(1e19)},
+                          Case{-1e19, LowBitsOfScaled(-1e19)}, Case{4294967295.99 / 65536.0, 0xFFFFFFFFu}})
+        EXPECT_EQ(Bits(DoubleToFixed(c.d)), c.bits) << std::hexfloat << c.d;
+    // Any value a glyph point can hold comes back whole.
+    for (const double d : {0.0, 1.0 / 65536, -1.0 / 65536, 123.456787109375, -32768.0, 32767.5})
+        EXPECT_EQ(PointFxToXY(POINTFX{DoubleToFixed(d), DoubleToFixed(-d)}).x, d);
 }
 
 }  // namespace

@@ -188,6 +188,10 @@ TEST_P(HatchInsideOutline, LinesLieInsideAndCrossNoEdge) {
         const GlyphPlacement placement = PlacementFor(c, index);
         const Outline outline = DrawingOutline(contours, placement);
         const auto lines = test::ReadLines(test::HatchFast(contours, grid, placement).text);
+        // Every character of the table but the space has an inside the pitch reaches.
+        if (*p != U' ') {
+            EXPECT_FALSE(lines.empty()) << "no hatch line";
+        }
         int outside = 0, crossed = 0;
         std::ostringstream firstFault;
         firstFault.precision(10);
