@@ -1,6 +1,8 @@
 // Start-up of a run. In this process: the face lookup on a configuration
-// built from nothing (as a process's first lookup builds it), the font's
-// opening, and both. As whole runs of rimtext-cli beside this program: one
+// built from nothing (as a process's first lookup builds it when no earlier
+// run kept its answer) and from the answer kept (kept_pct says how many
+// lookups it answered: none while a font file or folder changed within the
+// last two seconds), the font's opening, and both. As whole runs of rimtext-cli beside this program: one
 // letter and the 255-character Japanese line written to a file (its fsync
 // included), and --version, the cost of starting the program at all. The
 // whole runs count the child's CPU time (cpu_ms) besides the time they take;
@@ -47,19 +49,42 @@ using rimtext::GlyphFontChoice;
 const GlyphFontChoice kAliasFace{"ＭＳ Ｐ明朝", false, false};  // the tool's default, through the alias file
 const GlyphFontChoice kPlainFace{"DejaVu Sans", false, false};
 
-void LookupAndOpen(benchmark::State& state, const GlyphFontChoice& face) {
+// Where the lookups come from: a configuration built from nothing, as a
+// process's first lookup builds it when no earlier run kept the answer, or
+// the answer an earlier run kept.
+enum class Lookup { Built, Kept };
+
+void Prepare(Lookup lookup, const GlyphFontChoice& face) {
+    rimtext::ForgetFontConfiguration();
+    if (lookup == Lookup::Built) {
+        rimtext::DropKeptFontAnswers();
+    } else {
+        rimtext::ResolveFont(face.face, face.bold, face.italic);  // kept, once its files are settled
+        rimtext::ForgetFontConfiguration();
+    }
+}
+
+void LookupAndOpen(benchmark::State& state, const GlyphFontChoice& face, Lookup lookup) {
+    Prepare(lookup, face);
     for (auto _ : state) {
         rimtext::ForgetFontConfiguration();
+        if (lookup == Lookup::Built) rimtext::DropKeptFontAnswers();
         FreeTypeGlyphSource glyphs(face);
         benchmark::DoNotOptimize(glyphs.GetCharWidth(U'A'));
     }
 }
 
-void LookupOnly(benchmark::State& state, const GlyphFontChoice& face) {
+void LookupOnly(benchmark::State& state, const GlyphFontChoice& face, Lookup lookup) {
+    Prepare(lookup, face);
+    const rimtext::FontLookupCounts before = rimtext::CountFontLookups();
     for (auto _ : state) {
         rimtext::ForgetFontConfiguration();
+        if (lookup == Lookup::Built) rimtext::DropKeptFontAnswers();
         benchmark::DoNotOptimize(rimtext::ResolveFont(face.face, face.bold, face.italic));
     }
+    const rimtext::FontLookupCounts after = rimtext::CountFontLookups();
+    const int kept = after.keptAnswers - before.keptAnswers;
+    state.counters["kept_pct"] = 100.0 * kept / std::max(1, kept + after.builds - before.builds);
 }
 
 void OpenOnly(benchmark::State& state, const GlyphFontChoice& face) {
@@ -70,9 +95,11 @@ void OpenOnly(benchmark::State& state, const GlyphFontChoice& face) {
     }
 }
 
-BENCHMARK_CAPTURE(LookupAndOpen, alias_face, kAliasFace)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LookupAndOpen, plain_face, kPlainFace)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LookupOnly, alias_face, kAliasFace)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LookupAndOpen, alias_face, kAliasFace, Lookup::Built)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LookupAndOpen, plain_face, kPlainFace, Lookup::Built)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LookupAndOpen, alias_face_kept, kAliasFace, Lookup::Kept)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LookupOnly, alias_face, kAliasFace, Lookup::Built)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LookupOnly, alias_face_kept, kAliasFace, Lookup::Kept)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OpenOnly, alias_face, kAliasFace)->Unit(benchmark::kMillisecond);
 
 // ---- Whole runs ----
