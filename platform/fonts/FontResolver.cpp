@@ -25,6 +25,7 @@
 #include "base/UserError.h"
 #include "platform/files/ExecutablePath.h"
 #include "platform/fonts/FontCache.h"
+#include "platform/fonts/SharedLibrary.h"
 
 extern char** environ;
 
@@ -33,18 +34,72 @@ namespace {
 
 constexpr const char* kAliasFileName = "rimtext-fonts.conf";
 
+// fontconfig, opened when a lookup first needs it: a run answered from the
+// kept answers never maps it, nor expat, its parser.
+#define RIMTEXT_FONTCONFIG_FUNCTIONS(X) \
+    X(FcConfigBuildFonts)               \
+    X(FcConfigCreate)                   \
+    X(FcConfigDestroy)                  \
+    X(FcConfigGetCacheDirs)             \
+    X(FcConfigGetConfigDirs)            \
+    X(FcConfigGetConfigFiles)           \
+    X(FcConfigGetFontDirs)              \
+    X(FcConfigParseAndLoad)             \
+    X(FcConfigSubstitute)               \
+    X(FcConfigUptoDate)                 \
+    X(FcDefaultSubstitute)              \
+    X(FcFontList)                       \
+    X(FcFontMatch)                      \
+    X(FcFontSetDestroy)                 \
+    X(FcInitLoadConfig)                 \
+    X(FcObjectSetBuild)                 \
+    X(FcObjectSetDestroy)               \
+    X(FcPatternAddBool)                 \
+    X(FcPatternAddInteger)              \
+    X(FcPatternAddString)               \
+    X(FcPatternCreate)                  \
+    X(FcPatternDestroy)                 \
+    X(FcPatternGetBool)                 \
+    X(FcPatternGetInteger)              \
+    X(FcPatternGetMatrix)               \
+    X(FcPatternGetString)               \
+    X(FcPatternGetWithBinding)          \
+    X(FcStrCmpIgnoreCase)               \
+    X(FcStrListDone)                    \
+    X(FcStrListNext)
+
+struct Fontconfig {
+#define RIMTEXT_FONTCONFIG_MEMBER(name) decltype(&::name) name = nullptr;
+    RIMTEXT_FONTCONFIG_FUNCTIONS(RIMTEXT_FONTCONFIG_MEMBER)
+#undef RIMTEXT_FONTCONFIG_MEMBER
+};
+
+// Throws UserError when the library cannot be had; the next call tries again.
+const Fontconfig& fc() {
+    static const Fontconfig functions = [] {
+        const SharedLibrary library("libfontconfig.so.1");
+        Fontconfig loaded;
+#define RIMTEXT_FONTCONFIG_LOAD(name) loaded.name = library.Get<decltype(&::name)>(#name);
+        RIMTEXT_FONTCONFIG_FUNCTIONS(RIMTEXT_FONTCONFIG_LOAD)
+#undef RIMTEXT_FONTCONFIG_LOAD
+        return loaded;
+    }();
+    return functions;
+}
+
+
 struct PatternDeleter {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+    void operator()(FcPattern* pattern) const { fc().FcPatternDestroy(pattern); }
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
 struct FontSetDeleter {
-    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+    void operator()(FcFontSet* set) const { fc().FcFontSetDestroy(set); }
 };
 using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
 
 struct ObjectSetDeleter {
-    void operator()(FcObjectSet* set) const { FcObjectSetDestroy(set); }
+    void operator()(FcObjectSet* set) const { fc().FcObjectSetDestroy(set); }
 };
 using ObjectSetPtr = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
 
@@ -52,18 +107,18 @@ const FcChar8* Fc(const std::string& text) { return reinterpret_cast<const FcCha
 
 std::string GetString(const FcPattern* pattern, const char* object, int id = 0) {
     FcChar8* value = nullptr;
-    if (FcPatternGetString(pattern, object, id, &value) != FcResultMatch || value == nullptr) return {};
+    if (fc().FcPatternGetString(pattern, object, id, &value) != FcResultMatch || value == nullptr) return {};
     return reinterpret_cast<const char*>(value);
 }
 
 int GetInteger(const FcPattern* pattern, const char* object, int fallback) {
     int value = fallback;
-    if (FcPatternGetInteger(pattern, object, 0, &value) != FcResultMatch) return fallback;
+    if (fc().FcPatternGetInteger(pattern, object, 0, &value) != FcResultMatch) return fallback;
     return value;
 }
 
 PatternPtr NewPattern() {
-    PatternPtr pattern(FcPatternCreate());
+    PatternPtr pattern(fc().FcPatternCreate());
     if (!pattern) throw std::bad_alloc();
     return pattern;
 }
@@ -178,8 +233,8 @@ void AddIncludedPlaces(const std::filesystem::path& file, const std::vector<std:
 std::vector<std::filesystem::path> PathsOf(FcStrList* list) {
     std::vector<std::filesystem::path> paths;
     if (list == nullptr) return paths;
-    while (FcChar8* path = FcStrListNext(list)) paths.emplace_back(reinterpret_cast<const char*>(path));
-    FcStrListDone(list);
+    while (FcChar8* path = fc().FcStrListNext(list)) paths.emplace_back(reinterpret_cast<const char*>(path));
+    fc().FcStrListDone(list);
     return paths;
 }
 
@@ -191,8 +246,8 @@ std::vector<std::filesystem::path> PathsOf(FcStrList* list) {
 // file's places and this program's own code.
 std::vector<std::filesystem::path> AnswerDependencies(FcConfig* config,
                                                       const std::vector<std::filesystem::path>& aliasCandidates) {
-    std::vector<std::filesystem::path> files = PathsOf(FcConfigGetConfigFiles(config));
-    const std::vector<std::filesystem::path> configFolders = PathsOf(FcConfigGetConfigDirs(config));
+    std::vector<std::filesystem::path> files = PathsOf(fc().FcConfigGetConfigFiles(config));
+    const std::vector<std::filesystem::path> configFolders = PathsOf(fc().FcConfigGetConfigDirs(config));
     std::vector<std::filesystem::path> searchFolders = configFolders;
     if (const char* path = std::getenv("FONTCONFIG_PATH")) {
         for (std::string_view rest = path; !rest.empty();) {
@@ -210,10 +265,10 @@ std::vector<std::filesystem::path> AnswerDependencies(FcConfig* config,
         if (std::filesystem::is_regular_file(file, error)) AddIncludedPlaces(file, searchFolders, all);
     }
     all.insert(all.end(), configFolders.begin(), configFolders.end());
-    const std::vector<std::filesystem::path> fontFolders = PathsOf(FcConfigGetFontDirs(config));
+    const std::vector<std::filesystem::path> fontFolders = PathsOf(fc().FcConfigGetFontDirs(config));
     all.insert(all.end(), fontFolders.begin(), fontFolders.end());
     Dl_info library{};
-    if (::dladdr(reinterpret_cast<void*>(&FcConfigCreate), &library) != 0 && library.dli_fname != nullptr)
+    if (::dladdr(reinterpret_cast<void*>(fc().FcConfigCreate), &library) != 0 && library.dli_fname != nullptr)
         all.emplace_back(library.dli_fname);
     all.insert(all.end(), aliasCandidates.begin(), aliasCandidates.end());
     all.push_back(ModulePath().empty() ? ExecutablePath() : ModulePath());
@@ -287,7 +342,7 @@ public:
 
     void Forget() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (config_ != nullptr) FcConfigDestroy(config_);
+        if (config_ != nullptr) fc().FcConfigDestroy(config_);
         config_ = nullptr;
         aliasFile_.clear();
         state_.reset();
@@ -307,14 +362,14 @@ private:
         // of the last check (or of the building): within that second a check
         // cannot find one, and skipping it leaves the next check comparing
         // with the earlier second, which misses nothing.
-        if (config_ != nullptr && (std::time(nullptr) == checked_ || FcConfigUptoDate(config_))) return;
+        if (config_ != nullptr && (std::time(nullptr) == checked_ || fc().FcConfigUptoDate(config_))) return;
         std::filesystem::path aliasFile;
         const std::time_t now = std::time(nullptr);
         const auto readFrom = std::chrono::system_clock::now();
         const std::vector<std::filesystem::path> candidates = AliasFileCandidates();
         FcConfig* fresh = Build(candidates, aliasFile);
         if (fresh == nullptr) return;  // keep what worked before, if anything
-        if (config_ != nullptr) FcConfigDestroy(config_);
+        if (config_ != nullptr) fc().FcConfigDestroy(config_);
         config_ = fresh;
         aliasFile_ = aliasFile;
         checked_ = now;
@@ -338,15 +393,15 @@ private:
         const __lsan::ScopedDisabler parserLeaks;
 #endif
         // Quietly: where it fails, FcInitLoadConfig tells why.
-        FcConfig* config = FcConfigCreate();
-        if (config != nullptr && FcConfigParseAndLoad(config, nullptr, FcFalse)) {  // honours FONTCONFIG_FILE
-            FcStrList* cacheDirs = FcConfigGetCacheDirs(config);
-            const bool anyCacheDir = cacheDirs != nullptr && FcStrListNext(cacheDirs) != nullptr;
-            if (cacheDirs != nullptr) FcStrListDone(cacheDirs);
+        FcConfig* config = fc().FcConfigCreate();
+        if (config != nullptr && fc().FcConfigParseAndLoad(config, nullptr, FcFalse)) {  // honours FONTCONFIG_FILE
+            FcStrList* cacheDirs = fc().FcConfigGetCacheDirs(config);
+            const bool anyCacheDir = cacheDirs != nullptr && fc().FcStrListNext(cacheDirs) != nullptr;
+            if (cacheDirs != nullptr) fc().FcStrListDone(cacheDirs);
             if (anyCacheDir) return config;
         }
-        if (config != nullptr) FcConfigDestroy(config);
-        return FcInitLoadConfig();
+        if (config != nullptr) fc().FcConfigDestroy(config);
+        return fc().FcInitLoadConfig();
     }
 
     static FcConfig* Build(const std::vector<std::filesystem::path>& candidates, std::filesystem::path& aliasFile) {
@@ -355,13 +410,13 @@ private:
         for (const auto& candidate : candidates) {
             std::error_code error;
             if (!std::filesystem::is_regular_file(candidate, error)) continue;
-            if (FcConfigParseAndLoad(config, Fc(candidate.string()), FcTrue)) {
+            if (fc().FcConfigParseAndLoad(config, Fc(candidate.string()), FcTrue)) {
                 aliasFile = candidate;
                 break;
             }
         }
-        if (!FcConfigBuildFonts(config)) {
-            FcConfigDestroy(config);
+        if (!fc().FcConfigBuildFonts(config)) {
+            fc().FcConfigDestroy(config);
             return nullptr;
         }
         return config;
@@ -398,7 +453,7 @@ std::string FileNamePart(const std::string& path) {
 }
 
 bool SameFileName(const std::string& a, const std::string& b) {
-    return FcStrCmpIgnoreCase(Fc(a), Fc(b)) == 0;
+    return fc().FcStrCmpIgnoreCase(Fc(a), Fc(b)) == 0;
 }
 
 // The installed font file of that name (its first face): its family, and
@@ -412,8 +467,8 @@ struct FontFileFace {
 FontFileFace InstalledFontFile(FcConfig* config, const std::string& face) {
     const std::string wanted = FileNamePart(face);
     PatternPtr pattern = NewPattern();
-    ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr));
-    FontSetPtr fonts(FcFontList(config, pattern.get(), objects.get()));
+    ObjectSetPtr objects(fc().FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr));
+    FontSetPtr fonts(fc().FcFontList(config, pattern.get(), objects.get()));
     FontFileFace found;
     int bestIndex = 0;
     if (fonts) {
@@ -439,7 +494,7 @@ std::vector<std::string> AcceptedFamilies(const FcPattern* substituted, const st
     std::vector<std::string> accepted{asked};
     FcValue value;
     FcValueBinding binding = FcValueBindingWeak;
-    for (int id = 0; FcPatternGetWithBinding(substituted, FC_FAMILY, id, &value, &binding) == FcResultMatch;
+    for (int id = 0; fc().FcPatternGetWithBinding(substituted, FC_FAMILY, id, &value, &binding) == FcResultMatch;
          ++id) {
         if (value.type == FcTypeString && binding != FcValueBindingWeak)
             accepted.emplace_back(reinterpret_cast<const char*>(value.u.s));
@@ -460,7 +515,7 @@ std::string FamilyKey(std::string_view name) {
 
 bool ProvidesFamily(const FcPattern* match, const std::vector<std::string>& accepted) {
     FcChar8* name = nullptr;
-    for (int id = 0; FcPatternGetString(match, FC_FAMILY, id, &name) == FcResultMatch; ++id) {
+    for (int id = 0; fc().FcPatternGetString(match, FC_FAMILY, id, &name) == FcResultMatch; ++id) {
         const std::string key = FamilyKey(reinterpret_cast<const char*>(name));
         for (const std::string& family : accepted)
             if (FamilyKey(family) == key) return true;
@@ -483,21 +538,21 @@ ResolvedFont ResolveWith(FcConfig* config, const std::string& face, bool bold, b
     }
 
     PatternPtr pattern = NewPattern();
-    FcPatternAddString(pattern.get(), FC_FAMILY, Fc(family));
+    fc().FcPatternAddString(pattern.get(), FC_FAMILY, Fc(family));
     // LOGFONT weight 700 for bold, 400 otherwise.
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
+    fc().FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc().FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fc().FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
+    fc().FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    fc().FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    fc().FcDefaultSubstitute(pattern.get());
     // The style the request stands for now: an alias of a bold or italic
     // font file sets it.
     bold = bold || GetInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD;
     italic = italic || GetInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
 
     FcResult result = FcResultNoMatch;
-    PatternPtr match(FcFontMatch(config, pattern.get(), &result));
+    PatternPtr match(fc().FcFontMatch(config, pattern.get(), &result));
     const std::string file = match ? GetString(match.get(), FC_FILE) : std::string();
     if (file.empty() || !ProvidesFamily(match.get(), AcceptedFamilies(pattern.get(), family)))
         throw UserError(UnknownFaceMessage(face));
@@ -513,12 +568,12 @@ ResolvedFont ResolveWith(FcConfig* config, const std::string& face, bool bold, b
     // or slant, so both signs count.
     const int weight = GetInteger(match.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
     FcBool embolden = FcFalse;
-    FcPatternGetBool(match.get(), FC_EMBOLDEN, 0, &embolden);
+    fc().FcPatternGetBool(match.get(), FC_EMBOLDEN, 0, &embolden);
     font.embolden = bold && (embolden == FcTrue || weight < FC_WEIGHT_DEMIBOLD);
 
     const int slant = GetInteger(match.get(), FC_SLANT, FC_SLANT_ROMAN);
     FcMatrix* matrix = nullptr;
-    const bool sheared = FcPatternGetMatrix(match.get(), FC_MATRIX, 0, &matrix) == FcResultMatch &&
+    const bool sheared = fc().FcPatternGetMatrix(match.get(), FC_MATRIX, 0, &matrix) == FcResultMatch &&
                          matrix != nullptr && matrix->xy != 0.0;
     font.slant = italic && (slant == FC_SLANT_ROMAN || sheared);
     return font;
@@ -569,10 +624,10 @@ void DropKeptFontAnswers() {
 std::vector<FontFaceEntry> ListFontFaces() {
     return ProgramFontConfig::Instance().With([](FcConfig* config, const std::filesystem::path&) {
         PatternPtr pattern = NewPattern();
-        FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
-        FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-        ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, nullptr));
-        FontSetPtr fonts(FcFontList(config, pattern.get(), objects.get()));
+        fc().FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
+        fc().FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+        ObjectSetPtr objects(fc().FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, nullptr));
+        FontSetPtr fonts(fc().FcFontList(config, pattern.get(), objects.get()));
 
         std::vector<FontFaceEntry> faces;
         if (!fonts) return faces;
