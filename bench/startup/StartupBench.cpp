@@ -1,14 +1,23 @@
 // Start-up of a run. In this process: the face lookup on a configuration
-// built from nothing (as a process's first lookup builds it), the font's
-// opening, and both. As whole runs of rimtext-cli beside this program: one
+// built from nothing (as a process's first lookup builds it when no earlier
+// run kept its answer) and from the answer kept (kept_pct says how many
+// lookups it answered: none while a font file or folder changed within the
+// last two seconds), the font's opening, and both. As whole runs of rimtext-cli beside this program: one
 // letter and the 255-character Japanese line written to a file (its fsync
 // included), and --version, the cost of starting the program at all. The
 // whole runs count the child's CPU time (cpu_ms) besides the time they take;
 // OverlapCheckInWholeRun gives the share of such a run that the check for
-// overlapping contours costs (share_pct).
+// overlapping contours costs (share_pct). OneLetterOverTrue sets a one-letter
+// run against /bin/true, the floor of starting any program, turn about
+// (ratio). The runs keep their font cache in a folder of their own, filled
+// by a first run before the timing, as a user's earlier runs have filled
+// theirs; one_letter_no_cache empties it before every run.
 //
 //   build/bin/bench_startup --benchmark_counters_tabular=true
 //   RIMTEXT_BENCH_CLI=/other/build/bin/rimtext-cli build/bin/bench_startup --benchmark_filter=WholeRun
+//
+// The 255-character line against ezdxf's text2path, both as whole processes,
+// is bench/startup/bench_line_vs_ezdxf.py (one side is Python).
 
 #include <benchmark/benchmark.h>
 
@@ -16,12 +25,14 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Utf.h"
@@ -38,19 +49,42 @@ using rimtext::GlyphFontChoice;
 const GlyphFontChoice kAliasFace{"ＭＳ Ｐ明朝", false, false};  // the tool's default, through the alias file
 const GlyphFontChoice kPlainFace{"DejaVu Sans", false, false};
 
-void LookupAndOpen(benchmark::State& state, const GlyphFontChoice& face) {
+// Where the lookups come from: a configuration built from nothing, as a
+// process's first lookup builds it when no earlier run kept the answer, or
+// the answer an earlier run kept.
+enum class Lookup { Built, Kept };
+
+void Prepare(Lookup lookup, const GlyphFontChoice& face) {
+    rimtext::ForgetFontConfiguration();
+    if (lookup == Lookup::Built) {
+        rimtext::DropKeptFontAnswers();
+    } else {
+        rimtext::ResolveFont(face.face, face.bold, face.italic);  // kept, once its files are settled
+        rimtext::ForgetFontConfiguration();
+    }
+}
+
+void LookupAndOpen(benchmark::State& state, const GlyphFontChoice& face, Lookup lookup) {
+    Prepare(lookup, face);
     for (auto _ : state) {
         rimtext::ForgetFontConfiguration();
+        if (lookup == Lookup::Built) rimtext::DropKeptFontAnswers();
         FreeTypeGlyphSource glyphs(face);
         benchmark::DoNotOptimize(glyphs.GetCharWidth(U'A'));
     }
 }
 
-void LookupOnly(benchmark::State& state, const GlyphFontChoice& face) {
+void LookupOnly(benchmark::State& state, const GlyphFontChoice& face, Lookup lookup) {
+    Prepare(lookup, face);
+    const rimtext::FontLookupCounts before = rimtext::CountFontLookups();
     for (auto _ : state) {
         rimtext::ForgetFontConfiguration();
+        if (lookup == Lookup::Built) rimtext::DropKeptFontAnswers();
         benchmark::DoNotOptimize(rimtext::ResolveFont(face.face, face.bold, face.italic));
     }
+    const rimtext::FontLookupCounts after = rimtext::CountFontLookups();
+    const int kept = after.keptAnswers - before.keptAnswers;
+    state.counters["kept_pct"] = 100.0 * kept / std::max(1, kept + after.builds - before.builds);
 }
 
 void OpenOnly(benchmark::State& state, const GlyphFontChoice& face) {
@@ -61,9 +95,11 @@ void OpenOnly(benchmark::State& state, const GlyphFontChoice& face) {
     }
 }
 
-BENCHMARK_CAPTURE(LookupAndOpen, alias_face, kAliasFace)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LookupAndOpen, plain_face, kPlainFace)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LookupOnly, alias_face, kAliasFace)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LookupAndOpen, alias_face, kAliasFace, Lookup::Built)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LookupAndOpen, plain_face, kPlainFace, Lookup::Built)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LookupAndOpen, alias_face_kept, kAliasFace, Lookup::Kept)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LookupOnly, alias_face, kAliasFace, Lookup::Built)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LookupOnly, alias_face_kept, kAliasFace, Lookup::Kept)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(OpenOnly, alias_face, kAliasFace)->Unit(benchmark::kMillisecond);
 
 // ---- Whole runs ----
@@ -82,36 +118,16 @@ std::string JapaneseLine() {
     return text;
 }
 
-// Runs the tool once, its output to /dev/null; the child's CPU time in
-// seconds, or a negative number when it failed.
-double RunOnce(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    std::string program = Cli().string();
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1.0;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1.0;
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// A private folder for the runs' files, gone with the benchmark.
+// A private folder for the runs' files and their font cache, gone with the
+// benchmark.
 class RunFolder {
 public:
     RunFolder()
         : path_(std::filesystem::temp_directory_path() / ("rimtext-bench-" + std::to_string(getpid()))) {
         std::filesystem::create_directories(path_);
+        for (char** variable = environ; *variable != nullptr; ++variable)
+            if (std::string_view(*variable).substr(0, 15) != "XDG_CACHE_HOME=") environment_.emplace_back(*variable);
+        environment_.push_back("XDG_CACHE_HOME=" + CacheFolder().string());
     }
     ~RunFolder() { std::filesystem::remove_all(path_); }
     RunFolder(const RunFolder&) = delete;
@@ -124,16 +140,86 @@ public:
         return arguments;
     }
 
+    std::filesystem::path CacheFolder() const { return path_ / "cache"; }
+    void ForgetCache() const { std::filesystem::remove_all(CacheFolder()); }
+
+    // The caller's environment with the folder's cache.
+    const std::vector<std::string>& Environment() const { return environment_; }
+
 private:
     std::filesystem::path path_;
+    std::vector<std::string> environment_;
 };
 
-void WholeRun(benchmark::State& state, const std::vector<std::string>& arguments) {
+struct RunTimes {
+    double wall = -1.0;  // seconds from the start to the reaping
+    double cpu = -1.0;   // the child's user and system time
+};
+
+double Now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Runs a program once, its output to /dev/null; negative times when it
+// failed.
+RunTimes RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                    const RunFolder& folder) {
+    std::vector<char*> argv;
+    std::string name = program.string();
+    argv.push_back(name.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = folder.Environment();
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const double start = Now();
+    const int spawned = posix_spawn(&pid, name.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {};
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    const double end = Now();
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {end - start, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// rimtext-cli once; the child's CPU time in seconds, negative when it failed.
+double RunOnce(const std::vector<std::string>& arguments, const RunFolder& folder) {
+    return RunProgram(Cli(), arguments, folder).cpu;
+}
+
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// A whole run as the user meets it: the font cache filled by an earlier
+// run, or (warmCache false) empty, as after fonts were installed.
+void WholeRun(benchmark::State& state, const std::vector<std::string>& arguments, bool warmCache) {
     const RunFolder folder;
     const std::vector<std::string> withOutput = folder.WithOutput(arguments);
+    if (warmCache && RunOnce(withOutput, folder) < 0) {
+        state.SkipWithError("rimtext-cli failed");
+        return;
+    }
     double cpu = 0.0;
     for (auto _ : state) {
-        const double used = RunOnce(withOutput);
+        if (!warmCache) {
+            state.PauseTiming();
+            folder.ForgetCache();
+            state.ResumeTiming();
+        }
+        const double used = RunOnce(withOutput, folder);
         if (used < 0) {
             state.SkipWithError("rimtext-cli failed");
             break;
@@ -141,6 +227,36 @@ void WholeRun(benchmark::State& state, const std::vector<std::string>& arguments
         cpu += used;
     }
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+// A one-letter run against /bin/true, turn about, each first in every other
+// pair: the ratio of the median times, which a busy machine moves far less
+// than either time.
+void OneLetterOverTrue(benchmark::State& state) {
+    const RunFolder folder;
+    const std::vector<std::string> letter = folder.WithOutput({"A", "-o", "OUT"});
+    if (RunOnce(letter, folder) < 0) {
+        state.SkipWithError("rimtext-cli failed");
+        return;
+    }
+    std::vector<double> runs;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        const bool letterFirst = runs.size() % 2 == 0;
+        const RunTimes first = letterFirst ? RunProgram(Cli(), letter, folder) : RunProgram("/bin/true", {}, folder);
+        const RunTimes second = letterFirst ? RunProgram("/bin/true", {}, folder) : RunProgram(Cli(), letter, folder);
+        if (first.wall < 0 || second.wall < 0) {
+            state.SkipWithError("rimtext-cli or /bin/true failed");
+            return;
+        }
+        runs.push_back(letterFirst ? first.wall : second.wall);
+        floors.push_back(letterFirst ? second.wall : first.wall);
+    }
+    const double run = Median(runs);
+    const double floor = Median(floors);
+    state.counters["cli_ms"] = run * 1e3;
+    state.counters["true_ms"] = floor * 1e3;
+    state.counters["ratio"] = floor > 0 ? run / floor : 0.0;
 }
 
 // The overlap check's share of a whole run on the Japanese line, whose
@@ -152,11 +268,15 @@ void OverlapCheckInWholeRun(benchmark::State& state) {
     const RunFolder folder;
     const std::vector<std::string> checked = folder.WithOutput({JapaneseLine(), "-o", "OUT"});
     const std::vector<std::string> kept = folder.WithOutput({"--keep-overlaps", JapaneseLine(), "-o", "OUT"});
+    if (RunOnce(checked, folder) < 0) {
+        state.SkipWithError("rimtext-cli failed");
+        return;
+    }
     std::vector<double> runs;
     std::vector<double> differences;
     for (auto _ : state) {
-        const double withCheck = RunOnce(checked);
-        const double without = RunOnce(kept);
+        const double withCheck = RunOnce(checked, folder);
+        const double without = RunOnce(kept, folder);
         if (withCheck < 0 || without < 0) {
             state.SkipWithError("rimtext-cli failed");
             return;
@@ -164,26 +284,27 @@ void OverlapCheckInWholeRun(benchmark::State& state) {
         runs.push_back(withCheck);
         differences.push_back(withCheck - without);
     }
-    auto median = [](std::vector<double>& values) {
-        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-        return values[values.size() / 2];
-    };
-    const double run = median(runs);
-    const double check = median(differences);
+    const double run = Median(runs);
+    const double check = Median(differences);
     state.counters["cpu_ms"] = run * 1e3;
     state.counters["check_cpu_ms"] = check * 1e3;
     state.counters["share_pct"] = run > 0 ? 100.0 * check / run : 0.0;
 }
 
-BENCHMARK_CAPTURE(WholeRun, version, std::vector<std::string>{"--version"})
+BENCHMARK_CAPTURE(WholeRun, version, std::vector<std::string>{"--version"}, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(WholeRun, one_letter, std::vector<std::string>{"A", "-o", "OUT"})
+BENCHMARK_CAPTURE(WholeRun, one_letter, std::vector<std::string>{"A", "-o", "OUT"}, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(WholeRun, japanese_255, std::vector<std::string>{JapaneseLine(), "-o", "OUT"})
+BENCHMARK_CAPTURE(WholeRun, one_letter_no_cache, std::vector<std::string>{"A", "-o", "OUT"}, false)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(WholeRun, japanese_255, std::vector<std::string>{JapaneseLine(), "-o", "OUT"}, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK(OneLetterOverTrue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 BENCHMARK(OverlapCheckInWholeRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 

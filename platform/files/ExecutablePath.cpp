@@ -23,19 +23,6 @@ std::filesystem::path FromEnvironment(const char* name) {
     return value;
 }
 
-std::filesystem::path UserFolderPath(UserFolder folder) {
-    if (folder == UserFolder::Config) {
-        if (std::filesystem::path config = FromEnvironment("XDG_CONFIG_HOME"); !config.empty())
-            return config / "rimtext";
-        if (std::filesystem::path home = FromEnvironment("HOME"); !home.empty())
-            return home / ".config" / "rimtext";
-        return "/tmp/rimtext-config-" + std::to_string(::getuid());
-    }
-    if (std::filesystem::path runtime = FromEnvironment("XDG_RUNTIME_DIR"); !runtime.empty())
-        return runtime / "rimtext";
-    return "/tmp/rimtext-" + std::to_string(::getuid());
-}
-
 [[noreturn]] void Refuse(const std::filesystem::path& folder, const std::string& why) {
     throw UserError("フォルダ " + folder.string() + " を使えません (" + why + ")");
 }
@@ -55,6 +42,30 @@ void EnsurePrivateFolder(const std::filesystem::path& folder) {
 }
 
 }  // namespace
+
+std::filesystem::path UserFolderPath(UserFolder folder) {
+    if (folder == UserFolder::Cache) {
+        if (std::filesystem::path cache = FromEnvironment("XDG_CACHE_HOME"); !cache.empty()) return cache / "rimtext";
+        if (std::filesystem::path home = FromEnvironment("HOME"); !home.empty()) return home / ".cache" / "rimtext";
+        return "/tmp/rimtext-cache-" + std::to_string(::getuid());
+    }
+    if (folder == UserFolder::Config) {
+        if (std::filesystem::path config = FromEnvironment("XDG_CONFIG_HOME"); !config.empty())
+            return config / "rimtext";
+        if (std::filesystem::path home = FromEnvironment("HOME"); !home.empty())
+            return home / ".config" / "rimtext";
+        return "/tmp/rimtext-config-" + std::to_string(::getuid());
+    }
+    if (std::filesystem::path runtime = FromEnvironment("XDG_RUNTIME_DIR"); !runtime.empty())
+        return runtime / "rimtext";
+    return "/tmp/rimtext-" + std::to_string(::getuid());
+}
+
+std::filesystem::path PrivateUserFolder(UserFolder folder) {
+    const std::filesystem::path path = UserFolderPath(folder);
+    EnsurePrivateFolder(path);
+    return path;
+}
 
 std::filesystem::path ExecutablePath() {
     std::error_code error;
@@ -81,9 +92,7 @@ std::filesystem::path ProgramFilePath(const std::filesystem::path& executable, c
 std::filesystem::path ProgramFilePath(const std::filesystem::path& executable, const char* extension,
                                       UserFolder fallback, bool besideExecutable) {
     if (besideExecutable) return WithExtension(executable, extension);
-    const std::filesystem::path folder = UserFolderPath(fallback);
-    EnsurePrivateFolder(folder);
-    return folder / WithExtension(executable.filename(), extension);
+    return PrivateUserFolder(fallback) / WithExtension(executable.filename(), extension);
 }
 
 }  // namespace rimtext

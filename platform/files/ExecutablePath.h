@@ -18,7 +18,15 @@ std::filesystem::path ModulePath();
 enum class UserFolder {
     Config,   // $XDG_CONFIG_HOME/rimtext, else ~/.config/rimtext
     Runtime,  // $XDG_RUNTIME_DIR/rimtext, else /tmp/rimtext-<uid>
+    Cache,    // $XDG_CACHE_HOME/rimtext, else ~/.cache/rimtext
 };
+
+// The user's folder of that kind, as it would be made; nothing is made.
+std::filesystem::path UserFolderPath(UserFolder folder);
+
+// The user's folder of that kind, made (private) when missing. Throws
+// UserError when it cannot be made or is not the user's alone.
+std::filesystem::path PrivateUserFolder(UserFolder folder);
 
 // The file that the program keeps beside its executable, named as the
 // executable with `extension` (".ini", ".dxf"): beside it where this user

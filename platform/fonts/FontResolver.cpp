@@ -4,38 +4,102 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <set>
 #include <string_view>
 #include <tuple>
 
 #include "base/UserError.h"
 #include "platform/files/ExecutablePath.h"
+#include "platform/fonts/FontCache.h"
+#include "platform/fonts/SharedLibrary.h"
+
+extern char** environ;
 
 namespace rimtext {
 namespace {
 
 constexpr const char* kAliasFileName = "rimtext-fonts.conf";
 
+// fontconfig, opened when a lookup first needs it: a run answered from the
+// kept answers never maps it, nor expat, its parser.
+#define RIMTEXT_FONTCONFIG_FUNCTIONS(X) \
+    X(FcConfigBuildFonts)               \
+    X(FcConfigCreate)                   \
+    X(FcConfigDestroy)                  \
+    X(FcConfigGetCacheDirs)             \
+    X(FcConfigGetConfigDirs)            \
+    X(FcConfigGetConfigFiles)           \
+    X(FcConfigGetFontDirs)              \
+    X(FcConfigParseAndLoad)             \
+    X(FcConfigSubstitute)               \
+    X(FcConfigUptoDate)                 \
+    X(FcDefaultSubstitute)              \
+    X(FcFontList)                       \
+    X(FcFontMatch)                      \
+    X(FcFontSetDestroy)                 \
+    X(FcInitLoadConfig)                 \
+    X(FcObjectSetBuild)                 \
+    X(FcObjectSetDestroy)               \
+    X(FcPatternAddBool)                 \
+    X(FcPatternAddInteger)              \
+    X(FcPatternAddString)               \
+    X(FcPatternCreate)                  \
+    X(FcPatternDestroy)                 \
+    X(FcPatternGetBool)                 \
+    X(FcPatternGetInteger)              \
+    X(FcPatternGetMatrix)               \
+    X(FcPatternGetString)               \
+    X(FcPatternGetWithBinding)          \
+    X(FcStrCmpIgnoreCase)               \
+    X(FcStrListDone)                    \
+    X(FcStrListNext)
+
+struct Fontconfig {
+#define RIMTEXT_FONTCONFIG_MEMBER(name) decltype(&::name) name = nullptr;
+    RIMTEXT_FONTCONFIG_FUNCTIONS(RIMTEXT_FONTCONFIG_MEMBER)
+#undef RIMTEXT_FONTCONFIG_MEMBER
+};
+
+// Throws UserError when the library cannot be had; the next call tries again.
+const Fontconfig& fc() {
+    static const Fontconfig functions = [] {
+        const SharedLibrary library("libfontconfig.so.1");
+        Fontconfig loaded;
+#define RIMTEXT_FONTCONFIG_LOAD(name) loaded.name = library.Get<decltype(&::name)>(#name);
+        RIMTEXT_FONTCONFIG_FUNCTIONS(RIMTEXT_FONTCONFIG_LOAD)
+#undef RIMTEXT_FONTCONFIG_LOAD
+        return loaded;
+    }();
+    return functions;
+}
+
+
 struct PatternDeleter {
-    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+    void operator()(FcPattern* pattern) const { fc().FcPatternDestroy(pattern); }
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
 struct FontSetDeleter {
-    void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+    void operator()(FcFontSet* set) const { fc().FcFontSetDestroy(set); }
 };
 using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
 
 struct ObjectSetDeleter {
-    void operator()(FcObjectSet* set) const { FcObjectSetDestroy(set); }
+    void operator()(FcObjectSet* set) const { fc().FcObjectSetDestroy(set); }
 };
 using ObjectSetPtr = std::unique_ptr<FcObjectSet, ObjectSetDeleter>;
 
@@ -43,18 +107,18 @@ const FcChar8* Fc(const std::string& text) { return reinterpret_cast<const FcCha
 
 std::string GetString(const FcPattern* pattern, const char* object, int id = 0) {
     FcChar8* value = nullptr;
-    if (FcPatternGetString(pattern, object, id, &value) != FcResultMatch || value == nullptr) return {};
+    if (fc().FcPatternGetString(pattern, object, id, &value) != FcResultMatch || value == nullptr) return {};
     return reinterpret_cast<const char*>(value);
 }
 
 int GetInteger(const FcPattern* pattern, const char* object, int fallback) {
     int value = fallback;
-    if (FcPatternGetInteger(pattern, object, 0, &value) != FcResultMatch) return fallback;
+    if (fc().FcPatternGetInteger(pattern, object, 0, &value) != FcResultMatch) return fallback;
     return value;
 }
 
 PatternPtr NewPattern() {
-    PatternPtr pattern(FcPatternCreate());
+    PatternPtr pattern(fc().FcPatternCreate());
     if (!pattern) throw std::bad_alloc();
     return pattern;
 }
@@ -89,6 +153,133 @@ std::vector<std::filesystem::path> AliasFileCandidates() {
     return candidates;
 }
 
+// What steers a lookup besides files: the program (fontconfig's rules may
+// match its name, and its own code decides), the environment that
+// fontconfig reads (which configuration, whose home, which languages are
+// preferred) and the places of the alias file in their order.
+std::vector<std::string> LookupContext(const std::vector<std::filesystem::path>& aliasCandidates) {
+    std::vector<std::string> context{"program " + ExecutablePath().string()};
+    for (const char* name : {"HOME", "LANG", "LANGUAGE", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
+                             "XDG_DATA_DIRS", "XDG_CACHE_HOME", "XDG_CURRENT_DESKTOP", "LD_LIBRARY_PATH",
+                             "LD_PRELOAD"}) {
+        const char* value = std::getenv(name);
+        context.push_back(value == nullptr ? std::string(name) : std::string(name) + "=" + value);
+    }
+    std::vector<std::string> prefixed;
+    for (char** variable = environ; variable != nullptr && *variable != nullptr; ++variable) {
+        const std::string_view entry = *variable;
+        if (entry.starts_with("FC_") || entry.starts_with("FONTCONFIG_") || entry.starts_with("LC_"))
+            prefixed.emplace_back(entry);
+    }
+    std::sort(prefixed.begin(), prefixed.end());
+    context.insert(context.end(), prefixed.begin(), prefixed.end());
+    for (const std::filesystem::path& candidate : aliasCandidates) context.push_back("alias " + candidate.string());
+    return context;
+}
+
+// Kept answers are not used under a FONTCONFIG_SYSROOT: every path that
+// fontconfig reads would then lie below it.
+bool AnswersMayBeKept() { return std::getenv("FONTCONFIG_SYSROOT") == nullptr; }
+
+std::filesystem::path HomePath() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr && home[0] == '/' ? std::filesystem::path(home) : std::filesystem::path();
+}
+
+// Where fontconfig may look for a file that a configuration file includes.
+// It lists the files it read, not those it looked for in vain: the user's
+// own fonts.conf that appears later changes the answers all the same. A
+// relative name is looked for beside the including file and in the
+// configuration folders; listing a place too many costs a stat, one too
+// few a stale answer.
+void AddIncludedPlaces(const std::filesystem::path& file, const std::vector<std::filesystem::path>& configFolders,
+                       std::vector<std::filesystem::path>& places) {
+    std::string text;
+    if (std::ifstream in{file, std::ios::binary}) {
+        in.seekg(0, std::ios::end);
+        text.resize(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+        in.seekg(0);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    for (std::size_t at = text.find("<include"); at != std::string::npos; at = text.find("<include", at + 1)) {
+        const std::size_t tagEnd = text.find('>', at);
+        const std::size_t close = tagEnd == std::string::npos ? tagEnd : text.find("</include>", tagEnd);
+        if (close == std::string::npos) break;
+        const std::string attributes = text.substr(at, tagEnd - at);
+        std::string name = text.substr(tagEnd + 1, close - tagEnd - 1);
+        const std::size_t first = name.find_first_not_of(" \t\r\n");
+        if (first == std::string::npos) continue;
+        name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
+        const std::filesystem::path home = HomePath();
+        if (attributes.find("prefix=\"xdg\"") != std::string::npos) {
+            const char* configHome = std::getenv("XDG_CONFIG_HOME");
+            if (configHome != nullptr && configHome[0] == '/') places.push_back(std::filesystem::path(configHome) / name);
+            if (!home.empty()) places.push_back(home / ".config" / name);
+        } else if (name.starts_with("~")) {
+            if (!home.empty()) places.push_back(home / name.substr(name.size() > 1 && name[1] == '/' ? 2 : 1));
+        } else if (name.starts_with("/")) {
+            places.push_back(name);
+        } else {
+            places.push_back(file.parent_path() / name);
+            for (const std::filesystem::path& folder : configFolders) places.push_back(folder / name);
+            std::error_code error;
+            if (const std::filesystem::path here = std::filesystem::current_path(error); !error)
+                places.push_back(here / name);
+        }
+    }
+}
+
+std::vector<std::filesystem::path> PathsOf(FcStrList* list) {
+    std::vector<std::filesystem::path> paths;
+    if (list == nullptr) return paths;
+    while (FcChar8* path = fc().FcStrListNext(list)) paths.emplace_back(reinterpret_cast<const char*>(path));
+    fc().FcStrListDone(list);
+    return paths;
+}
+
+// Every file and folder whose change could change an answer of the
+// configuration: what fontconfig itself watches to tell whether a
+// configuration is up to date (the files it read, the folders it read them
+// from, its font folders) and what it does not (the folders holding those
+// files, an include that was missing, its own library); then the alias
+// file's places and this program's own code.
+std::vector<std::filesystem::path> AnswerDependencies(FcConfig* config,
+                                                      const std::vector<std::filesystem::path>& aliasCandidates) {
+    std::vector<std::filesystem::path> files = PathsOf(fc().FcConfigGetConfigFiles(config));
+    const std::vector<std::filesystem::path> configFolders = PathsOf(fc().FcConfigGetConfigDirs(config));
+    std::vector<std::filesystem::path> searchFolders = configFolders;
+    if (const char* path = std::getenv("FONTCONFIG_PATH")) {
+        for (std::string_view rest = path; !rest.empty();) {
+            const std::size_t colon = rest.find(':');
+            searchFolders.emplace_back(rest.substr(0, colon));
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        }
+    }
+    if (!files.empty()) searchFolders.push_back(files.front().parent_path());  // fonts.conf's own folder
+    std::vector<std::filesystem::path> all;
+    for (const std::filesystem::path& file : files) {
+        all.push_back(file);
+        all.push_back(file.parent_path());
+        std::error_code error;
+        if (std::filesystem::is_regular_file(file, error)) AddIncludedPlaces(file, searchFolders, all);
+    }
+    all.insert(all.end(), configFolders.begin(), configFolders.end());
+    const std::vector<std::filesystem::path> fontFolders = PathsOf(fc().FcConfigGetFontDirs(config));
+    all.insert(all.end(), fontFolders.begin(), fontFolders.end());
+    Dl_info library{};
+    if (::dladdr(reinterpret_cast<void*>(fc().FcConfigCreate), &library) != 0 && library.dli_fname != nullptr)
+        all.emplace_back(library.dli_fname);
+    all.insert(all.end(), aliasCandidates.begin(), aliasCandidates.end());
+    all.push_back(ModulePath().empty() ? ExecutablePath() : ModulePath());
+    for (std::filesystem::path& path : all) path = path.lexically_normal();
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
+ResolvedFont ResolveWith(FcConfig* config, const std::string& face, bool bold, bool italic);
+
 // The program's configuration: the system's rules and font folders, then
 // the alias file. Every lookup passes it explicitly, so that nothing a
 // toolkit does to the default configuration (Qt reinitialises it when fonts
@@ -119,11 +310,48 @@ public:
         return aliasFile_;
     }
 
+    // The face lookup: an answer kept from an earlier run while its state
+    // holds, so long as this process has no configuration of its own (one
+    // it has is brought up to date as fontconfig sees fit); else the
+    // configuration's answer, kept for the runs to come.
+    ResolvedFont Resolve(const FontRequest& request) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::vector<std::filesystem::path> candidates = AliasFileCandidates();
+        const std::vector<std::string> context = LookupContext(candidates);
+        const bool keeping = AnswersMayBeKept();
+        if (config_ == nullptr && keeping) {
+            if (std::optional<ResolvedFont> kept =
+                    FontAnswerFile(UserFolderPath(UserFolder::Cache), context).Find(context, request)) {
+                ++counts_.keptAnswers;
+                return *kept;
+            }
+        }
+        Refresh();
+        if (config_ == nullptr) throw UserError("フォントの設定 (fontconfig) を読み込めません");
+        ResolvedFont font = ResolveWith(config_, request.face, request.bold, request.italic);
+        if (keeping && state_ && state_->context == context &&
+            kept_.insert(std::make_tuple(request.face, request.bold, request.italic)).second) {
+            try {
+                FontAnswerFile(PrivateUserFolder(UserFolder::Cache), context).Keep(*state_, request, font);
+            } catch (const UserError&) {
+                // No cache folder of our own: the next run asks fontconfig again.
+            }
+        }
+        return font;
+    }
+
     void Forget() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (config_ != nullptr) FcConfigDestroy(config_);
+        if (config_ != nullptr) fc().FcConfigDestroy(config_);
         config_ = nullptr;
         aliasFile_.clear();
+        state_.reset();
+        kept_.clear();
+    }
+
+    FontLookupCounts Counts() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return counts_;
     }
 
 private:
@@ -134,15 +362,22 @@ private:
         // of the last check (or of the building): within that second a check
         // cannot find one, and skipping it leaves the next check comparing
         // with the earlier second, which misses nothing.
-        if (config_ != nullptr && (std::time(nullptr) == checked_ || FcConfigUptoDate(config_))) return;
+        if (config_ != nullptr && (std::time(nullptr) == checked_ || fc().FcConfigUptoDate(config_))) return;
         std::filesystem::path aliasFile;
         const std::time_t now = std::time(nullptr);
-        FcConfig* fresh = Build(aliasFile);
+        const auto readFrom = std::chrono::system_clock::now();
+        const std::vector<std::filesystem::path> candidates = AliasFileCandidates();
+        FcConfig* fresh = Build(candidates, aliasFile);
         if (fresh == nullptr) return;  // keep what worked before, if anything
-        if (config_ != nullptr) FcConfigDestroy(config_);
+        if (config_ != nullptr) fc().FcConfigDestroy(config_);
         config_ = fresh;
         aliasFile_ = aliasFile;
         checked_ = now;
+        ++counts_.builds;
+        // The state is taken after the reading: a file changed meanwhile
+        // shows a time after readFrom, and nothing is kept.
+        state_ = SettledFontState(LookupContext(candidates), AnswerDependencies(config_, candidates), readFrom);
+        kept_.clear();
     }
 
     // The system's configuration as FcInitLoadConfig loads it, without the
@@ -158,30 +393,30 @@ private:
         const __lsan::ScopedDisabler parserLeaks;
 #endif
         // Quietly: where it fails, FcInitLoadConfig tells why.
-        FcConfig* config = FcConfigCreate();
-        if (config != nullptr && FcConfigParseAndLoad(config, nullptr, FcFalse)) {  // honours FONTCONFIG_FILE
-            FcStrList* cacheDirs = FcConfigGetCacheDirs(config);
-            const bool anyCacheDir = cacheDirs != nullptr && FcStrListNext(cacheDirs) != nullptr;
-            if (cacheDirs != nullptr) FcStrListDone(cacheDirs);
+        FcConfig* config = fc().FcConfigCreate();
+        if (config != nullptr && fc().FcConfigParseAndLoad(config, nullptr, FcFalse)) {  // honours FONTCONFIG_FILE
+            FcStrList* cacheDirs = fc().FcConfigGetCacheDirs(config);
+            const bool anyCacheDir = cacheDirs != nullptr && fc().FcStrListNext(cacheDirs) != nullptr;
+            if (cacheDirs != nullptr) fc().FcStrListDone(cacheDirs);
             if (anyCacheDir) return config;
         }
-        if (config != nullptr) FcConfigDestroy(config);
-        return FcInitLoadConfig();
+        if (config != nullptr) fc().FcConfigDestroy(config);
+        return fc().FcInitLoadConfig();
     }
 
-    static FcConfig* Build(std::filesystem::path& aliasFile) {
+    static FcConfig* Build(const std::vector<std::filesystem::path>& candidates, std::filesystem::path& aliasFile) {
         FcConfig* config = LoadSystemConfig();
         if (config == nullptr) return nullptr;
-        for (const auto& candidate : AliasFileCandidates()) {
+        for (const auto& candidate : candidates) {
             std::error_code error;
             if (!std::filesystem::is_regular_file(candidate, error)) continue;
-            if (FcConfigParseAndLoad(config, Fc(candidate.string()), FcTrue)) {
+            if (fc().FcConfigParseAndLoad(config, Fc(candidate.string()), FcTrue)) {
                 aliasFile = candidate;
                 break;
             }
         }
-        if (!FcConfigBuildFonts(config)) {
-            FcConfigDestroy(config);
+        if (!fc().FcConfigBuildFonts(config)) {
+            fc().FcConfigDestroy(config);
             return nullptr;
         }
         return config;
@@ -191,6 +426,9 @@ private:
     FcConfig* config_ = nullptr;
     std::filesystem::path aliasFile_;
     std::time_t checked_ = 0;  // the second config_ was built
+    std::optional<FontCacheState> state_;  // what config_ was built from, when settled
+    std::set<std::tuple<std::string, bool, bool>> kept_;  // requests kept under state_
+    FontLookupCounts counts_;
 };
 
 std::string UnknownFaceMessage(const std::string& face) {
@@ -215,7 +453,7 @@ std::string FileNamePart(const std::string& path) {
 }
 
 bool SameFileName(const std::string& a, const std::string& b) {
-    return FcStrCmpIgnoreCase(Fc(a), Fc(b)) == 0;
+    return fc().FcStrCmpIgnoreCase(Fc(a), Fc(b)) == 0;
 }
 
 // The installed font file of that name (its first face): its family, and
@@ -229,8 +467,8 @@ struct FontFileFace {
 FontFileFace InstalledFontFile(FcConfig* config, const std::string& face) {
     const std::string wanted = FileNamePart(face);
     PatternPtr pattern = NewPattern();
-    ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr));
-    FontSetPtr fonts(FcFontList(config, pattern.get(), objects.get()));
+    ObjectSetPtr objects(fc().FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr));
+    FontSetPtr fonts(fc().FcFontList(config, pattern.get(), objects.get()));
     FontFileFace found;
     int bestIndex = 0;
     if (fonts) {
@@ -256,7 +494,7 @@ std::vector<std::string> AcceptedFamilies(const FcPattern* substituted, const st
     std::vector<std::string> accepted{asked};
     FcValue value;
     FcValueBinding binding = FcValueBindingWeak;
-    for (int id = 0; FcPatternGetWithBinding(substituted, FC_FAMILY, id, &value, &binding) == FcResultMatch;
+    for (int id = 0; fc().FcPatternGetWithBinding(substituted, FC_FAMILY, id, &value, &binding) == FcResultMatch;
          ++id) {
         if (value.type == FcTypeString && binding != FcValueBindingWeak)
             accepted.emplace_back(reinterpret_cast<const char*>(value.u.s));
@@ -277,7 +515,7 @@ std::string FamilyKey(std::string_view name) {
 
 bool ProvidesFamily(const FcPattern* match, const std::vector<std::string>& accepted) {
     FcChar8* name = nullptr;
-    for (int id = 0; FcPatternGetString(match, FC_FAMILY, id, &name) == FcResultMatch; ++id) {
+    for (int id = 0; fc().FcPatternGetString(match, FC_FAMILY, id, &name) == FcResultMatch; ++id) {
         const std::string key = FamilyKey(reinterpret_cast<const char*>(name));
         for (const std::string& family : accepted)
             if (FamilyKey(family) == key) return true;
@@ -285,7 +523,7 @@ bool ProvidesFamily(const FcPattern* match, const std::vector<std::string>& acce
     return false;
 }
 
-ResolvedFont Resolve(FcConfig* config, const std::string& face, bool bold, bool italic) {
+ResolvedFont ResolveWith(FcConfig* config, const std::string& face, bool bold, bool italic) {
     if (face.empty()) throw UserError("フォント名が空です (使えるフォントは ﾌｫﾝﾄ ボタン, または rimtext-cli --list-fonts で確かめられます)");
     // A font file's name: the installed file of that name, else the file
     // name itself, which the alias file turns into the face standing in for
@@ -300,21 +538,21 @@ ResolvedFont Resolve(FcConfig* config, const std::string& face, bool bold, bool 
     }
 
     PatternPtr pattern = NewPattern();
-    FcPatternAddString(pattern.get(), FC_FAMILY, Fc(family));
+    fc().FcPatternAddString(pattern.get(), FC_FAMILY, Fc(family));
     // LOGFONT weight 700 for bold, 400 otherwise.
-    FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
-    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
+    fc().FcPatternAddInteger(pattern.get(), FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc().FcPatternAddInteger(pattern.get(), FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fc().FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
+    fc().FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    fc().FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    fc().FcDefaultSubstitute(pattern.get());
     // The style the request stands for now: an alias of a bold or italic
     // font file sets it.
     bold = bold || GetInteger(pattern.get(), FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD;
     italic = italic || GetInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
 
     FcResult result = FcResultNoMatch;
-    PatternPtr match(FcFontMatch(config, pattern.get(), &result));
+    PatternPtr match(fc().FcFontMatch(config, pattern.get(), &result));
     const std::string file = match ? GetString(match.get(), FC_FILE) : std::string();
     if (file.empty() || !ProvidesFamily(match.get(), AcceptedFamilies(pattern.get(), family)))
         throw UserError(UnknownFaceMessage(face));
@@ -330,12 +568,12 @@ ResolvedFont Resolve(FcConfig* config, const std::string& face, bool bold, bool 
     // or slant, so both signs count.
     const int weight = GetInteger(match.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
     FcBool embolden = FcFalse;
-    FcPatternGetBool(match.get(), FC_EMBOLDEN, 0, &embolden);
+    fc().FcPatternGetBool(match.get(), FC_EMBOLDEN, 0, &embolden);
     font.embolden = bold && (embolden == FcTrue || weight < FC_WEIGHT_DEMIBOLD);
 
     const int slant = GetInteger(match.get(), FC_SLANT, FC_SLANT_ROMAN);
     FcMatrix* matrix = nullptr;
-    const bool sheared = FcPatternGetMatrix(match.get(), FC_MATRIX, 0, &matrix) == FcResultMatch &&
+    const bool sheared = fc().FcPatternGetMatrix(match.get(), FC_MATRIX, 0, &matrix) == FcResultMatch &&
                          matrix != nullptr && matrix->xy != 0.0;
     font.slant = italic && (slant == FC_SLANT_ROMAN || sheared);
     return font;
@@ -372,17 +610,24 @@ void AddFontAliasCandidate(std::filesystem::path file) {
 }
 
 ResolvedFont ResolveFont(const std::string& face, bool bold, bool italic) {
-    return ProgramFontConfig::Instance().With(
-        [&](FcConfig* config, const std::filesystem::path&) { return Resolve(config, face, bold, italic); });
+    return ProgramFontConfig::Instance().Resolve(FontRequest{face, bold, italic});
+}
+
+FontLookupCounts CountFontLookups() { return ProgramFontConfig::Instance().Counts(); }
+
+void DropKeptFontAnswers() {
+    const std::vector<std::string> context = LookupContext(AliasFileCandidates());
+    std::error_code error;
+    std::filesystem::remove(FontAnswerFile(UserFolderPath(UserFolder::Cache), context).Path(), error);
 }
 
 std::vector<FontFaceEntry> ListFontFaces() {
     return ProgramFontConfig::Instance().With([](FcConfig* config, const std::filesystem::path&) {
         PatternPtr pattern = NewPattern();
-        FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
-        FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-        ObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, nullptr));
-        FontSetPtr fonts(FcFontList(config, pattern.get(), objects.get()));
+        fc().FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
+        fc().FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+        ObjectSetPtr objects(fc().FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, nullptr));
+        FontSetPtr fonts(fc().FcFontList(config, pattern.get(), objects.get()));
 
         std::vector<FontFaceEntry> faces;
         if (!fonts) return faces;
@@ -411,7 +656,7 @@ std::vector<FontAlias> ListFontAliases() {
         for (const std::string& face : AliasFaces(aliasFile)) {
             FontAlias alias{face, {}};
             try {
-                alias.family = Resolve(config, face, false, false).family;
+                alias.family = ResolveWith(config, face, false, false).family;
             } catch (const UserError&) {
                 // Its IPA face is not installed: listed without a family.
             }

@@ -34,9 +34,20 @@ std::filesystem::path LoadRimtextFontAliases();
 // the prefix it was installed with. Takes effect with the next lookup.
 void AddFontAliasCandidate(std::filesystem::path file);
 
-// Lets the program's configuration go: the next lookup builds it anew, as a
+// Lets the program's configuration go: the next lookup starts as a
 // process's first lookup does (the start-up benchmark measures that).
 void ForgetFontConfiguration();
+
+// Removes the answers that runs of this program keep for its context (see
+// ResolveFont): the next lookup asks fontconfig.
+void DropKeptFontAnswers();
+
+// How this process's lookups were answered, for the tests and benchmarks.
+struct FontLookupCounts {
+    int builds = 0;       // configurations built
+    int keptAnswers = 0;  // answers kept by an earlier run
+};
+FontLookupCounts CountFontLookups();
 
 // The font that stands for a face name and style, as GDI would realise a
 // LOGFONT of that face (weight 700 for bold). A name that ends in a font
@@ -50,6 +61,13 @@ void ForgetFontConfiguration();
 // than the user chose. A face counts as provided when the matched font
 // carries its name, or a name that an alias of the configuration binds to
 // it (the Windows faces are provided while their IPA faces are installed).
+//
+// A process's first lookups are answered, where they can be, by the answers
+// an earlier run kept (platform/fonts/FontCache.h) in the user's cache folder,
+// without loading the configuration; an answer is kept only with the state
+// of every file and folder that could change it, and answers nothing once
+// one of them changed (fonts installed or removed, the alias file or
+// fontconfig's files edited, added or removed).
 ResolvedFont ResolveFont(const std::string& face, bool bold, bool italic);
 
 struct FontFaceEntry {

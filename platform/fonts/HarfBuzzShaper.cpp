@@ -8,16 +8,61 @@
 
 #include "base/UserError.h"
 #include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/fonts/SharedLibrary.h"
 
 namespace rimtext {
 
 namespace {
 
+// HarfBuzz, opened when a shaped lettering first needs it: a plain run never
+// maps it, nor GLib, PCRE2 and Graphite, which it brings along.
+#define RIMTEXT_HARFBUZZ_FUNCTIONS(X)     \
+    X(hb_blob_create_from_file_or_fail)   \
+    X(hb_blob_destroy)                    \
+    X(hb_buffer_add_utf32)                \
+    X(hb_buffer_create)                   \
+    X(hb_buffer_destroy)                  \
+    X(hb_buffer_get_glyph_infos)          \
+    X(hb_buffer_get_glyph_positions)      \
+    X(hb_buffer_guess_segment_properties) \
+    X(hb_buffer_reset)                    \
+    X(hb_buffer_set_cluster_level)        \
+    X(hb_buffer_set_direction)            \
+    X(hb_face_create)                     \
+    X(hb_face_destroy)                    \
+    X(hb_font_create)                     \
+    X(hb_font_destroy)                    \
+    X(hb_font_get_glyph_h_advance)        \
+    X(hb_font_get_glyph_v_advance)        \
+    X(hb_font_get_h_extents)              \
+    X(hb_font_set_scale)                  \
+    X(hb_shape)                           \
+    X(hb_tag_from_string)
+
+struct HarfBuzz {
+#define RIMTEXT_HARFBUZZ_MEMBER(name) decltype(&::name) name = nullptr;
+    RIMTEXT_HARFBUZZ_FUNCTIONS(RIMTEXT_HARFBUZZ_MEMBER)
+#undef RIMTEXT_HARFBUZZ_MEMBER
+};
+
+// Throws UserError when the library cannot be had; the next call tries again.
+const HarfBuzz& hb() {
+    static const HarfBuzz functions = [] {
+        const SharedLibrary library("libharfbuzz.so.0");
+        HarfBuzz loaded;
+#define RIMTEXT_HARFBUZZ_LOAD(name) loaded.name = library.Get<decltype(&::name)>(#name);
+        RIMTEXT_HARFBUZZ_FUNCTIONS(RIMTEXT_HARFBUZZ_LOAD)
+#undef RIMTEXT_HARFBUZZ_LOAD
+        return loaded;
+    }();
+    return functions;
+}
+
 // HarfBuzz reports in 1/64 of the cell unit, as FreeType's 26.6 does.
 constexpr double kSubunits = 64.0;
 
 hb_feature_t Feature(const char* tag, bool on) {
-    return hb_feature_t{hb_tag_from_string(tag, -1), on ? 1u : 0u, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+    return hb_feature_t{hb().hb_tag_from_string(tag, -1), on ? 1u : 0u, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
 }
 
 }  // namespace
@@ -29,10 +74,10 @@ struct HarfBuzzShaper::Impl {
     hb_buffer_t* buffer = nullptr;
 
     ~Impl() {
-        if (buffer) hb_buffer_destroy(buffer);
-        if (font) hb_font_destroy(font);
-        if (face) hb_face_destroy(face);
-        if (blob) hb_blob_destroy(blob);
+        if (buffer) hb().hb_buffer_destroy(buffer);
+        if (font) hb().hb_font_destroy(font);
+        if (face) hb().hb_face_destroy(face);
+        if (blob) hb().hb_blob_destroy(blob);
     }
 };
 
@@ -41,15 +86,15 @@ HarfBuzzShaper::HarfBuzzShaper(const FreeTypeGlyphSource& glyphs)
 
 HarfBuzzShaper::HarfBuzzShaper(const std::filesystem::path& fontFile, int faceIndex, double emSize)
     : impl_(std::make_unique<Impl>()) {
-    impl_->blob = hb_blob_create_from_file_or_fail(fontFile.c_str());
+    impl_->blob = hb().hb_blob_create_from_file_or_fail(fontFile.c_str());
     if (impl_->blob == nullptr) throw UserError("フォントファイルを読めません: " + fontFile.string());
-    impl_->face = hb_face_create(impl_->blob, static_cast<unsigned>(faceIndex));
-    impl_->font = hb_font_create(impl_->face);
+    impl_->face = hb().hb_face_create(impl_->blob, static_cast<unsigned>(faceIndex));
+    impl_->font = hb().hb_font_create(impl_->face);
     // The em as FreeType realises it for the cell: metrics land in the
     // outlines' units.
     const int scale = static_cast<int>(std::lround(emSize * kSubunits));
-    hb_font_set_scale(impl_->font, scale, scale);
-    impl_->buffer = hb_buffer_create();
+    hb().hb_font_set_scale(impl_->font, scale, scale);
+    impl_->buffer = hb().hb_buffer_create();
 }
 
 HarfBuzzShaper::~HarfBuzzShaper() = default;
@@ -57,13 +102,13 @@ HarfBuzzShaper::~HarfBuzzShaper() = default;
 std::vector<ShapedGlyph> HarfBuzzShaper::Shape(std::u32string_view text, ShapingDirection direction,
                                                const ShapingFeatures& features) {
     hb_buffer_t* buffer = impl_->buffer;
-    hb_buffer_reset(buffer);
-    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
+    hb().hb_buffer_reset(buffer);
+    hb().hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
                         0, static_cast<int>(text.size()));
     const bool vertical = direction == ShapingDirection::Vertical;
-    hb_buffer_set_direction(buffer, vertical ? HB_DIRECTION_TTB : HB_DIRECTION_LTR);
-    hb_buffer_guess_segment_properties(buffer);  // script and language; the direction stays
-    hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+    hb().hb_buffer_set_direction(buffer, vertical ? HB_DIRECTION_TTB : HB_DIRECTION_LTR);
+    hb().hb_buffer_guess_segment_properties(buffer);  // script and language; the direction stays
+    hb().hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
     // Each character keeps its glyph: no ligatures, no contextual forms.
     const hb_feature_t settings[] = {
         Feature("liga", false), Feature("clig", false), Feature("calt", false), Feature("dlig", false),
@@ -71,11 +116,11 @@ std::vector<ShapedGlyph> HarfBuzzShaper::Shape(std::u32string_view text, Shaping
         Feature("palt", features.proportional && !vertical), Feature("vpal", features.proportional && vertical),
         Feature("vert", vertical && features.verticalForms), Feature("vrt2", vertical && features.verticalForms),
     };
-    hb_shape(impl_->font, buffer, settings, sizeof settings / sizeof settings[0]);
+    hb().hb_shape(impl_->font, buffer, settings, sizeof settings / sizeof settings[0]);
 
     unsigned count = 0;
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
+    const hb_glyph_info_t* info = hb().hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* position = hb().hb_buffer_get_glyph_positions(buffer, &count);
     std::vector<ShapedGlyph> glyphs(count);
     for (unsigned i = 0; i < count; ++i) {
         ShapedGlyph& g = glyphs[i];
@@ -85,8 +130,8 @@ std::vector<ShapedGlyph> HarfBuzzShaper::Shape(std::u32string_view text, Shaping
         g.yOffset = position[i].y_offset / kSubunits;
         g.xAdvance = position[i].x_advance / kSubunits;
         g.yAdvance = position[i].y_advance / kSubunits;
-        g.nominalAdvance = (vertical ? hb_font_get_glyph_v_advance(impl_->font, g.glyphIndex)
-                                     : hb_font_get_glyph_h_advance(impl_->font, g.glyphIndex)) /
+        g.nominalAdvance = (vertical ? hb().hb_font_get_glyph_v_advance(impl_->font, g.glyphIndex)
+                                     : hb().hb_font_get_glyph_h_advance(impl_->font, g.glyphIndex)) /
                            kSubunits;
     }
     return glyphs;
@@ -94,7 +139,7 @@ std::vector<ShapedGlyph> HarfBuzzShaper::Shape(std::u32string_view text, Shaping
 
 FontLineExtents HarfBuzzShaper::LineExtents() {
     hb_font_extents_t extents{};
-    hb_font_get_h_extents(impl_->font, &extents);
+    hb().hb_font_get_h_extents(impl_->font, &extents);
     return FontLineExtents{extents.ascender / kSubunits, extents.descender / kSubunits};
 }
 
