@@ -9,6 +9,24 @@
 #
 # Sets <out-var> to the folder holding both headers, or to "" with
 # <why-var> saying why they cannot be had.
+# The plugin folder of the source unpacked in <root>: that of <upstream>
+# when given, else of any version there; "" when it holds no headers.
+function(_rimtext_librecad_unpacked_headers root upstream out)
+  set(${out} "" PARENT_SCOPE)
+  if(upstream)
+    set(candidates ${root}/librecad-${upstream})
+  else()
+    file(GLOB candidates LIST_DIRECTORIES true ${root}/librecad-*)
+  endif()
+  foreach(candidate IN LISTS candidates)
+    if(EXISTS ${candidate}/librecad/src/plugins/qc_plugininterface.h
+       AND EXISTS ${candidate}/librecad/src/plugins/document_interface.h)
+      set(${out} ${candidate}/librecad/src/plugins PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 function(rimtext_librecad_plugin_headers out why)
   set(${out} "" PARENT_SCOPE)
   set(root ${CMAKE_BINARY_DIR}/librecad-src)
@@ -26,20 +44,16 @@ function(rimtext_librecad_plugin_headers out why)
   endif()
 
   # The upstream part of the version names the unpacked folder.
+  set(upstream "")
   if(version)
     string(REGEX REPLACE "^[0-9]+:" "" upstream "${version}")
     string(REGEX REPLACE "-[^-]*$" "" upstream "${upstream}")
-    set(candidates ${root}/librecad-${upstream})
-  else()
-    file(GLOB candidates LIST_DIRECTORIES true ${root}/librecad-*)
   endif()
-  foreach(candidate IN LISTS candidates)
-    if(EXISTS ${candidate}/librecad/src/plugins/qc_plugininterface.h
-       AND EXISTS ${candidate}/librecad/src/plugins/document_interface.h)
-      set(${out} ${candidate}/librecad/src/plugins PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
+  _rimtext_librecad_unpacked_headers("${root}" "${upstream}" found)
+  if(found)
+    set(${out} ${found} PARENT_SCOPE)
+    return()
+  endif()
 
   find_program(RIMTEXT_APT_GET apt-get)
   find_program(RIMTEXT_DPKG_SOURCE dpkg-source)
@@ -58,18 +72,11 @@ function(rimtext_librecad_plugin_headers out why)
                   WORKING_DIRECTORY ${root}
                   RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE errors
                   TIMEOUT 600)
-  if(version)
-    set(candidates ${root}/librecad-${upstream})
-  else()
-    file(GLOB candidates LIST_DIRECTORIES true ${root}/librecad-*)
+  _rimtext_librecad_unpacked_headers("${root}" "${upstream}" found)
+  if(found)
+    set(${out} ${found} PARENT_SCOPE)
+    return()
   endif()
-  foreach(candidate IN LISTS candidates)
-    if(EXISTS ${candidate}/librecad/src/plugins/qc_plugininterface.h
-       AND EXISTS ${candidate}/librecad/src/plugins/document_interface.h)
-      set(${out} ${candidate}/librecad/src/plugins PARENT_SCOPE)
-      return()
-    endif()
-  endforeach()
   string(STRIP "${errors}" errors)
   string(REGEX REPLACE "^.*\n" "" errors "${errors}")
   set(${why} "apt-get source ${package} failed (no network, or no deb-src lists: run tools/install-deps.sh as root): ${errors}"

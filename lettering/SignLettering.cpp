@@ -277,24 +277,37 @@ private:
                                .verticalForms = verticalForms};
     }
 
+    // Each shaped glyph with its character, the letter spacing added to the
+    // pen before every cluster (the glyphs of one character move together).
+    template <typename PlaceGlyph>
+    void EachShaped(const std::vector<ShapedGlyph>& shaped, std::u32string_view text, long double& pen,
+                    double direction, PlaceGlyph placeGlyph) {
+        std::uint32_t cluster = UINT32_MAX;
+        for (const ShapedGlyph& g : shaped) {
+            if (g.cluster != cluster) pen += Spacing(direction);
+            cluster = g.cluster;
+            placeGlyph(g, g.cluster < text.size() ? text[g.cluster] : char32_t{0});
+        }
+    }
+
+    // A glyph's advance along its line: its own as the window measures it,
+    // plus what kerning or the proportional metrics add.
+    double ShapedAdvance(const ShapedGlyph& g) const {
+        return context_.source.GetGlyphWidth(g.glyphIndex) + (g.xAdvance - g.nominalAdvance);
+    }
+
     // A shaped line: each glyph's own advance as the window measures it,
     // plus what kerning or the proportional metrics add to it.
     void ShapedRow(const std::u32string& line, double y) {
         const std::vector<ShapedGlyph> shaped = Shaper().Shape(line, ShapingDirection::Horizontal, Features(false));
-        const double direction = SignOf(Across());
         long double penX = 0.0L;
-        std::uint32_t cluster = UINT32_MAX;
-        for (const ShapedGlyph& g : shaped) {
-            if (g.cluster != cluster) penX += Spacing(direction);
-            cluster = g.cluster;
-            const char32_t code = g.cluster < line.size() ? line[g.cluster] : 0;
-            const double advance = context_.source.GetGlyphWidth(g.glyphIndex) + (g.xAdvance - g.nominalAdvance);
+        EachShaped(shaped, line, penX, SignOf(Across()), [&](const ShapedGlyph& g, char32_t code) {
             Place(PlacedGlyph{.character = code,
                               .byIndex = true,
                               .glyphIndex = g.glyphIndex,
                               .origin = {static_cast<double>(penX + g.xOffset * Across()), y + g.yOffset * run_.scale}});
-            penX += static_cast<long double>(advance) * Across();
-        }
+            penX += static_cast<long double>(ShapedAdvance(g)) * Across();
+        });
     }
 
     // A column down the axis x: runs of Japanese in their vertical forms,
@@ -317,18 +330,13 @@ private:
 
     void UprightRun(std::u32string_view run, double x, long double& penY, bool verticalForms) {
         const std::vector<ShapedGlyph> shaped = Shaper().Shape(run, ShapingDirection::Vertical, Features(verticalForms));
-        const double direction = -SignOf(run_.scale);
-        std::uint32_t cluster = UINT32_MAX;
-        for (const ShapedGlyph& g : shaped) {
-            if (g.cluster != cluster) penY += Spacing(direction);
-            cluster = g.cluster;
-            const char32_t code = g.cluster < run.size() ? run[g.cluster] : 0;
+        EachShaped(shaped, run, penY, -SignOf(run_.scale), [&](const ShapedGlyph& g, char32_t code) {
             Place(PlacedGlyph{.character = code,
                               .byIndex = true,
                               .glyphIndex = g.glyphIndex,
                               .origin = {x + g.xOffset * Across(), static_cast<double>(penY + g.yOffset * run_.scale)}});
             penY += static_cast<long double>(g.yAdvance) * run_.scale;
-        }
+        });
     }
 
     // Latin turned a quarter clockwise: its baseline runs down the column,
@@ -337,21 +345,15 @@ private:
         const std::vector<ShapedGlyph> shaped = Shaper().Shape(run, ShapingDirection::Horizontal, Features(false));
         const FontLineExtents extents = Shaper().LineExtents();
         const double baseline = -(extents.ascender + extents.descender) / 2;
-        const double direction = -SignOf(run_.scale);
-        std::uint32_t cluster = UINT32_MAX;
-        for (const ShapedGlyph& g : shaped) {
-            if (g.cluster != cluster) penY += Spacing(direction);
-            cluster = g.cluster;
-            const char32_t code = g.cluster < run.size() ? run[g.cluster] : 0;
-            const double advance = context_.source.GetGlyphWidth(g.glyphIndex) + (g.xAdvance - g.nominalAdvance);
+        EachShaped(shaped, run, penY, -SignOf(run_.scale), [&](const ShapedGlyph& g, char32_t code) {
             Place(PlacedGlyph{.character = code,
                               .byIndex = true,
                               .glyphIndex = g.glyphIndex,
                               .origin = {x + (baseline + g.yOffset) * Across(),
                                          static_cast<double>(penY - g.xOffset * run_.scale)},
                               .turned = true});
-            penY -= static_cast<long double>(advance) * run_.scale;
-        }
+            penY -= static_cast<long double>(ShapedAdvance(g)) * run_.scale;
+        });
     }
 
     GlyphRunContext& context_;

@@ -69,24 +69,14 @@ constexpr const char* kAliasFileName = "rimtext-fonts.conf";
     X(FcStrListNext)
 
 struct Fontconfig {
-#define RIMTEXT_FONTCONFIG_MEMBER(name) decltype(&::name) name = nullptr;
-    RIMTEXT_FONTCONFIG_FUNCTIONS(RIMTEXT_FONTCONFIG_MEMBER)
-#undef RIMTEXT_FONTCONFIG_MEMBER
+    RIMTEXT_LIBRARY_FUNCTIONS(Fontconfig, RIMTEXT_FONTCONFIG_FUNCTIONS)
 };
 
 // Throws UserError when the library cannot be had; the next call tries again.
 const Fontconfig& fc() {
-    static const Fontconfig functions = [] {
-        const SharedLibrary library("libfontconfig.so.1");
-        Fontconfig loaded;
-#define RIMTEXT_FONTCONFIG_LOAD(name) loaded.name = library.Get<decltype(&::name)>(#name);
-        RIMTEXT_FONTCONFIG_FUNCTIONS(RIMTEXT_FONTCONFIG_LOAD)
-#undef RIMTEXT_FONTCONFIG_LOAD
-        return loaded;
-    }();
+    static const Fontconfig functions{SharedLibrary("libfontconfig.so.1")};
     return functions;
 }
-
 
 struct PatternDeleter {
     void operator()(FcPattern* pattern) const { fc().FcPatternDestroy(pattern); }

@@ -40,21 +40,12 @@ namespace {
     X(hb_tag_from_string)
 
 struct HarfBuzz {
-#define RIMTEXT_HARFBUZZ_MEMBER(name) decltype(&::name) name = nullptr;
-    RIMTEXT_HARFBUZZ_FUNCTIONS(RIMTEXT_HARFBUZZ_MEMBER)
-#undef RIMTEXT_HARFBUZZ_MEMBER
+    RIMTEXT_LIBRARY_FUNCTIONS(HarfBuzz, RIMTEXT_HARFBUZZ_FUNCTIONS)
 };
 
 // Throws UserError when the library cannot be had; the next call tries again.
 const HarfBuzz& hb() {
-    static const HarfBuzz functions = [] {
-        const SharedLibrary library("libharfbuzz.so.0");
-        HarfBuzz loaded;
-#define RIMTEXT_HARFBUZZ_LOAD(name) loaded.name = library.Get<decltype(&::name)>(#name);
-        RIMTEXT_HARFBUZZ_FUNCTIONS(RIMTEXT_HARFBUZZ_LOAD)
-#undef RIMTEXT_HARFBUZZ_LOAD
-        return loaded;
-    }();
+    static const HarfBuzz functions{SharedLibrary("libharfbuzz.so.0")};
     return functions;
 }
 

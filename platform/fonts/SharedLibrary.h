@@ -30,3 +30,19 @@ private:
 };
 
 }  // namespace rimtext
+
+// A table of a library's functions, each typed as the library's header
+// declares it. LIST(X) names them, X(name) once each:
+//
+//   #define FONTCONFIG_FUNCTIONS(X) X(FcConfigCreate) X(FcConfigDestroy)
+//   struct Fontconfig {
+//       RIMTEXT_LIBRARY_FUNCTIONS(Fontconfig, FONTCONFIG_FUNCTIONS)
+//   };
+//   const Fontconfig functions{SharedLibrary("libfontconfig.so.1")};
+//
+// The table's constructor throws as SharedLibrary::Get does.
+#define RIMTEXT_LIBRARY_FUNCTION_MEMBER(name) decltype(&::name) name = nullptr;
+#define RIMTEXT_LIBRARY_FUNCTION_LOAD(name) name = library.Get<decltype(&::name)>(#name);
+#define RIMTEXT_LIBRARY_FUNCTIONS(Table, LIST)                                         \
+    LIST(RIMTEXT_LIBRARY_FUNCTION_MEMBER)                                              \
+    explicit Table(const ::rimtext::SharedLibrary& library) { LIST(RIMTEXT_LIBRARY_FUNCTION_LOAD) }
