@@ -27,10 +27,6 @@ bool IsBlankText(const std::u16string& text) {
     return true;
 }
 
-std::int64_t CountOutlinedCharacters(const std::u16string& text) {
-    return static_cast<std::int64_t>(OutlinedCharacters(text).size());
-}
-
 // The hatch lines of the run, checked before the user is asked for a file.
 // A conversion's exact height counts rather than the box's rounded one.
 HatchGrid RunHatchGrid(const CreateFields& fields, const NumberFormat& format,
@@ -39,12 +35,7 @@ HatchGrid RunHatchGrid(const CreateFields& fields, const NumberFormat& format,
     const HatchGrid grid =
         exact ? CheckedHatchGrid(exact->height, ParseFieldReal(fields.pitch, kPitchLabel, format))
               : ParseHatchGrid(fields.height, fields.pitch, format);
-    const std::int64_t total = HatchLineCount(grid) * CountOutlinedCharacters(fields.text);
-    if (total > kMaxHatchLinesPerText) {
-        throw UserError(std::string(kPitchLabel) + ": ハッチング線が " + std::to_string(total) +
-                        " 本になります (上限 " + std::to_string(kMaxHatchLinesPerText) +
-                        " 本). ﾋﾟｯﾁを大きくしてください");
-    }
+    CheckHatchLineCount(grid, fields.text, kTextBoxCodeUnits);
     return grid;
 }
 
@@ -59,9 +50,7 @@ void CheckRunParameters(const LetteringRun& run, double height, const CreateFiel
     if (run.widthFactor == 0.0)
         throw UserError(std::string(kWidthLabel) + ": '" + fields.widthFactor +
                         "' では文字が 1 本の線につぶれます. 0 以外の数を入れてください");
-    if (run.subdivisions < 1)
-        throw UserError(std::string(kSubdivisionsLabel) + ": '" + fields.subdivisions +
-                        "' は使えません. 1 以上の整数を入れてください");
+    CheckSubdivisions(run.subdivisions, fields.subdivisions);
 }
 
 // The boxes' values: an empty box keeps its start value.

@@ -91,10 +91,6 @@ struct CreateEnvironment {
     TextShaper* shaper = nullptr;
 };
 
-// More hatch lines than this for one text is refused: the file would pass
-// any sane size and the run would hold the window for minutes.
-inline constexpr std::int64_t kMaxHatchLinesPerText = 10'000'000;
-
 // The window's word for a DXF-mode file that was written.
 inline constexpr char kDxfCreatedMessage[] = "DXFﾌｧｲﾙを作成しました. ";
 

@@ -128,6 +128,7 @@ LetteringRun StandardLetteringRun(double height, double widthFactor, double obli
 }
 
 double CapitalATop(GlyphSource& glyphs, int subdivisions, const std::string& faceName) {
+    CheckSubdivisions(subdivisions, std::to_string(subdivisions));
     ExtentsSink nowhere;
     LetteringTarget target{.glyphs = glyphs,
                            .sink = nowhere,
@@ -183,11 +184,30 @@ void LayOutLettering(GlyphSource& glyphs, LetteringSink& sink, const std::u16str
                            .icadProbe = nullptr,
                            .options = values.options,
                            .shaper = shaper};
-    if (target.hatch) target.hatchGrid = CheckedHatchGrid(values.height, values.pitch);
+    CheckSubdivisions(values.subdivisions, std::to_string(values.subdivisions));
+    if (target.hatch) {
+        target.hatchGrid = CheckedHatchGrid(values.height, values.pitch);
+        CheckHatchLineCount(target.hatchGrid, text, kNoCodeUnitLimit);
+    }
     LetteringRun run = StandardLetteringRun(values.height, values.widthFactor, values.obliqueDegrees,
                                             values.subdivisions);
     run.maxCodeUnits = kNoCodeUnitLimit;
     LayOutLettering(target, text, run);
+}
+
+void CheckHatchLineCount(const HatchGrid& grid, const std::u16string& text, std::size_t maxCodeUnits) {
+    const auto characters = static_cast<std::int64_t>(OutlinedCharacters(text, maxCodeUnits).size());
+    const std::int64_t total = HatchLineCount(grid) * characters;
+    if (total > kMaxHatchLinesPerText) {
+        throw UserError(std::string(kPitchLabel) + ": ハッチング線が " + std::to_string(total) +
+                        " 本になります (上限 " + std::to_string(kMaxHatchLinesPerText) +
+                        " 本). ﾋﾟｯﾁを大きくしてください");
+    }
+}
+
+void CheckSubdivisions(int subdivisions, const std::string& shown) {
+    if (subdivisions < 1)
+        throw UserError(std::string(kSubdivisionsLabel) + ": '" + shown + "' は使えません. 1 以上の整数を入れてください");
 }
 
 std::vector<char32_t> OutlinedCharacters(const std::u16string& text, std::size_t maxCodeUnits) {

@@ -87,11 +87,24 @@ struct LetteringTarget {
 // sink's own errors (an unwritable coordinate) pass through.
 void LayOutLettering(LetteringTarget& target, const std::u16string& text, const LetteringRun& run);
 
-// The same from exact values: the hatch grid is checked as the pitch box
-// is (UserError naming it), and there is no limit on the text's length.
+// The same from exact values: the subdivisions and the hatch grid are
+// checked as their boxes are (UserError naming them), and there is no limit
+// on the text's length.
 // Options that shape the text need `shaper`.
 void LayOutLettering(GlyphSource& glyphs, LetteringSink& sink, const std::u16string& text,
                      const LetteringValues& values, const std::string& faceName, TextShaper* shaper = nullptr);
+
+// More hatch lines than this for one text is refused: the file would pass
+// any sane size and the run would hold the window for minutes.
+inline constexpr std::int64_t kMaxHatchLinesPerText = 10'000'000;
+
+// UserError naming the pitch box when `grid` gives the characters of
+// `text` (its first `maxCodeUnits`) more hatch lines than that.
+void CheckHatchLineCount(const HatchGrid& grid, const std::u16string& text, std::size_t maxCodeUnits);
+
+// UserError naming the subdivisions box, which shows `shown`, when
+// `subdivisions` is below 1 (a curve would be drawn as its end points).
+void CheckSubdivisions(int subdivisions, const std::string& shown);
 
 // The top of "A" in glyph units: the height reference, which H is. Throws
 // UserError as LayOutLettering does when it cannot be one.

@@ -262,6 +262,31 @@ TEST_F(DrawingConversionTest, StylesWhoseFacesAreMissingEndTheRunBeforeAnyByte) 
     EXPECT_EQ(Convert(drawing).converted, 3);
 }
 
+// Settings the boxes would refuse end the run before any byte: no points
+// between a curve's ends, or more hatch lines than any file should hold.
+TEST_F(DrawingConversionTest, SettingsThatGiveNoLetteringEndTheRunBeforeAnyByte) {
+    struct Case {
+        int subdivisions;
+        bool hatch;
+        double pitch;
+        const char* named;
+    };
+    for (const Case& c : {Case{0, false, 2.0, "曲線分割数: '0'"}, Case{-3, false, 2.0, "曲線分割数: '-3'"},
+                          Case{5, true, 1e-7, "ﾋﾟｯﾁ: ハッチング線が"}}) {
+        SCOPED_TRACE(c.named);
+        options_.lettering.subdivisions = c.subdivisions;
+        options_.lettering.hatch = c.hatch;
+        options_.lettering.pitch = c.pitch;
+        try {
+            Convert(Drawing(Text("20", "AB")));
+            ADD_FAILURE() << "no error";
+        } catch (const UserError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(output_.text.empty());
+    }
+}
+
 TEST_F(DrawingConversionTest, TheShapeFontQuestionIsAskedOnceBeforeAnyByte) {
     const std::string drawing = Drawing(Text("20", "A", "", "SHX") + Text("21", "B", "", "SHX") + Text("22", "C"));
     int asked = 0;
