@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/Utf.h"
 #include "convert/PlacingSink.h"
@@ -529,10 +530,16 @@ private:
             const std::size_t begin = static_cast<std::size_t>(drawing_.handSeed->value.data() - text_.data());
             edits.push_back(Edit{begin, begin + drawing_.handSeed->value.size(), kNone, DxfHandleText(next_)});
         }
-        for (std::size_t i = 0; i < drawing_.texts.size(); ++i)
-            if (fates_[i] == Fate::Convert) edits.push_back(Edit{drawing_.texts[i].begin, drawing_.texts[i].end, i, {}});
+        // A pointer inside a converted TEXT goes with that TEXT's pairs.
+        std::unordered_set<std::size_t> convertedRecords;
+        for (std::size_t i = 0; i < drawing_.texts.size(); ++i) {
+            if (fates_[i] != Fate::Convert) continue;
+            edits.push_back(Edit{drawing_.texts[i].begin, drawing_.texts[i].end, i, {}});
+            convertedRecords.insert(drawing_.texts[i].begin);
+        }
         for (const DxfReference& reference : drawing_.references) {
             if (fates_[reference.text] != Fate::Convert) continue;
+            if (convertedRecords.contains(reference.referrerBegin)) continue;
             const Lettered& lettering = lettered_[reference.text];
             if (!lettering.firstHandle) continue;
             if (reference.kind == DxfReferenceKind::Owner) {

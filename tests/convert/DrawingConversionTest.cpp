@@ -204,6 +204,25 @@ TEST_F(DrawingConversionTest, ATextOtherObjectsPointAtStays) {
     EXPECT_NE(output_.text.find(kept), std::string::npos);
 }
 
+// A pointer inside one converted TEXT to another goes with the TEXT that
+// holds it; the drawing around both stays as it was.
+TEST_F(DrawingConversionTest, PointersBetweenConvertedTextsGoWithThem) {
+    for (const std::string& pointer : {std::string("102\r\n{ACAD_REACTORS\r\n330\r\n21\r\n102\r\n}\r\n"),
+                                       std::string("330\r\n21\r\n")}) {
+        SCOPED_TRACE(pointer);
+        const std::string before = Drawing("");
+        const std::string drawing = Drawing(Text("21", "B") + Text("20", "A", pointer));
+        const DrawingConversionCounts counts = Convert(drawing);
+        EXPECT_EQ(counts.converted, 2);
+        EXPECT_TRUE(Entities("TEXT").empty());
+        EXPECT_EQ(Entities("LWPOLYLINE").size(), 2u);
+        // What follows the entities is the drawing's own, once.
+        const std::string tail = "  0\r\nENDSEC\r\n  0\r\nSECTION\r\n  2\r\nOBJECTS\r\n";
+        EXPECT_EQ(output_.text.find(tail), output_.text.rfind(tail));
+        EXPECT_TRUE(output_.text.ends_with(before.substr(before.find(tail))));
+    }
+}
+
 struct FateCase {
     std::string name;
     std::string text;  // a whole TEXT entity
