@@ -217,7 +217,13 @@ CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, c
 std::optional<LetteringValues> ReadCreateFields(const CreateFields& fields, const NumberFormat& format) {
     LetteringValues values;
     if (!fields.height.empty()) values.height = ParseFieldReal(fields.height, kHeightLabel, format);
-    if (!fields.widthFactor.empty()) values.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
+    if (!fields.widthFactor.empty()) {
+        values.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
+    } else if (!(values.height >= 0.0)) {
+        // The command leaves an empty box's start value as it is where a
+        // typed width is mirrored back for a negative height.
+        values.widthFactor = -1.0;
+    }
     if (!fields.oblique.empty()) values.obliqueDegrees = ParseFieldReal(fields.oblique, kObliqueLabel, format);
     if (!fields.subdivisions.empty()) values.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
     StandardParameters(fields, format);  // the same checks, in the same order

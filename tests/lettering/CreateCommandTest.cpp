@@ -741,6 +741,30 @@ TEST(ReadCreateFields, EmptyNumberBoxesKeepTheirStartValues) {
     EXPECT_FALSE(values->hatch);
 }
 
+// The run the values give is the one the command takes from the boxes: a
+// negative height with an empty width box turns the lettering half round
+// there (the box's start value is not mirrored back), with a width of 1
+// upside down only.
+TEST(ReadCreateFields, GiveTheRunTheCommandTakes) {
+    struct Case {
+        const char* width;
+        double runWidthFactor;
+    };
+    for (const Case& c : {Case{"", 1.0}, Case{"1", -1.0}, Case{"-0.5", 0.5}}) {
+        SCOPED_TRACE(c.width);
+        CreateFields fields;
+        fields.text = u"A";
+        fields.height = "-200";
+        fields.widthFactor = c.width;
+        const std::optional<LetteringValues> values = ReadCreateFields(fields, NumberFormat{});
+        ASSERT_TRUE(values);
+        const LetteringRun run =
+            StandardLetteringRun(values->height, values->widthFactor, values->obliqueDegrees, values->subdivisions);
+        EXPECT_EQ(run.scale, -1.0);
+        EXPECT_EQ(run.widthFactor, c.runWidthFactor);
+    }
+}
+
 TEST(ReadCreateFields, ReadsTheBoxesInTheUsersNumberFormat) {
     CreateFields fields;
     fields.text = u"A";
