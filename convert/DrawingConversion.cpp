@@ -465,13 +465,9 @@ private:
         const TextStringReading reading = *ReadString(parsed);
         const StyleFace& face = faces_[i];
         GlyphSource& glyphs = FaceGlyphs(face);
-        const std::u16string text = WithDiameterSignOfFace(reading.text, glyphs.HasCharacter(kDiameterSign));
-        const LetteringValues values = TextLetteringValues(parsed.values, options_.lettering);
-        const LetteringExtents extents = NeedsLetteringExtents(parsed.values)
-                                             ? MeasureLettering(glyphs, text, values, face.face)
-                                             : LetteringExtents{};
-        const TextPlacement placement =
-            PlaceText(parsed.values, extents, CapitalTop(glyphs, face.face), glyphs.GetDescent());
+        const PlacedTextLettering placed = PlaceTextLettering(parsed.values, reading.text, options_.lettering, glyphs,
+                                                              face.face, CapitalTop(glyphs, face.face));
+        const TextPlacement& placement = placed.placement;
 
         buffer.clear();
         const std::uint64_t firstHandle = next_;
@@ -483,9 +479,9 @@ private:
                 : DxfCoordinates::Exact;
         DxfEntityWriter writer(buffer, pairStyle, r2000_, parsed.carried, drawing_.handling ? &next_ : nullptr,
                                coordinates);
-        PlacingSink placed(writer, placement);
+        PlacingSink sink(writer, placement);
         try {
-            LayOutLettering(glyphs, placed, text, PlacedLetteringValues(values, placement), face.face);
+            LayOutLettering(glyphs, sink, placed.text, placed.values, face.face);
         } catch (const CoordinateOutOfRange&) {
             next_ = firstHandle;
             fates_[i] = Fate::BadValues;
@@ -499,7 +495,7 @@ private:
         store_.Append(buffer);
         lettered_[i] = Lettered{buffer.size(), writer.FirstHandle(), writer.Entities()};
         counts_.underlineOverline += reading.underlineOverlineCodes;
-        environment_.faces.Lettered(glyphs, text);
+        environment_.faces.Lettered(glyphs, placed.text);
     }
 
     // The pair of a reference again, once for each of the lettering's

@@ -9,18 +9,17 @@
 #include <vector>
 
 #include "base/LetteringSink.h"
+#include "geometry/Geometry.h"
 #include "convert/TextReading.h"
 
 namespace rimtext {
-
-inline constexpr long double kPlacingPi = 3.141592653589793238462643383279502884L;
 
 // Points of the lettering turned and moved to where the TEXT lies.
 class PlacingSink final : public LetteringSink {
 public:
     PlacingSink(LetteringSink& target, const TextPlacement& placement)
         : target_(target), x_(placement.originX), y_(placement.originY) {
-        const long double angle = static_cast<long double>(placement.rotationDegrees) * kPlacingPi / 180.0L;
+        const long double angle = static_cast<long double>(placement.rotationDegrees) * kPiExtended / 180.0L;
         turned_ = placement.rotationDegrees != 0.0;
         cos_ = std::cos(angle);
         sin_ = std::sin(angle);

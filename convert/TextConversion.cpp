@@ -87,20 +87,15 @@ void PlaceLettering(RimtextState& state, ConversionWindow& window, const PickedT
     if (!font || CheckTextValues(picked.values) != TextValueProblem::None) return;
     LetteringValues options;
     options.subdivisions = font->subdivisions;
-    const LetteringValues values = TextLetteringValues(picked.values, options);
-    const std::u16string text = WithDiameterSignOfFace(drawn, font->glyphs.HasCharacter(kDiameterSign));
-    const LetteringExtents extents = NeedsLetteringExtents(picked.values)
-                                         ? MeasureLettering(font->glyphs, text, values, font->faceName)
-                                         : LetteringExtents{};
-    const TextPlacement placement =
-        PlaceText(picked.values, extents, CapitalATop(font->glyphs, font->subdivisions, font->faceName),
-                  font->glyphs.GetDescent());
-    const LetteringValues placed = PlacedLetteringValues(values, placement);
-    state.SourceInsertX = placement.originX;
-    state.SourceInsertY = placement.originY;
-    state.SourceRotation = placement.rotationDegrees;
-    state.SourceLettering = SourceLetteringValues{placed.height, placed.widthFactor, placed.obliqueDegrees};
-    if (text != drawn) window.SetText(text);
+    const PlacedTextLettering placed =
+        PlaceTextLettering(picked.values, drawn, options, font->glyphs, font->faceName,
+                           CapitalATop(font->glyphs, font->subdivisions, font->faceName));
+    state.SourceInsertX = placed.placement.originX;
+    state.SourceInsertY = placed.placement.originY;
+    state.SourceRotation = placed.placement.rotationDegrees;
+    state.SourceLettering =
+        SourceLetteringValues{placed.values.height, placed.values.widthFactor, placed.values.obliqueDegrees};
+    if (placed.text != drawn) window.SetText(placed.text);
 }
 
 // The TrueType face of the named style; empty when the style is not found

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "geometry/Geometry.h"
+
 namespace rimtext {
 
 namespace {
-
-constexpr long double kPi = 3.141592653589793238462643383279502884L;
 
 // Values no drawing of real things holds: beyond them the lettering's
 // numbers lose their meaning.
@@ -105,8 +105,8 @@ TextValueProblem CheckTextValues(const TextEntityValues& text) {
 
 LetteringValues TextLetteringValues(const TextEntityValues& text, const LetteringValues& options) {
     LetteringValues values = options;
-    values.height = (text.generationFlags & kTextFlagUpsideDown) ? -text.height : text.height;
-    values.widthFactor = (text.generationFlags & kTextFlagBackwards) ? -text.widthFactor : text.widthFactor;
+    values.height = (text.generationFlags & kTextUpsideDown) ? -text.height : text.height;
+    values.widthFactor = (text.generationFlags & kTextBackwards) ? -text.widthFactor : text.widthFactor;
     values.obliqueDegrees = text.obliqueDegrees;
     return values;
 }
@@ -118,8 +118,8 @@ bool NeedsLetteringExtents(const TextEntityValues& text) {
 
 TextPlacement PlaceText(const TextEntityValues& text, const LetteringExtents& extents, double capitalTop,
                         int descent) {
-    const bool backwards = (text.generationFlags & kTextFlagBackwards) != 0;
-    const bool upsideDown = (text.generationFlags & kTextFlagUpsideDown) != 0;
+    const bool backwards = (text.generationFlags & kTextBackwards) != 0;
+    const bool upsideDown = (text.generationFlags & kTextUpsideDown) != 0;
     const bool measured = !extents.Empty();
     // The extents along the writing direction: a mirror flag turns them over.
     const long double start = !measured ? 0.0L : backwards ? -extents.maxX : extents.minX;
@@ -144,7 +144,7 @@ TextPlacement PlaceText(const TextEntityValues& text, const LetteringExtents& ex
         anchorX = (static_cast<long double>(first[0]) + second[0]) / 2.0L;
         anchorY = (static_cast<long double>(first[1]) + second[1]) / 2.0L;
         if (length > 0.0L && width > 0.0L) {
-            placement.rotationDegrees = static_cast<double>(std::atan2(dy, dx) * 180.0L / kPi);
+            placement.rotationDegrees = static_cast<double>(std::atan2(dy, dx) * 180.0L / kPiExtended);
             placement.widthScale = static_cast<double>(length / width);
             if (text.horizontal == kTextAligned) placement.heightScale = placement.widthScale;
         }
@@ -166,7 +166,7 @@ TextPlacement PlaceText(const TextEntityValues& text, const LetteringExtents& ex
     // origin as it will be.
     const long double x = backwards ? -across : across;
     const long double y = upsideDown ? -up : up;
-    const long double angle = static_cast<long double>(placement.rotationDegrees) * kPi / 180.0L;
+    const long double angle = static_cast<long double>(placement.rotationDegrees) * kPiExtended / 180.0L;
     const long double c = std::cos(angle);
     const long double s = std::sin(angle);
     placement.originX = anchorX - (x * c - y * s);
@@ -196,6 +196,19 @@ std::u16string WithDiameterSignOfFace(std::u16string text, bool faceHasDiameterS
         for (char16_t& c : text)
             if (c == kDiameterSign) c = kDiameterLetter;
     return text;
+}
+
+PlacedTextLettering PlaceTextLettering(const TextEntityValues& text, const std::u16string& drawn,
+                                       const LetteringValues& options, GlyphSource& glyphs,
+                                       const std::string& faceName, double capitalTop) {
+    PlacedTextLettering placed;
+    placed.text = WithDiameterSignOfFace(drawn, glyphs.HasCharacter(kDiameterSign));
+    const LetteringValues values = TextLetteringValues(text, options);
+    const LetteringExtents extents =
+        NeedsLetteringExtents(text) ? MeasureLettering(glyphs, placed.text, values, faceName) : LetteringExtents{};
+    placed.placement = PlaceText(text, extents, capitalTop, glyphs.GetDescent());
+    placed.values = PlacedLetteringValues(values, placed.placement);
+    return placed;
 }
 
 }  // namespace rimtext

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/CodePage.h"
+#include "host/HostCad.h"
 #include "lettering/Lettering.h"
 
 namespace rimtext {
@@ -26,9 +27,7 @@ enum TextHorizontal : std::int32_t {
 };
 enum TextVertical : std::int32_t { kTextBaseline = 0, kTextBottom = 1, kTextVerticalMiddle = 2, kTextTop = 3 };
 
-// Text generation flags (group 71).
-inline constexpr std::int32_t kTextFlagBackwards = 2;
-inline constexpr std::int32_t kTextFlagUpsideDown = 4;
+// Text generation flags (group 71): kTextBackwards, kTextUpsideDown (host/HostCad.h).
 
 // A TEXT's values as the CAD keeps them. Points are in the TEXT's object
 // coordinate system (OCS), angles in degrees.
@@ -111,6 +110,21 @@ TextPlacement PlaceText(const TextEntityValues& text, const LetteringExtents& ex
 // The lettering values as the placement says: scaled (aligned, fit) and
 // mirrored (an extrusion of (0,0,-1)).
 LetteringValues PlacedLetteringValues(const LetteringValues& values, const TextPlacement& placement);
+
+// A TEXT's lettering in a face, placed as a CAD draws the TEXT.
+struct PlacedTextLettering {
+    std::u16string text;        // the drawn string, with the face's diameter sign
+    TextPlacement placement;
+    LetteringValues values;     // the lettering's values there (scaled, mirrored)
+};
+
+// The TEXT `text`, whose string reads `drawn` (its %% codes read), lettered
+// with `options` (subdivisions, hatching) in `glyphs`, whose "A" rises
+// `capitalTop` (CapitalATop): measured where its alignment needs it, then
+// placed. Its values must pass CheckTextValues.
+PlacedTextLettering PlaceTextLettering(const TextEntityValues& text, const std::u16string& drawn,
+                                       const LetteringValues& options, GlyphSource& glyphs,
+                                       const std::string& faceName, double capitalTop);
 
 // A CAD draws %%c as the diameter sign; a face without one (the IPA faces)
 // gets the letter Ø that stands for it in such faces.

@@ -200,28 +200,23 @@ DocumentShapes LetterText(const PickedText& picked, const std::u16string& drawn,
     text.rotationDegrees = picked.rotationDegrees;
     text.widthFactor = std::fabs(values.widthFactor);
     text.obliqueDegrees = values.obliqueDegrees;
-    text.generationFlags = (values.height < 0.0 ? kTextFlagUpsideDown : 0) |
-                           (values.widthFactor < 0.0 ? kTextFlagBackwards : 0);
-    const std::u16string lettered = WithDiameterSignOfFace(drawn, glyphs.HasCharacter(kDiameterSign));
-
-    TextPlacement placement;
-    LetteringValues placed = values;
+    text.generationFlags = (values.height < 0.0 ? kTextUpsideDown : 0) |
+                           (values.widthFactor < 0.0 ? kTextBackwards : 0);
+    PlacedTextLettering placed;
     if (CheckTextValues(text) == TextValueProblem::None) {
-        const LetteringValues own = TextLetteringValues(text, values);
-        const LetteringExtents extents =
-            NeedsLetteringExtents(text) ? MeasureLettering(glyphs, lettered, own, face) : LetteringExtents{};
-        placement = PlaceText(text, extents, CapitalATop(glyphs, values.subdivisions, face), glyphs.GetDescent());
-        placed = PlacedLetteringValues(own, placement);
+        placed = PlaceTextLettering(text, drawn, values, glyphs, face, CapitalATop(glyphs, values.subdivisions, face));
     } else {
         // Values no placement can use are lettered at the insertion point,
         // as the window letters them.
-        placement.originX = picked.x;
-        placement.originY = picked.y;
-        placement.rotationDegrees = picked.rotationDegrees;
+        placed.text = WithDiameterSignOfFace(drawn, glyphs.HasCharacter(kDiameterSign));
+        placed.values = values;
+        placed.placement.originX = picked.x;
+        placed.placement.originY = picked.y;
+        placed.placement.rotationDegrees = picked.rotationDegrees;
     }
     DocumentShapes shapes;
-    PlacingSink sink(shapes, placement);
-    LayOutLettering(glyphs, sink, lettered, placed, face);
+    PlacingSink sink(shapes, placed.placement);
+    LayOutLettering(glyphs, sink, placed.text, placed.values, face);
     return shapes;
 }
 

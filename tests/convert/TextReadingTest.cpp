@@ -151,7 +151,7 @@ TEST_P(TextPlacements, PutTheLetteringWhereACadDrawsTheText) {
     text.rotationDegrees = c.rotation;
     text.normal = c.normal;
     LetteringExtents extents = Abc();
-    if (c.flags & kTextFlagBackwards) {  // laid out mirrored
+    if (c.flags & kTextBackwards) {  // laid out mirrored
         extents = LetteringExtents{};
         extents.Add(-21.0, 0.0);
         extents.Add(-1.0, 10.0);
@@ -184,9 +184,9 @@ INSTANTIATE_TEST_SUITE_P(
                   89, 46, 0, false, 1, 1},
         PlaceCase{"RightTurned", kTextRight, kTextBaseline, 0, {0, 0, 0}, {100, 50, 0}, 90, kZ, 100, 29, 90, false,
                   1, 1},
-        PlaceCase{"BackwardsRight", kTextRight, kTextBaseline, kTextFlagBackwards, {0, 0, 0}, {100, 50, 0}, 0, kZ,
+        PlaceCase{"BackwardsRight", kTextRight, kTextBaseline, kTextBackwards, {0, 0, 0}, {100, 50, 0}, 0, kZ,
                   121, 50, 0, false, 1, 1},
-        PlaceCase{"UpsideDownTop", kTextLeft, kTextTop, kTextFlagUpsideDown, {0, 0, 0}, {100, 50, 0}, 0, kZ, 100,
+        PlaceCase{"UpsideDownTop", kTextLeft, kTextTop, kTextUpsideDown, {0, 0, 0}, {100, 50, 0}, 0, kZ, 100,
                   60, 0, false, 1, 1},
         PlaceCase{"FitStretchesTheWidth", kTextFit, kTextBaseline, 0, {0, 0, 0}, {100, 0, 0}, 0, kZ, -5, 0, 0,
                   false, 5, 1},
