@@ -26,8 +26,8 @@ int Failed(const std::exception& error) {
 }
 
 void AddMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std::u16string& text,
-                          std::vector<char32_t>& missing) {
-    for (char32_t code : rimtext::OutlinedCharacters(text)) {
+                          std::vector<char32_t>& missing, std::size_t maxCodeUnits) {
+    for (char32_t code : rimtext::OutlinedCharacters(text, maxCodeUnits)) {
         if (code == U'\u3000' || glyphs.HasCharacter(code)) continue;
         if (std::find(missing.begin(), missing.end(), code) == missing.end()) missing.push_back(code);
     }

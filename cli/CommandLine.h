@@ -128,8 +128,9 @@ private:
 
 // Characters the face lacks are drawn as its missing-glyph box, as the
 // window draws them; on the command line the user hears which ones.
+// A text of a drawing has no text box, hence no length limit.
 void AddMissingCharacters(const FreeTypeGlyphSource& glyphs, const std::u16string& text,
-                          std::vector<char32_t>& missing);
+                          std::vector<char32_t>& missing, std::size_t maxCodeUnits = kTextBoxCodeUnits);
 void WarnMissingCharacters(const FreeTypeGlyphSource& glyphs, const std::string& face,
                            const std::vector<char32_t>& missing);
 

@@ -46,7 +46,7 @@ public:
     }
     void Lettered(rimtext::GlyphSource& glyphs, const std::u16string& text) override {
         for (auto& [key, face] : faces_)
-            if (face.glyphs.get() == &glyphs) AddMissingCharacters(*face.glyphs, text, face.missing);
+            if (face.glyphs.get() == &glyphs) AddMissingCharacters(*face.glyphs, text, face.missing, rimtext::kNoCodeUnitLimit);
     }
     void WarnMissingCharacters() const {
         for (const auto& [key, face] : faces_)

@@ -375,7 +375,8 @@ TEST_F(ConvertAll, NamesTheCharactersAFaceLacksOnce) {
 import sys, ezdxf
 doc = ezdxf.new("R2010")
 doc.styles.add("TTF", font="ipag.ttf")
-for i, text in enumerate(["A\u2708", "B\u2708", "OK"]):
+# A drawing's TEXT has no 255-unit box: a lacking character past it is named too.
+for i, text in enumerate(["A\u2708", "B\u2708", "OK", "x" * 300 + "\u2709"]):
     doc.modelspace().add_text(text, dxfattribs={"style": "TTF", "height": 5, "insert": (0, 10 * i)})
 doc.saveas(sys.argv[1])
 )";
@@ -388,7 +389,8 @@ doc.saveas(sys.argv[1])
     ASSERT_NE(first, std::string::npos) << result.output;
     EXPECT_EQ(result.output.find(named, first + 1), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("'ipag.ttf' (IPAGothic)"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("TEXT 3 件を変換"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("✉ (U+2709)"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("TEXT 4 件を変換"), std::string::npos) << result.output;
 }
 
 // Killed part way: the drawing as it was, and neither a backup nor a
