@@ -165,7 +165,7 @@ TEST_F(ConvertAll, LeftTextIsTheSameLetteringAsTheCreateCommandMakes) {
     // command on those values makes as many contours.
     MakeDrawing("R2010");
     const fs::path single = temp_ / "single.dxf";
-    ASSERT_EQ(test::RunCommand({Cli(), "AB袋文字", "--font", "ipag.ttf", "--height", "10", "-o", single.string()})
+    ASSERT_EQ(RunCli({"AB袋文字", "--font", "ipag.ttf", "--height", "10", "-o", single.string()})
                   .exitCode,
               0);
     ASSERT_EQ(Run({"--convert-all", drawing_.string(), "--answer", "no"}).exitCode, 0);

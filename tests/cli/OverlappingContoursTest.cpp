@@ -29,9 +29,8 @@ using Polylines = std::vector<std::vector<DxfPoint>>;
 std::string Lettering(std::vector<std::string> args) {
     test::TempDir dir;
     const fs::path out = dir / "out.dxf";
-    args.insert(args.begin(), Cli());
     args.insert(args.end(), {"-o", out.string()});
-    const test::CommandResult result = test::RunCommand(args);
+    const test::CommandResult result = RunCli(args);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return test::ReadFileBytes(out);
 }

@@ -118,10 +118,10 @@ TEST(SvgOutput, TheFormatFollowsTheExtensionOrTheOption) {
 TEST(SvgOutput, StandardOutputTakesSvgWithTheOptionAndStaysDxfWithout) {
     test::TempDir dir;
     ASSERT_EQ(RunCli({"袋", "--hatch", "-o", (dir / "f.svg").string()}).exitCode, 0);
-    const test::CommandResult svg = test::RunCommand({Cli(), "袋", "--hatch", "--format", "svg", "-o", "-"});
+    const test::CommandResult svg = RunCli({"袋", "--hatch", "--format", "svg", "-o", "-"});
     ASSERT_EQ(svg.exitCode, 0);
     EXPECT_TRUE(svg.output == test::ReadFileBytes(dir / "f.svg"));
-    const test::CommandResult dxf = test::RunCommand({Cli(), "袋", "-o", "-"});
+    const test::CommandResult dxf = RunCli({"袋", "-o", "-"});
     EXPECT_EQ(dxf.output.rfind("  0\r\nSECTION\r\n", 0), 0u);
 }
 

@@ -103,7 +103,7 @@ std::unique_ptr<HostProcess> HostTest::StartHost(const std::vector<std::string>&
 
 fs::path HostTest::CopyCli() {
     const fs::path cli = temp_ / "rimtext-cli";
-    fs::copy_file(BinaryDir() / "bin" / "rimtext-cli", cli, fs::copy_options::overwrite_existing);
+    fs::copy_file(test::Cli(), cli, fs::copy_options::overwrite_existing);
     fs::copy_file(BinaryDir() / "bin" / "rimtext-fonts.conf", temp_ / "rimtext-fonts.conf",
                   fs::copy_options::overwrite_existing);
     return cli;

@@ -15,7 +15,7 @@ TEST(LibreCadEndToEnd, LetteringFromThePluginsMenuLandsOnTheCurrentLayerOfTheSav
     TempDir work;
     const CommandResult result =
         RunCommand({Python3(), (SourceDir() / "tests/librecad/librecad_end_to_end.py").string(),
-                    RIMTEXT_LIBRECAD_PLUGIN, (BinaryDir() / "bin" / "rimtext-cli").string(), work.Path().string()});
+                    RIMTEXT_LIBRECAD_PLUGIN, test::Cli(), work.Path().string()});
     if (result.exitCode == kCannotStart) GTEST_SKIP() << result.output;
     EXPECT_EQ(result.exitCode, 0) << result.output;
 }

@@ -174,7 +174,7 @@ void RunEntry(RecordingDocument& document, const char* entry, std::vector<ModalS
 }
 
 std::vector<std::string> CliArguments(const Fields& fields) {
-    std::vector<std::string> argv{(BinaryDir() / "bin" / "rimtext-cli").string(),
+    std::vector<std::string> argv{test::Cli(),
                                   "--font",          fields.face,
                                   "--height",        fields.height,
                                   "--width",         fields.width,
