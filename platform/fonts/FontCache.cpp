@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/files/FileReplacement.h"
+
 namespace rimtext {
 namespace {
 
@@ -210,26 +212,14 @@ std::optional<Contents> ReadContents(const std::filesystem::path& path) {
     return Parse(text);
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Beside the target under a name of its own, then renamed over it: a reader
-// meets the old file or the new one. Not synced: a file that a crash left
-// short or empty fails to parse and is written again.
+// meets the old file or the new one, and TERM, INT or HUP meanwhile leave
+// nothing behind. Not synced: a file that a crash left short or empty
+// fails to parse and is written again.
 void ReplaceFile(const std::filesystem::path& path, const std::string& text) {
-    std::string temporary = path.native() + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return;
-    const bool written = WriteAll(fd, text);
-    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+    TemporaryFile file;
+    if (file.Create(path, 0600) != 0 || file.WriteAll(text) != 0) return;
+    file.RenameOver(path);
 }
 
 bool StampsHold(const std::vector<std::filesystem::path>& files, const std::vector<std::string>& stamps) {
