@@ -161,33 +161,6 @@ struct StyleFace {
     std::string font;  // as messages name it: the font file, or the family
 };
 
-// The new file on its way to the output: small pieces gather, large runs
-// of the old bytes go in pieces of the same size, so that memory stays
-// small whatever the drawing's size.
-class ChunkedWriter {
-public:
-    explicit ChunkedWriter(DocumentOutput& output) : output_(output) {}
-    void Write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            const std::size_t room = kPiece - held_.size();
-            const std::size_t take = std::min(room, bytes.size());
-            held_.append(bytes.substr(0, take));
-            bytes.remove_prefix(take);
-            if (held_.size() == kPiece) Flush();
-        }
-    }
-    void Flush() {
-        if (held_.empty()) return;
-        output_.Write(held_);
-        held_.clear();
-    }
-
-private:
-    static constexpr std::size_t kPiece = 1u << 20;
-    DocumentOutput& output_;
-    std::string held_;
-};
-
 // The lettering of the TEXT entities in file order, in memory up to a
 // limit and then in a scratch file; read back in the same order.
 class LetteringStore {
@@ -212,10 +185,10 @@ public:
     void StartReading() {
         if (scratch_) scratch_->Rewind();
     }
-    // The next `size` bytes, to the writer.
-    void CopyTo(ChunkedWriter& writer, std::size_t size) {
+    // The next `size` bytes, to the output.
+    void CopyTo(DocumentOutput& output, std::size_t size) {
         if (!scratch_) {
-            writer.Write(std::string_view(held_).substr(read_, size));
+            output.Write(std::string_view(held_).substr(read_, size));
             read_ += size;
             return;
         }
@@ -223,7 +196,7 @@ public:
         while (size > 0) {
             const std::size_t got = scratch_->Read(piece, std::min(size, sizeof piece));
             if (got == 0) throw UserError("袋文字の一時ファイルが途中で終わっています");
-            writer.Write(std::string_view(piece, got));
+            output.Write(std::string_view(piece, got));
             size -= got;
         }
     }
@@ -547,20 +520,18 @@ private:
         }
         std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
 
-        ChunkedWriter writer(output);
         store_.StartReading();
         std::size_t at = 0;
         for (const Edit& edit : edits) {
-            writer.Write(Bytes(text_, at, edit.begin));
+            output.Write(Bytes(text_, at, edit.begin));
             if (edit.text != kNone) {
-                store_.CopyTo(writer, lettered_[edit.text].bytes);
+                store_.CopyTo(output, lettered_[edit.text].bytes);
             } else {
-                writer.Write(edit.replacement);
+                output.Write(edit.replacement);
             }
             at = edit.end;
         }
-        writer.Write(text_.substr(at));
-        writer.Flush();
+        output.Write(text_.substr(at));
     }
 
     std::string_view text_;
