@@ -8,6 +8,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config ccache
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libpolyclipping-dev
+  libpng-dev zlib1g-dev libbrotli-dev
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-dejavu-core fonts-noto-cjk fonts-inter-variable
   fonts-liberation2
   qt6-base-dev libgl-dev qt6-translations-l10n

@@ -9,7 +9,9 @@
 // OverlapCheckInWholeRun gives the share of such a run that the check for
 // overlapping contours costs (share_pct). OneLetterOverTrue sets a one-letter
 // run against /bin/true, the floor of starting any program, turn about
-// (ratio). The runs keep their font cache in a folder of their own, filled
+// (ratio), and beside them the least program that does a run's work
+// (bench_startup_floor: the face, its glyph, the file synced), as near to
+// /bin/true as a run could come (floor_ratio). The runs keep their font cache in a folder of their own, filled
 // by a first run before the timing, as a user's earlier runs have filled
 // theirs; one_letter_no_cache empties it before every run.
 //
@@ -29,10 +31,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/Utf.h"
@@ -198,6 +203,15 @@ double RunOnce(const std::vector<std::string>& arguments, const RunFolder& folde
     return RunProgram(Cli(), arguments, folder).cpu;
 }
 
+// The runs a user made before: the second keeps the face lookup's answer
+// even where the program or its fonts are too fresh for the first to keep
+// it (a file changed within two seconds).
+bool WarmUp(const std::vector<std::string>& arguments, const RunFolder& folder) {
+    if (RunOnce(arguments, folder) < 0) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    return RunOnce(arguments, folder) >= 0;
+}
+
 double Median(std::vector<double> values) {
     std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
     return values[values.size() / 2];
@@ -208,7 +222,7 @@ double Median(std::vector<double> values) {
 void WholeRun(benchmark::State& state, const std::vector<std::string>& arguments, bool warmCache) {
     const RunFolder folder;
     const std::vector<std::string> withOutput = folder.WithOutput(arguments);
-    if (warmCache && RunOnce(withOutput, folder) < 0) {
+    if (warmCache && !WarmUp(withOutput, folder)) {
         state.SkipWithError("rimtext-cli failed");
         return;
     }
@@ -229,34 +243,53 @@ void WholeRun(benchmark::State& state, const std::vector<std::string>& arguments
     state.counters["cpu_ms"] = benchmark::Counter(cpu * 1e3, benchmark::Counter::kAvgIterations);
 }
 
-// A one-letter run against /bin/true, turn about, each first in every other
-// pair: the ratio of the median times, which a busy machine moves far less
-// than either time.
+// The least program that does a run's work, beside this one
+// (StartupFloor.cpp).
+std::filesystem::path FloorProgram() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bench_startup_floor";
+}
+
+// A one-letter run, the floor under it (the face opened, its glyph loaded,
+// a file of the run's size written and synced) and /bin/true, turn about,
+// each first in every third round: the ratios of the median times, which a
+// busy machine moves far less than any one time. floor_ratio is as near to
+// /bin/true as a run could come on this machine.
 void OneLetterOverTrue(benchmark::State& state) {
     const RunFolder folder;
     const std::vector<std::string> letter = folder.WithOutput({"A", "-o", "OUT"});
-    if (RunOnce(letter, folder) < 0) {
+    if (!WarmUp(letter, folder)) {
         state.SkipWithError("rimtext-cli failed");
         return;
     }
-    std::vector<double> runs;
-    std::vector<double> floors;
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(folder.WithOutput({"OUT"}).front(), error);
+    const std::vector<std::string> floorArguments = folder.WithOutput(
+        {rimtext::ResolveFont(kAliasFace.face, false, false).file.string(), "A", std::to_string(bytes), "OUT"});
+    const std::vector<std::pair<std::filesystem::path, const std::vector<std::string>*>> programs{
+        {Cli(), &letter}, {FloorProgram(), &floorArguments}, {"/bin/true", nullptr}};
+    const std::vector<std::string> none;
+    std::vector<double> times[3];
     for (auto _ : state) {
-        const bool letterFirst = runs.size() % 2 == 0;
-        const RunTimes first = letterFirst ? RunProgram(Cli(), letter, folder) : RunProgram("/bin/true", {}, folder);
-        const RunTimes second = letterFirst ? RunProgram("/bin/true", {}, folder) : RunProgram(Cli(), letter, folder);
-        if (first.wall < 0 || second.wall < 0) {
-            state.SkipWithError("rimtext-cli or /bin/true failed");
-            return;
+        const std::size_t first = times[0].size() % 3;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::size_t which = (first + k) % 3;
+            const RunTimes run = RunProgram(programs[which].first,
+                                            programs[which].second ? *programs[which].second : none, folder);
+            if (run.wall < 0) {
+                state.SkipWithError((programs[which].first.string() + " failed").c_str());
+                return;
+            }
+            times[which].push_back(run.wall);
         }
-        runs.push_back(letterFirst ? first.wall : second.wall);
-        floors.push_back(letterFirst ? second.wall : first.wall);
     }
-    const double run = Median(runs);
-    const double floor = Median(floors);
+    const double run = Median(times[0]);
+    const double floor = Median(times[1]);
+    const double trueRun = Median(times[2]);
     state.counters["cli_ms"] = run * 1e3;
-    state.counters["true_ms"] = floor * 1e3;
-    state.counters["ratio"] = floor > 0 ? run / floor : 0.0;
+    state.counters["floor_ms"] = floor * 1e3;
+    state.counters["true_ms"] = trueRun * 1e3;
+    state.counters["ratio"] = trueRun > 0 ? run / trueRun : 0.0;
+    state.counters["floor_ratio"] = trueRun > 0 ? floor / trueRun : 0.0;
 }
 
 // The overlap check's share of a whole run on the Japanese line, whose
@@ -268,7 +301,7 @@ void OverlapCheckInWholeRun(benchmark::State& state) {
     const RunFolder folder;
     const std::vector<std::string> checked = folder.WithOutput({JapaneseLine(), "-o", "OUT"});
     const std::vector<std::string> kept = folder.WithOutput({"--keep-overlaps", JapaneseLine(), "-o", "OUT"});
-    if (RunOnce(checked, folder) < 0) {
+    if (!WarmUp(checked, folder)) {
         state.SkipWithError("rimtext-cli failed");
         return;
     }

@@ -14,7 +14,7 @@ that ezdxf does not scan the system's fonts.
 The runs are interleaved: each round runs rimtext-cli --runs/2 times, ezdxf
 once, then rimtext-cli --runs/2 times more, so that a busy machine weighs on
 both alike. The medians count; the ratio is ezdxf's median over
-rimtext-cli's. rimtext-cli runs once before the timing, as a user's
+rimtext-cli's. rimtext-cli runs twice before the timing, as a user's
 earlier runs have, so that its font cache is in place. (A script rather
 than a Google Benchmark program: one side is a Python process.)"""
 
@@ -66,6 +66,10 @@ def main():
         ezdxf_out = os.path.join(folder, "ezdxf.dxf")
         cli = [options.cli, LINE, "-o", rimtext_out]
         python = [sys.executable, os.path.abspath(__file__), "--ezdxf-only", ezdxf_out]
+        # As a user's earlier runs: the second keeps the face lookup's answer
+        # where the first found the program or its fonts too fresh to keep it.
+        subprocess.run(cli, check=True, stdout=subprocess.DEVNULL)
+        time.sleep(2.1)
         subprocess.run(cli, check=True, stdout=subprocess.DEVNULL)
         rimtext, ezdxf = [], []
         half = max(1, options.runs // 2)

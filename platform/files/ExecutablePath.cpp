@@ -75,11 +75,17 @@ std::filesystem::path ExecutablePath() {
 }
 
 std::filesystem::path ModulePath() {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr) return {};
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::canonical(info.dli_fname, error);
-    return error ? std::filesystem::path{} : path;
+    // Found once: the file a module was loaded from stays its file, and
+    // every face lookup asks.
+    static const std::filesystem::path module = [] {
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<void*>(&ModulePath), &info) == 0 || info.dli_fname == nullptr)
+            return std::filesystem::path{};
+        std::error_code error;
+        std::filesystem::path path = std::filesystem::canonical(info.dli_fname, error);
+        return error ? std::filesystem::path{} : path;
+    }();
+    return module;
 }
 
 std::filesystem::path ProgramFilePath(const std::filesystem::path& executable, const char* extension,

@@ -23,11 +23,13 @@ constexpr int kSlotCount = 16;
 
 struct CleanupSlot {
     std::atomic<bool> active{false};
-    char path[PATH_MAX];
+    char path[PATH_MAX] = {};
 };
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-CleanupSlot cleanupSlots[kSlotCount];
+// Zeroed by the loader, not by a constructor before main: a constructor
+// would write to each slot, touching 16 pages at every start.
+constinit CleanupSlot cleanupSlots[kSlotCount];
 struct sigaction previousActions[kSignalCount];
 bool handlerInstalled[kSignalCount];
 int activeSlots = 0;

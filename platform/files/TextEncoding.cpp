@@ -80,7 +80,12 @@ bool IsAscii(std::u16string_view text) {
 // ten thousand.
 class IconvCodePage final : public CodePage {
 public:
-    IconvCodePage(const char* name, const char* iconvName) : name_(name), iconvName_(iconvName) {}
+    // Most code pages hold ASCII as it is (keepsAscii), which spares iconv
+    // the bulk of a drawing's strings, and spares a run whose strings are
+    // all ASCII (a layer "0") opening iconv's modules at all; Johab has a won
+    // sign where ASCII has "\", DOS864 an Arabic percent sign.
+    IconvCodePage(const char* name, const char* iconvName, bool keepsAscii = true)
+        : name_(name), iconvName_(iconvName), keepsAscii_(keepsAscii) {}
 
     std::optional<std::string> Encode(std::u16string_view text, char32_t* unencodable) const override {
         for (std::size_t at = 0; at < text.size();) {
@@ -91,9 +96,9 @@ public:
             }
             at += character.units;
         }
+        if (keepsAscii_ && IsAscii(text)) return std::string(text.begin(), text.end());
         std::lock_guard<std::mutex> lock(mutex_);
         Open();
-        if (asciiAsIs_ && IsAscii(text)) return std::string(text.begin(), text.end());
         const std::string_view units(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
         std::string out;
         std::size_t failedAt = 0;
@@ -104,9 +109,9 @@ public:
     }
 
     std::optional<std::u16string> Decode(std::string_view bytes) const override {
+        if (keepsAscii_ && IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
         std::lock_guard<std::mutex> lock(mutex_);
         Open();
-        if (asciiAsIs_ && IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
         std::string units;
         std::size_t failedAt = 0;
         if (!Convert(decoder_.get(), bytes, units, failedAt)) return std::nullopt;
@@ -124,16 +129,6 @@ private:
         if (decoder_) return;
         IconvHandle encoder = OpenIconv(iconvName_, kUtf16);
         IconvHandle decoder = OpenIconv(kUtf16, iconvName_);
-        // Most code pages hold ASCII as it is, which spares iconv the bulk of
-        // a drawing's strings; Johab has a won sign where ASCII has "\".
-        std::string ascii;
-        for (int byte = 0; byte < 0x80; ++byte) ascii.push_back(static_cast<char>(byte));
-        std::string units, bytes;
-        std::size_t failedAt = 0;
-        const std::u16string wide(ascii.begin(), ascii.end());
-        const std::string_view wideBytes(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(char16_t));
-        asciiAsIs_ = Convert(decoder.get(), ascii, units, failedAt) && units == wideBytes &&
-                     Convert(encoder.get(), wideBytes, bytes, failedAt) && bytes == ascii;
         encoder_ = std::move(encoder);
         decoder_ = std::move(decoder);
     }
@@ -143,7 +138,7 @@ private:
     mutable std::mutex mutex_;
     mutable IconvHandle encoder_;  // UTF-16 to the code page
     mutable IconvHandle decoder_;  // the code page to UTF-16
-    mutable bool asciiAsIs_ = false;
+    bool keepsAscii_;
 };
 
 // The names drawings give their code page, with glibc's name for it. The
@@ -158,16 +153,16 @@ std::span<const IconvCodePage> DwgCodePages() {
         {"ANSI_949", "CP949"},       {"ANSI_950", "CP950"},       {"ANSI_1250", "CP1250"},
         {"ANSI_1251", "CP1251"},     {"ANSI_1252", "CP1252"},     {"ANSI_1253", "CP1253"},
         {"ANSI_1254", "CP1254"},     {"ANSI_1255", "CP1255"},     {"ANSI_1256", "CP1256"},
-        {"ANSI_1257", "CP1257"},     {"ANSI_1258", "CP1258"},     {"ANSI_1361", "JOHAB"},
+        {"ANSI_1257", "CP1257"},     {"ANSI_1258", "CP1258"},     {"ANSI_1361", "JOHAB", false},
         {"ASCII", "ASCII"},          {"ISO8859_1", "ISO-8859-1"}, {"ISO8859_2", "ISO-8859-2"},
         {"ISO8859_3", "ISO-8859-3"}, {"ISO8859_4", "ISO-8859-4"}, {"ISO8859_5", "ISO-8859-5"},
         {"ISO8859_6", "ISO-8859-6"}, {"ISO8859_7", "ISO-8859-7"}, {"ISO8859_8", "ISO-8859-8"},
         {"ISO8859_9", "ISO-8859-9"}, {"DOS437", "CP437"},         {"DOS850", "CP850"},
         {"DOS852", "CP852"},         {"DOS855", "CP855"},         {"DOS857", "CP857"},
         {"DOS860", "CP860"},         {"DOS861", "CP861"},         {"DOS863", "CP863"},
-        {"DOS864", "CP864"},         {"DOS865", "CP865"},         {"DOS866", "CP866"},
+        {"DOS864", "CP864", false},         {"DOS865", "CP865"},         {"DOS866", "CP866"},
         {"DOS869", "CP869"},         {"DOS932", "CP932"},         {"MAC-ROMAN", "MACINTOSH"},
-        {"BIG5", "CP950"},           {"KSC5601", "CP949"},        {"JOHAB", "JOHAB"},
+        {"BIG5", "CP950"},           {"KSC5601", "CP949"},        {"JOHAB", "JOHAB", false},
         {"GB2312", "CP936"},
     };
     return codePages;

@@ -34,9 +34,9 @@ std::chrono::system_clock::time_point TimeOf(const timespec& t) {
 // A file's stamp, and whether its times lie before `readFrom` by the
 // margin. stat() follows links: a link retargeted is a changed file, and
 // the link's own replacement changes the folder that holds it.
-std::string Stamp(const std::filesystem::path& file, std::chrono::system_clock::time_point readFrom, bool& settled) {
+std::string Stamp(const char* file, std::chrono::system_clock::time_point readFrom, bool& settled) {
     struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) {
+    if (::stat(file, &info) != 0) {
         settled = true;  // its absence is its stamp
         return errno == ENOENT || errno == ENOTDIR ? "-" : "!" + std::to_string(errno);
     }
@@ -67,9 +67,11 @@ struct KeptAnswer {
     std::string fontStamp;
 };
 
+// Paths as the plain strings they are: a lookup reads a hundred of them
+// and splitting each into a std::filesystem::path costs more than its stat.
 struct Contents {
     std::vector<std::string> context;
-    std::vector<std::filesystem::path> files;
+    std::vector<std::string> files;
     std::vector<std::string> stamps;
     std::vector<KeptAnswer> answers;
 };
@@ -138,11 +140,8 @@ std::optional<Contents> Parse(std::string_view text) {
     if (!in.Expect("files") || !in.Number(count) || count > text.size()) return std::nullopt;
     contents.files.resize(count);
     contents.stamps.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string path;
-        if (!in.Field(path) || !in.Field(contents.stamps[i])) return std::nullopt;
-        contents.files[i] = path;
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (!in.Field(contents.files[i]) || !in.Field(contents.stamps[i])) return std::nullopt;
     if (!in.Expect("answers") || !in.Number(count) || count > text.size()) return std::nullopt;
     contents.answers.resize(count);
     for (KeptAnswer& answer : contents.answers) {
@@ -167,7 +166,7 @@ std::string Serialize(const Contents& contents) {
     out.Field("files");
     out.Number(contents.files.size());
     for (std::size_t i = 0; i < contents.files.size(); ++i) {
-        out.Field(contents.files[i].native());
+        out.Field(contents.files[i]);
         out.Field(contents.stamps[i]);
     }
     out.Field("answers");
@@ -222,9 +221,9 @@ void ReplaceFile(const std::filesystem::path& path, const std::string& text) {
     file.RenameOver(path);
 }
 
-bool StampsHold(const std::vector<std::filesystem::path>& files, const std::vector<std::string>& stamps) {
+bool StampsHold(const std::vector<std::string>& files, const std::vector<std::string>& stamps) {
     for (std::size_t i = 0; i < files.size(); ++i)
-        if (FileStamp(files[i]) != stamps[i]) return false;
+        if (bool settled = false; Stamp(files[i].c_str(), {}, settled) != stamps[i]) return false;
     return true;
 }
 
@@ -251,7 +250,7 @@ std::uint64_t ContextHash(const std::vector<std::string>& context) {
 
 std::string FileStamp(const std::filesystem::path& file) {
     bool settled = false;
-    return Stamp(file, {}, settled);
+    return Stamp(file.c_str(), {}, settled);
 }
 
 std::optional<FontCacheState> SettledFontState(std::vector<std::string> context,
@@ -264,7 +263,7 @@ std::optional<FontCacheState> SettledFontState(std::vector<std::string> context,
     state.stamps.reserve(state.files.size());
     for (const std::filesystem::path& file : state.files) {
         bool settled = false;
-        state.stamps.push_back(Stamp(file, readFrom, settled));
+        state.stamps.push_back(Stamp(file.c_str(), readFrom, settled));
         if (!settled) return std::nullopt;
     }
     return state;
@@ -291,14 +290,17 @@ std::optional<ResolvedFont> FontAnswerFile::Find(const std::vector<std::string>&
 
 void FontAnswerFile::Keep(const FontCacheState& state, const FontRequest& request, const ResolvedFont& font) const {
     bool settled = false;
-    std::string fontStamp = Stamp(font.file, state.readFrom, settled);
+    std::string fontStamp = Stamp(font.file.c_str(), state.readFrom, settled);
     if (!settled) return;
+    std::vector<std::string> files;
+    files.reserve(state.files.size());
+    for (const std::filesystem::path& file : state.files) files.push_back(file.native());
     Contents contents;
     if (std::optional<Contents> old = ReadContents(path_);
-        old && old->context == state.context && old->files == state.files && old->stamps == state.stamps)
+        old && old->context == state.context && old->files == files && old->stamps == state.stamps)
         contents = std::move(*old);
     contents.context = state.context;
-    contents.files = state.files;
+    contents.files = std::move(files);
     contents.stamps = state.stamps;
     std::erase_if(contents.answers, [&](const KeptAnswer& kept) { return SameRequest(kept.request, request); });
     contents.answers.push_back(KeptAnswer{request, font, std::move(fontStamp)});

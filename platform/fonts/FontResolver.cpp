@@ -40,6 +40,7 @@ constexpr const char* kAliasFileName = "rimtext-fonts.conf";
     X(FcConfigBuildFonts)               \
     X(FcConfigCreate)                   \
     X(FcConfigDestroy)                  \
+    X(FcConfigGetFilename)              \
     X(FcConfigGetCacheDirs)             \
     X(FcConfigGetConfigDirs)            \
     X(FcConfigGetConfigFiles)           \
@@ -65,6 +66,7 @@ constexpr const char* kAliasFileName = "rimtext-fonts.conf";
     X(FcPatternGetString)               \
     X(FcPatternGetWithBinding)          \
     X(FcStrCmpIgnoreCase)               \
+    X(FcStrFree)                        \
     X(FcStrListDone)                    \
     X(FcStrListNext)
 
@@ -125,8 +127,7 @@ std::vector<std::filesystem::path>& ExtraCandidates() {
 // executable is its host's, so its own file counts as well: beside it, in
 // the build tree's bin/ beside its lib/, in <prefix>/share/rimtext from
 // <prefix>/lib/<host>/; then what the plugin added.
-std::vector<std::filesystem::path> AliasFileCandidates() {
-    const std::filesystem::path executable = ExecutablePath();
+std::vector<std::filesystem::path> AliasFileCandidates(const std::filesystem::path& executable) {
     const std::filesystem::path exeDir = executable.parent_path();
     std::vector<std::filesystem::path> candidates{
         exeDir / kAliasFileName,
@@ -147,8 +148,9 @@ std::vector<std::filesystem::path> AliasFileCandidates() {
 // match its name, and its own code decides), the environment that
 // fontconfig reads (which configuration, whose home, which languages are
 // preferred) and the places of the alias file in their order.
-std::vector<std::string> LookupContext(const std::vector<std::filesystem::path>& aliasCandidates) {
-    std::vector<std::string> context{"program " + ExecutablePath().string()};
+std::vector<std::string> LookupContext(const std::filesystem::path& executable,
+                                       const std::vector<std::filesystem::path>& aliasCandidates) {
+    std::vector<std::string> context{"program " + executable.string()};
     for (const char* name : {"HOME", "LANG", "LANGUAGE", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
                              "XDG_DATA_DIRS", "XDG_CACHE_HOME", "XDG_CURRENT_DESKTOP", "LD_LIBRARY_PATH",
                              "LD_PRELOAD"}) {
@@ -179,10 +181,10 @@ std::filesystem::path HomePath() {
 // Where fontconfig may look for a file that a configuration file includes.
 // It lists the files it read, not those it looked for in vain: the user's
 // own fonts.conf that appears later changes the answers all the same. A
-// relative name is looked for beside the including file and in the
-// configuration folders; listing a place too many costs a stat, one too
-// few a stale answer.
-void AddIncludedPlaces(const std::filesystem::path& file, const std::vector<std::filesystem::path>& configFolders,
+// relative name is looked for in fontconfig's search folders (and beside
+// the including file): listing a place too many costs a stat, one too few
+// a stale answer.
+void AddIncludedPlaces(const std::filesystem::path& file, const std::vector<std::filesystem::path>& searchFolders,
                        std::vector<std::filesystem::path>& places) {
     std::string text;
     if (std::ifstream in{file, std::ios::binary}) {
@@ -212,10 +214,7 @@ void AddIncludedPlaces(const std::filesystem::path& file, const std::vector<std:
             places.push_back(name);
         } else {
             places.push_back(file.parent_path() / name);
-            for (const std::filesystem::path& folder : configFolders) places.push_back(folder / name);
-            std::error_code error;
-            if (const std::filesystem::path here = std::filesystem::current_path(error); !error)
-                places.push_back(here / name);
+            for (const std::filesystem::path& folder : searchFolders) places.push_back(folder / name);
         }
     }
 }
@@ -231,14 +230,17 @@ std::vector<std::filesystem::path> PathsOf(FcStrList* list) {
 // Every file and folder whose change could change an answer of the
 // configuration: what fontconfig itself watches to tell whether a
 // configuration is up to date (the files it read, the folders it read them
-// from, its font folders) and what it does not (the folders holding those
-// files, an include that was missing, its own library); then the alias
-// file's places and this program's own code.
-std::vector<std::filesystem::path> AnswerDependencies(FcConfig* config,
+// from, its font folders) and what it does not (an include that was
+// missing, its own library); then the alias file's places and this
+// program's own code. The folders that merely hold a file read are left
+// out: files come and go beside the executable (CAD mode's) and the alias
+// file, and none of them is read.
+std::vector<std::filesystem::path> AnswerDependencies(FcConfig* config, const std::filesystem::path& executable,
                                                       const std::vector<std::filesystem::path>& aliasCandidates) {
     std::vector<std::filesystem::path> files = PathsOf(fc().FcConfigGetConfigFiles(config));
     const std::vector<std::filesystem::path> configFolders = PathsOf(fc().FcConfigGetConfigDirs(config));
-    std::vector<std::filesystem::path> searchFolders = configFolders;
+    // fontconfig's search folders: FONTCONFIG_PATH's, then its own.
+    std::vector<std::filesystem::path> searchFolders;
     if (const char* path = std::getenv("FONTCONFIG_PATH")) {
         for (std::string_view rest = path; !rest.empty();) {
             const std::size_t colon = rest.find(':');
@@ -246,11 +248,13 @@ std::vector<std::filesystem::path> AnswerDependencies(FcConfig* config,
             rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
         }
     }
-    if (!files.empty()) searchFolders.push_back(files.front().parent_path());  // fonts.conf's own folder
+    if (FcChar8* main = fc().FcConfigGetFilename(config, reinterpret_cast<const FcChar8*>("fonts.conf"))) {
+        searchFolders.push_back(std::filesystem::path(reinterpret_cast<const char*>(main)).parent_path());
+        fc().FcStrFree(main);
+    }
     std::vector<std::filesystem::path> all;
     for (const std::filesystem::path& file : files) {
         all.push_back(file);
-        all.push_back(file.parent_path());
         std::error_code error;
         if (std::filesystem::is_regular_file(file, error)) AddIncludedPlaces(file, searchFolders, all);
     }
@@ -261,7 +265,7 @@ std::vector<std::filesystem::path> AnswerDependencies(FcConfig* config,
     if (::dladdr(reinterpret_cast<void*>(fc().FcConfigCreate), &library) != 0 && library.dli_fname != nullptr)
         all.emplace_back(library.dli_fname);
     all.insert(all.end(), aliasCandidates.begin(), aliasCandidates.end());
-    all.push_back(ModulePath().empty() ? ExecutablePath() : ModulePath());
+    all.push_back(ModulePath().empty() ? executable : ModulePath());
     for (std::filesystem::path& path : all) path = path.lexically_normal();
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
@@ -306,8 +310,9 @@ public:
     // configuration's answer, kept for the runs to come.
     ResolvedFont Resolve(const FontRequest& request) {
         std::lock_guard<std::mutex> lock(mutex_);
-        const std::vector<std::filesystem::path> candidates = AliasFileCandidates();
-        const std::vector<std::string> context = LookupContext(candidates);
+        const std::filesystem::path executable = ExecutablePath();
+        const std::vector<std::filesystem::path> candidates = AliasFileCandidates(executable);
+        const std::vector<std::string> context = LookupContext(executable, candidates);
         const bool keeping = AnswersMayBeKept();
         if (config_ == nullptr && keeping) {
             if (std::optional<ResolvedFont> kept =
@@ -356,7 +361,8 @@ private:
         std::filesystem::path aliasFile;
         const std::time_t now = std::time(nullptr);
         const auto readFrom = std::chrono::system_clock::now();
-        const std::vector<std::filesystem::path> candidates = AliasFileCandidates();
+        const std::filesystem::path executable = ExecutablePath();
+        const std::vector<std::filesystem::path> candidates = AliasFileCandidates(executable);
         FcConfig* fresh = Build(candidates, aliasFile);
         if (fresh == nullptr) return;  // keep what worked before, if anything
         if (config_ != nullptr) fc().FcConfigDestroy(config_);
@@ -366,7 +372,8 @@ private:
         ++counts_.builds;
         // The state is taken after the reading: a file changed meanwhile
         // shows a time after readFrom, and nothing is kept.
-        state_ = SettledFontState(LookupContext(candidates), AnswerDependencies(config_, candidates), readFrom);
+        state_ = SettledFontState(LookupContext(executable, candidates),
+                                  AnswerDependencies(config_, executable, candidates), readFrom);
         kept_.clear();
     }
 
@@ -606,7 +613,8 @@ ResolvedFont ResolveFont(const std::string& face, bool bold, bool italic) {
 FontLookupCounts CountFontLookups() { return ProgramFontConfig::Instance().Counts(); }
 
 void DropKeptFontAnswers() {
-    const std::vector<std::string> context = LookupContext(AliasFileCandidates());
+    const std::filesystem::path executable = ExecutablePath();
+    const std::vector<std::string> context = LookupContext(executable, AliasFileCandidates(executable));
     std::error_code error;
     std::filesystem::remove(FontAnswerFile(UserFolderPath(UserFolder::Cache), context).Path(), error);
 }

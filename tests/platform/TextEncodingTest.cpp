@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <optional>
 #include <ostream>
 #include <string>
 
 #include "base/Utf.h"
 #include "platform/files/TextEncoding.h"
+#include "tests/support/TestSupport.h"
 
 namespace rimtext {
 namespace {
@@ -144,6 +148,73 @@ TEST(DwgCodePage, CharactersOutsideTheCodePageAreReported) {
     EXPECT_EQ(DwgCodePage("ANSI_1252")->Encode(lone, &missing), std::nullopt);
     EXPECT_EQ(missing, char32_t{0xFFFD});
 }
+
+// ASCII text is taken as it stands, without iconv, for the code pages that
+// hold ASCII as it is; each code page must say so exactly where iconv
+// converts the 128 ASCII characters to themselves both ways.
+struct AsciiCase {
+    const char* codePage;   // as the drawing's header spells it
+    const char* iconvName;  // glibc's name for it
+};
+void PrintTo(const AsciiCase& c, std::ostream* os) { *os << c.codePage; }
+
+// iconv's own answer, with what it holds back to the end (CP1258 keeps a
+// base letter); none when it refuses.
+std::optional<std::string> IconvConvert(const char* to, const char* from, const std::string& in) {
+    iconv_t handle = iconv_open(to, from);
+    if (handle == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string out(in.size() * 4 + 16, '\0');
+    char* inPtr = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    const bool converted = iconv(handle, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) &&
+                           iconv(handle, nullptr, nullptr, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(handle);
+    if (!converted) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+class DwgCodePageAscii : public ::testing::TestWithParam<AsciiCase> {};
+
+TEST_P(DwgCodePageAscii, IsTakenAsItStandsExactlyWhereIconvKeepsIt) {
+    const CodePage* codePage = DwgCodePage(GetParam().codePage);
+    ASSERT_NE(codePage, nullptr);
+    std::string ascii;
+    std::u16string wide;
+    for (int c = 0; c < 0x80; ++c) {
+        ascii.push_back(static_cast<char>(c));
+        wide.push_back(static_cast<char16_t>(c));
+    }
+    const std::string wideBytes(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    EXPECT_EQ(codePage->Encode(wide, nullptr), IconvConvert(GetParam().iconvName, "UTF-16LE", wideBytes));
+    std::optional<std::u16string> decoded;
+    if (const std::optional<std::string> units = IconvConvert("UTF-16LE", GetParam().iconvName, ascii))
+        decoded = std::u16string(reinterpret_cast<const char16_t*>(units->data()), units->size() / 2);
+    EXPECT_EQ(codePage->Decode(ascii), decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DwgCodePageAscii,
+    ::testing::Values(
+        AsciiCase{"ANSI_874", "CP874"}, AsciiCase{"ANSI_932", "CP932"}, AsciiCase{"ANSI_936", "CP936"},
+        AsciiCase{"ANSI_949", "CP949"}, AsciiCase{"ANSI_950", "CP950"}, AsciiCase{"ANSI_1250", "CP1250"},
+        AsciiCase{"ANSI_1251", "CP1251"}, AsciiCase{"ANSI_1252", "CP1252"}, AsciiCase{"ANSI_1253", "CP1253"},
+        AsciiCase{"ANSI_1254", "CP1254"}, AsciiCase{"ANSI_1255", "CP1255"}, AsciiCase{"ANSI_1256", "CP1256"},
+        AsciiCase{"ANSI_1257", "CP1257"}, AsciiCase{"ANSI_1258", "CP1258"}, AsciiCase{"ANSI_1361", "JOHAB"},
+        AsciiCase{"ASCII", "ASCII"}, AsciiCase{"ISO8859_1", "ISO-8859-1"}, AsciiCase{"ISO8859_2", "ISO-8859-2"},
+        AsciiCase{"ISO8859_3", "ISO-8859-3"}, AsciiCase{"ISO8859_4", "ISO-8859-4"},
+        AsciiCase{"ISO8859_5", "ISO-8859-5"}, AsciiCase{"ISO8859_6", "ISO-8859-6"},
+        AsciiCase{"ISO8859_7", "ISO-8859-7"}, AsciiCase{"ISO8859_8", "ISO-8859-8"},
+        AsciiCase{"ISO8859_9", "ISO-8859-9"}, AsciiCase{"DOS437", "CP437"}, AsciiCase{"DOS850", "CP850"},
+        AsciiCase{"DOS852", "CP852"}, AsciiCase{"DOS855", "CP855"}, AsciiCase{"DOS857", "CP857"},
+        AsciiCase{"DOS860", "CP860"}, AsciiCase{"DOS861", "CP861"}, AsciiCase{"DOS863", "CP863"},
+        AsciiCase{"DOS864", "CP864"}, AsciiCase{"DOS865", "CP865"}, AsciiCase{"DOS866", "CP866"},
+        AsciiCase{"DOS869", "CP869"}, AsciiCase{"DOS932", "CP932"}, AsciiCase{"MAC-ROMAN", "MACINTOSH"},
+        AsciiCase{"BIG5", "CP950"}, AsciiCase{"KSC5601", "CP949"}, AsciiCase{"JOHAB", "JOHAB"},
+        AsciiCase{"GB2312", "CP936"}),
+    [](const ::testing::TestParamInfo<AsciiCase>& row) { return test::TestNameOf(row.param.codePage); });
 
 }  // namespace
 }  // namespace rimtext

@@ -1,0 +1,96 @@
+# Clipper (libpolyclipping) compiled into the programs from Debian's source
+# package of the installed version, rather than linked as a shared library.
+# Clipper is C++: its shared object needs the shared C++ runtime, whose
+# loading (some 1.6 million instructions of symbol binding and 55 page
+# faults) is the largest share of starting rimtext-cli once the font lookup
+# is kept; with Clipper inside, rimtext-cli carries its own runtime
+# (cli/CMakeLists.txt). The package is fetched once, at configure time, into
+# <build>/polyclipping-src with apt-get source (tools/install-deps.sh
+# enables the source lists), and used only when its clipper.hpp is the
+# installed header byte for byte, so that the code compiled is the code the
+# shared library holds. Where it cannot be had, the shared library is
+# linked as before.
+#
+#   rimtext_clipper(<out-var>)
+#
+# Sets <out-var> to the target to link: rimtext_clipper, made here, or
+# PkgConfig::POLYCLIPPING.
+function(rimtext_clipper out)
+  set(${out} PkgConfig::POLYCLIPPING PARENT_SCOPE)
+  option(RIMTEXT_CLIPPER_FROM_SOURCE "Compile Clipper from Debian's source package into the programs" ON)
+  if(NOT RIMTEXT_CLIPPER_FROM_SOURCE)
+    return()
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/polyclipping-src)
+  # The header our sources include, in the folder pkg-config names.
+  set(header ${POLYCLIPPING_INCLUDEDIR}/clipper.hpp)
+  if(NOT EXISTS ${header})
+    message(STATUS "Clipper: the shared library (no installed header at ${header})")
+    return()
+  endif()
+
+  # The source package and version of the installed header's package.
+  set(package "")
+  find_program(RIMTEXT_DPKG_QUERY dpkg-query)
+  if(RIMTEXT_DPKG_QUERY)
+    execute_process(COMMAND ${RIMTEXT_DPKG_QUERY} -W -f=\${Status}|\${source:Package}=\${source:Version}
+                            libpolyclipping-dev
+                    OUTPUT_VARIABLE status RESULT_VARIABLE failed ERROR_QUIET)
+    if(NOT failed AND status MATCHES "install ok installed\\|(.+)$")
+      set(package ${CMAKE_MATCH_1})
+    endif()
+  endif()
+  if(NOT package)
+    message(STATUS "Clipper: the shared library (libpolyclipping-dev is not a Debian package here)")
+    return()
+  endif()
+
+  set(source "")
+  file(GLOB candidates ${root}/*/cpp/clipper.cpp)
+  if(NOT candidates AND EXISTS ${root}/fetched-${package})
+    # Fetched before and found wanting: not again at every configure.
+    message(STATUS "Clipper: the shared library (apt-get source ${package} gave no clipper.cpp)")
+    return()
+  endif()
+  if(NOT candidates)
+    find_program(RIMTEXT_APT_GET apt-get)
+    find_program(RIMTEXT_DPKG_SOURCE dpkg-source)
+    if(NOT RIMTEXT_APT_GET OR NOT RIMTEXT_DPKG_SOURCE)
+      message(STATUS "Clipper: the shared library (apt-get or dpkg-source (dpkg-dev) is missing)")
+      return()
+    endif()
+    message(STATUS "Fetching Clipper's source: apt-get source ${package}")
+    file(REMOVE_RECURSE ${root})
+    file(MAKE_DIRECTORY ${root})
+    execute_process(COMMAND ${RIMTEXT_APT_GET} source --only-source ${package}
+                    WORKING_DIRECTORY ${root}
+                    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE errors
+                    TIMEOUT 600)
+    file(GLOB candidates ${root}/*/cpp/clipper.cpp)
+    if(NOT candidates)
+      string(STRIP "${errors}" errors)
+      string(REGEX REPLACE "^.*\n" "" errors "${errors}")
+      message(STATUS "Clipper: the shared library (apt-get source ${package} failed (no network, or no deb-src "
+                     "lists: run tools/install-deps.sh as root): ${errors})")
+      file(REMOVE_RECURSE ${root})
+      return()
+    endif()
+  endif()
+  list(GET candidates 0 source)
+  get_filename_component(folder ${source} DIRECTORY)
+  file(SHA256 ${folder}/clipper.hpp fetched)
+  file(SHA256 ${header} installed)
+  if(NOT fetched STREQUAL installed)
+    message(STATUS "Clipper: the shared library (${folder}/clipper.hpp is not the installed header)")
+    file(WRITE ${root}/fetched-${package} "")
+    return()
+  endif()
+
+  add_library(rimtext_clipper STATIC ${source})
+  set_target_properties(rimtext_clipper PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  # Its own code, not ours: compiled as Debian compiles it, without our warnings.
+  target_compile_options(rimtext_clipper PRIVATE -w)
+  target_include_directories(rimtext_clipper SYSTEM PUBLIC ${POLYCLIPPING_INCLUDE_DIRS})
+  message(STATUS "Clipper: compiled in from ${source}")
+  set(${out} rimtext_clipper PARENT_SCOPE)
+endfunction()
