@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Times one 255-character Japanese line through rimtext-cli against ezdxf's text2path.
 
-bench_line_vs_ezdxf.py RIMTEXT-CLI [--rounds 5] [--runs 20] [--keep DIR]
+bench_line_vs_ezdxf.py RIMTEXT-CLI [--rounds 5] [--runs 20] [--keep DIR] [--floor PROGRAM]
 
 Both sides are whole processes, as a user would start them: rimtext-cli
 writes the line in its default face (ＭＳ Ｐ明朝, IPAPMincho) to a DXF file;
@@ -16,7 +16,13 @@ once, then rimtext-cli --runs/2 times more, so that a busy machine weighs on
 both alike. The medians count; the ratio is ezdxf's median over
 rimtext-cli's. rimtext-cli runs twice before the timing, as a user's
 earlier runs have, so that its font cache is in place. (A script rather
-than a Google Benchmark program: one side is a Python process.)"""
+than a Google Benchmark program: one side is a Python process.)
+
+--floor names bench_startup_floor (built beside bench_startup): the least
+program that does the run's work, loading the line's glyphs from the same
+face and writing a file of rimtext-cli's output size, synced. It runs turn
+about with rimtext-cli, and ezdxf's median over its median is the highest
+ratio any program could show on this machine."""
 
 import argparse
 import os
@@ -59,6 +65,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--runs", type=int, default=20, help="rimtext-cli runs per round")
     parser.add_argument("--keep")
+    parser.add_argument("--floor", help="bench_startup_floor, to time the floor under the run beside it")
     options = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         folder = options.keep or folder
@@ -71,17 +78,34 @@ def main():
         subprocess.run(cli, check=True, stdout=subprocess.DEVNULL)
         time.sleep(2.1)
         subprocess.run(cli, check=True, stdout=subprocess.DEVNULL)
-        rimtext, ezdxf = [], []
+        floor_run = None
+        if options.floor:
+            face = subprocess.run(["fc-match", "-f", "%{file}", "IPAPMincho"], check=True,
+                                  capture_output=True, text=True).stdout
+            floor_run = [options.floor, face, LINE, str(os.path.getsize(rimtext_out)),
+                         os.path.join(folder, "floor.dxf")]
+        rimtext, ezdxf, floor = [], [], []
         half = max(1, options.runs // 2)
+
+        def cli_runs():
+            for _ in range(half):
+                rimtext.append(timed(cli))
+                if floor_run:
+                    floor.append(timed(floor_run))
+
         for _ in range(options.rounds):
-            rimtext.extend(timed(cli) for _ in range(half))
+            cli_runs()
             ezdxf.append(timed(python))
-            rimtext.extend(timed(cli) for _ in range(half))
+            cli_runs()
         r, e = statistics.median(rimtext), statistics.median(ezdxf)
         print("255 characters, whole processes (median of %d and %d runs)" % (len(rimtext), len(ezdxf)))
         print("rimtext-cli:              %8.1f ms" % (1000 * r))
         print("ezdxf text2path:          %8.1f ms" % (1000 * e))
         print("ratio (ezdxf / rimtext):  %8.1f" % (e / r))
+        if floor:
+            f = statistics.median(floor)
+            print("floor (glyphs and file):  %8.1f ms" % (1000 * f))
+            print("ratio (ezdxf / floor):    %8.1f" % (e / f))
 
 
 if __name__ == "__main__":
