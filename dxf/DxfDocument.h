@@ -22,8 +22,11 @@ namespace rimtext {
 
 class DxfDocument {
 public:
-    // Bytes gathered before they go to the output.
-    static constexpr std::size_t kDefaultBuffer = 1 << 20;
+    // Bytes gathered before they go to the output: enough that writes are
+    // few, few enough that the buffer stays in the cache and costs a short
+    // run few fresh pages (a megabyte cost a 255-character line 220 page
+    // faults).
+    static constexpr std::size_t kDefaultBuffer = 64 << 10;
 
     explicit DxfDocument(DocumentOutput& output, std::size_t bufferBytes = kDefaultBuffer);
     DxfDocument(const DxfDocument&) = delete;

@@ -145,13 +145,14 @@ int OutputFile::WriteFd() const { return temporary_.Exists() ? temporary_.Fd() :
 
 void OutputFile::Write(std::string_view bytes) {
     if (done_ || WriteFd() < 0) throw std::logic_error("OutputFile::Write after Commit or Abandon");
-    if (buffer_.size() + bytes.size() > kBufferBytes) {
+    // Small writes are gathered; one of half the buffer or more gains
+    // nothing from another copy and goes straight to the file.
+    if (bytes.size() >= kBufferBytes / 2) {
         Flush();
-        if (bytes.size() >= kBufferBytes) {
-            WriteAll(bytes.data(), bytes.size());
-            return;
-        }
+        WriteAll(bytes.data(), bytes.size());
+        return;
     }
+    if (buffer_.size() + bytes.size() > kBufferBytes) Flush();
     buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
 }
 

@@ -33,9 +33,12 @@ std::string Document() {
     return text;
 }
 
+// Small pieces gathered, then pieces of half the buffer and more, which go
+// straight to the file behind what was gathered, then small ones again.
 void WriteInPieces(OutputFile& output, const std::string& text) {
     output.Write(std::string_view(text).substr(0, 10));
-    output.Write(std::string_view(text).substr(10, 100'000));
+    output.Write(std::string_view(text).substr(10, 40'000));
+    output.Write(std::string_view(text).substr(40'010, 60'000));
     for (std::size_t at = 100'010; at < text.size(); at += 1000)
         output.Write(std::string_view(text).substr(at, 1000));
 }
