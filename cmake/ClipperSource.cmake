@@ -15,6 +15,8 @@
 #
 # Sets <out-var> to the target to link: rimtext_clipper, made here, or
 # PkgConfig::POLYCLIPPING.
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
+
 function(rimtext_clipper out)
   set(${out} PkgConfig::POLYCLIPPING PARENT_SCOPE)
   option(RIMTEXT_CLIPPER_FROM_SOURCE "Compile Clipper from Debian's source package into the programs" ON)
@@ -53,25 +55,11 @@ function(rimtext_clipper out)
     return()
   endif()
   if(NOT candidates)
-    find_program(RIMTEXT_APT_GET apt-get)
-    find_program(RIMTEXT_DPKG_SOURCE dpkg-source)
-    if(NOT RIMTEXT_APT_GET OR NOT RIMTEXT_DPKG_SOURCE)
-      message(STATUS "Clipper: the shared library (apt-get or dpkg-source (dpkg-dev) is missing)")
-      return()
-    endif()
     message(STATUS "Fetching Clipper's source: apt-get source ${package}")
-    file(REMOVE_RECURSE ${root})
-    file(MAKE_DIRECTORY ${root})
-    execute_process(COMMAND ${RIMTEXT_APT_GET} source --only-source ${package}
-                    WORKING_DIRECTORY ${root}
-                    RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE errors
-                    TIMEOUT 600)
+    rimtext_fetch_debian_source(${package} ${root} fetch_failure)
     file(GLOB candidates ${root}/*/cpp/clipper.cpp)
     if(NOT candidates)
-      string(STRIP "${errors}" errors)
-      string(REGEX REPLACE "^.*\n" "" errors "${errors}")
-      message(STATUS "Clipper: the shared library (apt-get source ${package} failed (no network, or no deb-src "
-                     "lists: run tools/install-deps.sh as root): ${errors})")
+      message(STATUS "Clipper: the shared library (${fetch_failure})")
       file(REMOVE_RECURSE ${root})
       return()
     endif()

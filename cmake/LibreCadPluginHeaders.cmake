@@ -9,6 +9,8 @@
 #
 # Sets <out-var> to the folder holding both headers, or to "" with
 # <why-var> saying why they cannot be had.
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
+
 # The plugin folder of the source unpacked in <root>: that of <upstream>
 # when given, else of any version there; "" when it holds no headers.
 function(_rimtext_librecad_unpacked_headers root upstream out)
@@ -55,30 +57,16 @@ function(rimtext_librecad_plugin_headers out why)
     return()
   endif()
 
-  find_program(RIMTEXT_APT_GET apt-get)
-  find_program(RIMTEXT_DPKG_SOURCE dpkg-source)
-  if(NOT RIMTEXT_APT_GET OR NOT RIMTEXT_DPKG_SOURCE)
-    set(${why} "apt-get or dpkg-source (dpkg-dev) is missing" PARENT_SCOPE)
-    return()
-  endif()
   set(package librecad)
   if(version)
     set(package librecad=${version})
   endif()
   message(STATUS "Fetching LibreCAD's plugin headers: apt-get source ${package}")
-  file(REMOVE_RECURSE ${root})
-  file(MAKE_DIRECTORY ${root})
-  execute_process(COMMAND ${RIMTEXT_APT_GET} source --only-source ${package}
-                  WORKING_DIRECTORY ${root}
-                  RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE errors
-                  TIMEOUT 600)
+  rimtext_fetch_debian_source(${package} ${root} fetch_failure)
   _rimtext_librecad_unpacked_headers("${root}" "${upstream}" found)
   if(found)
     set(${out} ${found} PARENT_SCOPE)
     return()
   endif()
-  string(STRIP "${errors}" errors)
-  string(REGEX REPLACE "^.*\n" "" errors "${errors}")
-  set(${why} "apt-get source ${package} failed (no network, or no deb-src lists: run tools/install-deps.sh as root): ${errors}"
-      PARENT_SCOPE)
+  set(${why} "${fetch_failure}" PARENT_SCOPE)
 endfunction()

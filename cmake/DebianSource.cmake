@@ -1,0 +1,29 @@
+# Debian's source package of something installed here, unpacked at
+# configure time into a folder of the build, for what Debian ships only as
+# source: LibreCAD's plugin headers, Clipper's code. apt-get reads Debian's
+# source lists, which tools/install-deps.sh enables.
+#
+#   rimtext_fetch_debian_source(<package[=version]> <folder> <why-var>)
+#
+# Empties <folder> and unpacks the source there. The caller looks for the
+# files it needs; where they are missing, <why-var> says what went wrong.
+include_guard(GLOBAL)
+
+function(rimtext_fetch_debian_source package root why)
+  find_program(RIMTEXT_APT_GET apt-get)
+  find_program(RIMTEXT_DPKG_SOURCE dpkg-source)
+  if(NOT RIMTEXT_APT_GET OR NOT RIMTEXT_DPKG_SOURCE)
+    set(${why} "apt-get or dpkg-source (dpkg-dev) is missing" PARENT_SCOPE)
+    return()
+  endif()
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root})
+  execute_process(COMMAND ${RIMTEXT_APT_GET} source --only-source ${package}
+                  WORKING_DIRECTORY ${root}
+                  RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE errors
+                  TIMEOUT 600)
+  string(STRIP "${errors}" errors)
+  string(REGEX REPLACE "^.*\n" "" errors "${errors}")
+  set(${why} "apt-get source ${package} failed (no network, or no deb-src lists: run tools/install-deps.sh as root): ${errors}"
+      PARENT_SCOPE)
+endfunction()
