@@ -4,7 +4,7 @@
 # loading (some 1.6 million instructions of symbol binding and 55 page
 # faults) is the largest share of starting rimtext-cli once the font lookup
 # is kept; with Clipper inside, rimtext-cli carries its own runtime
-# (cli/CMakeLists.txt). The package is fetched once, at configure time, into
+# (cmake/QuickStart.cmake). The package is fetched once, at configure time, into
 # <build>/polyclipping-src with apt-get source (tools/install-deps.sh
 # enables the source lists), and used only when its clipper.hpp is the
 # installed header byte for byte, so that the code compiled is the code the
@@ -32,28 +32,14 @@ function(rimtext_clipper out)
   endif()
 
   # The source package and version of the installed header's package.
-  set(package "")
-  find_program(RIMTEXT_DPKG_QUERY dpkg-query)
-  if(RIMTEXT_DPKG_QUERY)
-    execute_process(COMMAND ${RIMTEXT_DPKG_QUERY} -W -f=\${Status}|\${source:Package}=\${source:Version}
-                            libpolyclipping-dev
-                    OUTPUT_VARIABLE status RESULT_VARIABLE failed ERROR_QUIET)
-    if(NOT failed AND status MATCHES "install ok installed\\|(.+)$")
-      set(package ${CMAKE_MATCH_1})
-    endif()
-  endif()
-  if(NOT package)
+  rimtext_installed_source(libpolyclipping-dev source_package version)
+  if(NOT source_package)
     message(STATUS "Clipper: the shared library (libpolyclipping-dev is not a Debian package here)")
     return()
   endif()
+  set(package ${source_package}=${version})
 
-  set(source "")
   file(GLOB candidates ${root}/*/cpp/clipper.cpp)
-  if(NOT candidates AND EXISTS ${root}/fetched-${package})
-    # Fetched before and found wanting: not again at every configure.
-    message(STATUS "Clipper: the shared library (apt-get source ${package} gave no clipper.cpp)")
-    return()
-  endif()
   if(NOT candidates)
     message(STATUS "Fetching Clipper's source: apt-get source ${package}")
     rimtext_fetch_debian_source(${package} ${root} fetch_failure)
@@ -70,13 +56,12 @@ function(rimtext_clipper out)
   file(SHA256 ${header} installed)
   if(NOT fetched STREQUAL installed)
     message(STATUS "Clipper: the shared library (${folder}/clipper.hpp is not the installed header)")
-    file(WRITE ${root}/fetched-${package} "")
     return()
   endif()
 
   add_library(rimtext_clipper STATIC ${source})
   set_target_properties(rimtext_clipper PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  # Its own code, not ours: compiled as Debian compiles it, without our warnings.
+  # Its own code, not ours: compiled without our warnings.
   target_compile_options(rimtext_clipper PRIVATE -w)
   target_include_directories(rimtext_clipper SYSTEM PUBLIC ${POLYCLIPPING_INCLUDE_DIRS})
   message(STATUS "Clipper: compiled in from ${source}")

@@ -3,11 +3,32 @@
 # source: LibreCAD's plugin headers, Clipper's code. apt-get reads Debian's
 # source lists, which tools/install-deps.sh enables.
 #
+#   rimtext_installed_source(<binary-package> <name-var> <version-var>)
+#
+# Sets the two variables to the source package and version that the
+# installed <binary-package> was built from, or both to "" where it is not
+# installed as a Debian package.
+#
 #   rimtext_fetch_debian_source(<package[=version]> <folder> <why-var>)
 #
 # Empties <folder> and unpacks the source there. The caller looks for the
 # files it needs; where they are missing, <why-var> says what went wrong.
 include_guard(GLOBAL)
+
+function(rimtext_installed_source binary name version)
+  set(${name} "" PARENT_SCOPE)
+  set(${version} "" PARENT_SCOPE)
+  find_program(RIMTEXT_DPKG_QUERY dpkg-query)
+  if(NOT RIMTEXT_DPKG_QUERY)
+    return()
+  endif()
+  execute_process(COMMAND ${RIMTEXT_DPKG_QUERY} -W -f=\${Status}|\${source:Package}|\${source:Version} ${binary}
+                  OUTPUT_VARIABLE status RESULT_VARIABLE failed ERROR_QUIET)
+  if(NOT failed AND status MATCHES "install ok installed\\|([^|]+)\\|(.+)$")
+    set(${name} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    set(${version} ${CMAKE_MATCH_2} PARENT_SCOPE)
+  endif()
+endfunction()
 
 function(rimtext_fetch_debian_source package root why)
   find_program(RIMTEXT_APT_GET apt-get)

@@ -35,15 +35,7 @@ function(rimtext_librecad_plugin_headers out why)
 
   # The installed LibreCAD's version ("2.2.0-1"); without one, the version
   # Debian's lists offer.
-  set(version "")
-  find_program(RIMTEXT_DPKG_QUERY dpkg-query)
-  if(RIMTEXT_DPKG_QUERY)
-    execute_process(COMMAND ${RIMTEXT_DPKG_QUERY} -W -f=\${Status}|\${Version} librecad
-                    OUTPUT_VARIABLE status RESULT_VARIABLE failed ERROR_QUIET)
-    if(NOT failed AND status MATCHES "install ok installed\\|(.+)$")
-      set(version ${CMAKE_MATCH_1})
-    endif()
-  endif()
+  rimtext_installed_source(librecad source_package version)
 
   # The upstream part of the version names the unpacked folder.
   set(upstream "")

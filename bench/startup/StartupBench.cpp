@@ -11,9 +11,10 @@
 // run against /bin/true, the floor of starting any program, turn about
 // (ratio), and beside them the least program that does a run's work
 // (bench_startup_floor: the face, its glyph, the file synced), as near to
-// /bin/true as a run could come (floor_ratio). The runs keep their font cache in a folder of their own, filled
-// by a first run before the timing, as a user's earlier runs have filled
-// theirs; one_letter_no_cache empties it before every run.
+// /bin/true as a run could come (floor_ratio). The runs keep their font
+// cache in a folder of their own, filled by a first run before the timing,
+// as a user's earlier runs have filled theirs; one_letter_no_cache empties
+// it before every run.
 //
 //   build/bin/bench_startup --benchmark_counters_tabular=true
 //   RIMTEXT_BENCH_CLI=/other/build/bin/rimtext-cli build/bin/bench_startup --benchmark_filter=WholeRun
@@ -138,10 +139,13 @@ public:
     RunFolder(const RunFolder&) = delete;
     RunFolder& operator=(const RunFolder&) = delete;
 
-    // The arguments with OUT turned into a file in the folder.
+    // The file the runs write.
+    std::filesystem::path Output() const { return path_ / "run.dxf"; }
+
+    // The arguments with OUT turned into that file.
     std::vector<std::string> WithOutput(std::vector<std::string> arguments) const {
         for (std::string& argument : arguments)
-            if (argument == "OUT") argument = (path_ / "run.dxf").string();
+            if (argument == "OUT") argument = Output().string();
         return arguments;
     }
 
@@ -262,19 +266,17 @@ void OneLetterOverTrue(benchmark::State& state) {
         return;
     }
     std::error_code error;
-    const auto bytes = std::filesystem::file_size(folder.WithOutput({"OUT"}).front(), error);
+    const auto bytes = std::filesystem::file_size(folder.Output(), error);
     const std::vector<std::string> floorArguments = folder.WithOutput(
         {rimtext::ResolveFont(kAliasFace.face, false, false).file.string(), "A", std::to_string(bytes), "OUT"});
-    const std::vector<std::pair<std::filesystem::path, const std::vector<std::string>*>> programs{
-        {Cli(), &letter}, {FloorProgram(), &floorArguments}, {"/bin/true", nullptr}};
-    const std::vector<std::string> none;
+    const std::vector<std::pair<std::filesystem::path, std::vector<std::string>>> programs{
+        {Cli(), letter}, {FloorProgram(), floorArguments}, {"/bin/true", {}}};
     std::vector<double> times[3];
     for (auto _ : state) {
         const std::size_t first = times[0].size() % 3;
         for (std::size_t k = 0; k < 3; ++k) {
             const std::size_t which = (first + k) % 3;
-            const RunTimes run = RunProgram(programs[which].first,
-                                            programs[which].second ? *programs[which].second : none, folder);
+            const RunTimes run = RunProgram(programs[which].first, programs[which].second, folder);
             if (run.wall < 0) {
                 state.SkipWithError((programs[which].first.string() + " failed").c_str());
                 return;

@@ -160,7 +160,7 @@ std::span<const IconvCodePage> DwgCodePages() {
         {"ISO8859_9", "ISO-8859-9"}, {"DOS437", "CP437"},         {"DOS850", "CP850"},
         {"DOS852", "CP852"},         {"DOS855", "CP855"},         {"DOS857", "CP857"},
         {"DOS860", "CP860"},         {"DOS861", "CP861"},         {"DOS863", "CP863"},
-        {"DOS864", "CP864", false},         {"DOS865", "CP865"},         {"DOS866", "CP866"},
+        {"DOS864", "CP864", false},  {"DOS865", "CP865"},         {"DOS866", "CP866"},
         {"DOS869", "CP869"},         {"DOS932", "CP932"},         {"MAC-ROMAN", "MACINTOSH"},
         {"BIG5", "CP950"},           {"KSC5601", "CP949"},        {"JOHAB", "JOHAB", false},
         {"GB2312", "CP936"},

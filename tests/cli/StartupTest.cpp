@@ -5,11 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <elf.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,28 +19,18 @@ namespace {
 
 const std::filesystem::path kCli = RIMTEXT_CLI;
 
-// The shared libraries an ELF file names (DT_NEEDED), read from its
-// dynamic section and the string table that section links to.
+// The shared libraries a program names (DT_NEEDED), as readelf lists them:
+// "... (NEEDED)  Shared library: [libc.so.6]".
 std::vector<std::string> NeededLibraries(const std::filesystem::path& file) {
-    const std::string bytes = test::ReadFileBytes(file);
+    const test::CommandResult dynamic = test::RunCommand({RIMTEXT_READELF, "-d", file.string()});
+    EXPECT_EQ(dynamic.exitCode, 0) << dynamic.output;
     std::vector<std::string> needed;
-    if (bytes.size() < sizeof(Elf64_Ehdr)) return needed;
-    Elf64_Ehdr header;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    auto section = [&](std::size_t index) {
-        Elf64_Shdr s;
-        std::memcpy(&s, bytes.data() + header.e_shoff + index * header.e_shentsize, sizeof s);
-        return s;
-    };
-    for (std::size_t i = 0; i < header.e_shnum; ++i) {
-        const Elf64_Shdr dynamic = section(i);
-        if (dynamic.sh_type != SHT_DYNAMIC) continue;
-        const Elf64_Shdr strings = section(dynamic.sh_link);
-        for (std::size_t at = 0; at + sizeof(Elf64_Dyn) <= dynamic.sh_size; at += sizeof(Elf64_Dyn)) {
-            Elf64_Dyn entry;
-            std::memcpy(&entry, bytes.data() + dynamic.sh_offset + at, sizeof entry);
-            if (entry.d_tag == DT_NEEDED) needed.emplace_back(bytes.data() + strings.sh_offset + entry.d_un.d_val);
-        }
+    std::istringstream lines(dynamic.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("(NEEDED)") == std::string::npos) continue;
+        const std::size_t open = line.find('[');
+        const std::size_t close = line.rfind(']');
+        if (open < close && close != std::string::npos) needed.push_back(line.substr(open + 1, close - open - 1));
     }
     return needed;
 }
@@ -55,7 +42,7 @@ bool Names(const std::vector<std::string>& libraries, const std::string& prefix)
 
 TEST(Startup, TheToolLoadsNoLibraryItCanCarryOrOpenLater) {
     const std::vector<std::string> needed = NeededLibraries(kCli);
-    ASSERT_TRUE(Names(needed, "libc.so")) << "not read as an ELF file";
+    ASSERT_TRUE(Names(needed, "libc.so")) << "readelf named no libc";
     // Opened when a lookup or a shaped lettering needs them.
     EXPECT_FALSE(Names(needed, "libfontconfig"));
     EXPECT_FALSE(Names(needed, "libharfbuzz"));
