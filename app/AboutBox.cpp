@@ -24,15 +24,14 @@ QFont GothicFont(int pixels) {
 // Labels size themselves to their caption, as auto-sized labels do, so
 // that a face slightly wider than the original never clips them.
 void FitWidth(QLabel* label) {
-    label->resize(std::max(label->width(), label->fontMetrics().horizontalAdvance(label->text()) + 1),
-                  label->height());
+    label->resize(std::max(label->width(), label->fontMetrics().horizontalAdvance(label->text()) + 1), label->height());
 }
 
 }  // namespace
 
 TAboutBox::TAboutBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("バージョン情報"));
     setFixedSize(244, 144);
@@ -51,9 +50,9 @@ TAboutBox::TAboutBox(QWidget* parent)
     const QImage picture = rimtext::ProgramPicture();
     const QSize frame = ProgramIcon->size();
     const bool widthBinds = picture.width() * frame.height() > frame.width() * picture.height();
-    ProgramIcon->setPixmap(QPixmap::fromImage(
-        widthBinds ? picture.scaledToWidth(frame.width(), Qt::SmoothTransformation)
-                   : picture.scaledToHeight(frame.height(), Qt::SmoothTransformation)));
+    ProgramIcon->setPixmap(QPixmap::fromImage(widthBinds
+                                                  ? picture.scaledToWidth(frame.width(), Qt::SmoothTransformation)
+                                                  : picture.scaledToHeight(frame.height(), Qt::SmoothTransformation)));
     ProgramIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     ProductName = new QLabel(QStringLiteral("Rimtext for BricsCAD V23"), Panel1);

@@ -151,8 +151,7 @@ void TFontDialog::setCurrentFont(const QFont& font) {
     faceEdit_->setText(font.family());
     SelectFaceInList(font.family());
     for (int row = 0; row < static_cast<int>(std::size(kStyles)); ++row)
-        if (kStyles[row].bold == font.bold() && kStyles[row].italic == font.italic())
-            styleList_->setCurrentRow(row);
+        if (kStyles[row].bold == font.bold() && kStyles[row].italic == font.italic()) styleList_->setCurrentRow(row);
     sizeEdit_->setText(QString::number(PointsOf(font)));
     const QList<QListWidgetItem*> size = sizeList_->findItems(sizeEdit_->text(), Qt::MatchExactly);
     {

@@ -7,17 +7,14 @@
 namespace rimtext {
 
 bool IsNumericFieldCharacter(char16_t character) {
-    return (character >= u'0' && character <= u'9') || character == u'.' || character == u'-' ||
-           character == 8;
+    return (character >= u'0' && character <= u'9') || character == u'.' || character == u'-' || character == 8;
 }
 
 namespace {
 
 // A key whose text is a control character is a command of the edit box
 // (Backspace, Delete, Tab, Enter, Escape, Ctrl+C ...), not a typed one.
-bool IsCommandText(const QString& text) {
-    return text.isEmpty() || text.front().category() == QChar::Other_Control;
-}
+bool IsCommandText(const QString& text) { return text.isEmpty() || text.front().category() == QChar::Other_Control; }
 
 QString AcceptedCharacters(const QString& text) {
     QString accepted;

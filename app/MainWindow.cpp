@@ -67,8 +67,7 @@ Widget* Named(Widget* widget, const char* name, QRect geometry, const QString& h
     return widget;
 }
 
-QLineEdit* NumberBox(QWidget* parent, const char* name, QRect geometry, const QString& text,
-                     const QString& hint) {
+QLineEdit* NumberBox(QWidget* parent, const char* name, QRect geometry, const QString& text, const QString& hint) {
     auto* edit = Named(new QLineEdit(text, parent), name, geometry, hint);
     edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);  // input method closed
@@ -79,12 +78,10 @@ QLineEdit* NumberBox(QWidget* parent, const char* name, QRect geometry, const QS
 // Labels size themselves to their caption, as auto-sized labels do: the
 // IPA faces run a pixel or two wider than the faces the form was drawn with.
 void FitWidth(QLabel* label) {
-    label->resize(std::max(label->width(), label->fontMetrics().horizontalAdvance(label->text()) + 1),
-                  label->height());
+    label->resize(std::max(label->width(), label->fontMetrics().horizontalAdvance(label->text()) + 1), label->height());
 }
 
-QLabel* Caption(QWidget* parent, const char* name, QRect geometry, const QString& text,
-                const QString& hint = {}) {
+QLabel* Caption(QWidget* parent, const char* name, QRect geometry, const QString& text, const QString& hint = {}) {
     auto* label = Named(new QLabel(text, parent), name, geometry, hint);
     FitWidth(label);
     return label;
@@ -149,8 +146,7 @@ TForm1::TForm1(FormServices services, QWidget* parent)
         };
     }
     if (!services_.chooseDxfFile) {
-        services_.chooseDxfFile = [](TForm1& form, const QString& preset)
-            -> std::optional<std::filesystem::path> {
+        services_.chooseDxfFile = [](TForm1& form, const QString& preset) -> std::optional<std::filesystem::path> {
             form.SaveDialog1->selectFile(preset);
             if (form.SaveDialog1->exec() != QDialog::Accepted) return std::nullopt;
             const QStringList files = form.SaveDialog1->selectedFiles();
@@ -177,9 +173,8 @@ void TForm1::CreateControls() {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Rimtext"));
     // Fixed single border, system menu and minimise only, always on top.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     setFixedSize(kClientWidth, kClientHeight);
     setFont(PixelFont(kMincho, 96));  // the form's font; every control has its own
     QPalette palette = this->palette();
@@ -405,24 +400,24 @@ void TForm1::TakeOverFont(const QFont& chosen) {
 void TForm1::Button2Click() {
     const CreateResult result = RunCreate(Command::Create);
     switch (result.end) {
-        case CreateEnd::Written: {
-            std::error_code ignored;
-            if (std::filesystem::exists(result.file, ignored)) ShowMessage(kDxfCreatedMessage);
-            break;
-        }
-        case CreateEnd::NotInserted:
-            ShowMessage(LetteringNotInsertedMessage(result.file, result.forConversion));
-            break;
-        case CreateEnd::HostNotRunning:
-            ShowMessage(HostNotRunningMessage(result.file));
-            break;
-        case CreateEnd::FileMissing:
-            ShowMessage(kDxfFailedMessage);
-            break;
-        case CreateEnd::NothingWritten:
-        case CreateEnd::Cancelled:
-        case CreateEnd::Inserted:
-            break;
+    case CreateEnd::Written: {
+        std::error_code ignored;
+        if (std::filesystem::exists(result.file, ignored)) ShowMessage(kDxfCreatedMessage);
+        break;
+    }
+    case CreateEnd::NotInserted:
+        ShowMessage(LetteringNotInsertedMessage(result.file, result.forConversion));
+        break;
+    case CreateEnd::HostNotRunning:
+        ShowMessage(HostNotRunningMessage(result.file));
+        break;
+    case CreateEnd::FileMissing:
+        ShowMessage(kDxfFailedMessage);
+        break;
+    case CreateEnd::NothingWritten:
+    case CreateEnd::Cancelled:
+    case CreateEnd::Inserted:
+        break;
     }
 }
 
@@ -616,9 +611,7 @@ std::optional<std::filesystem::path> TForm1::ChooseDxfFile(const std::u16string&
     return services_.chooseDxfFile(*this, preset);
 }
 
-void TForm1::ShowMessage(const std::string& message) {
-    services_.showMessage(this, QString::fromUtf8(message));
-}
+void TForm1::ShowMessage(const std::string& message) { services_.showMessage(this, QString::fromUtf8(message)); }
 
 void TForm1::SetProgress(int position) {
     ProgressBar1->setValue(position);

@@ -38,8 +38,7 @@ QPainterPath LetterR() {
 }  // namespace
 
 void PaintProgramPicture(QPainter& painter, const QRectF& target) {
-    const qreal scale = std::min(target.width() / kProgramPictureWidth,
-                                 target.height() / kProgramPictureHeight);
+    const qreal scale = std::min(target.width() / kProgramPictureWidth, target.height() / kProgramPictureHeight);
     const QPointF offset(target.x() + (target.width() - kProgramPictureWidth * scale) / 2,
                          target.y() + (target.height() - kProgramPictureHeight * scale) / 2);
     painter.save();

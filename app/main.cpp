@@ -20,8 +20,7 @@ bool HasEnvironment(const char* name) {
 
 // Qt aborts when it finds no display; say why instead.
 bool DisplayAvailable() {
-    return HasEnvironment("QT_QPA_PLATFORM") || HasEnvironment("DISPLAY") ||
-           HasEnvironment("WAYLAND_DISPLAY");
+    return HasEnvironment("QT_QPA_PLATFORM") || HasEnvironment("DISPLAY") || HasEnvironment("WAYLAND_DISPLAY");
 }
 
 }  // namespace
@@ -41,8 +40,9 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     if (!rimtext::SetUpApplication(application))
-        std::fprintf(stderr, "rimtext: Qt の日本語カタログ (qtbase_ja, qt6-translations-l10n) がないため, "
-                             "Qt のダイアログは英語のままです\n");
+        std::fprintf(stderr,
+                     "rimtext: Qt の日本語カタログ (qtbase_ja, qt6-translations-l10n) がないため, "
+                     "Qt のダイアログは英語のままです\n");
 
     // CAD mode attaches to the host CAD registered in the user's host folder.
     rimtext::SocketHostConnector host;

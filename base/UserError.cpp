@@ -11,8 +11,6 @@ std::string UserMessageOf(const std::exception& error) {
     return UnknownErrorMessage();
 }
 
-std::string UnknownErrorMessage() {
-    return "思いがけないエラーのため中断しました";
-}
+std::string UnknownErrorMessage() { return "思いがけないエラーのため中断しました"; }
 
 }  // namespace rimtext

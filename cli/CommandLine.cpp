@@ -21,7 +21,8 @@ int Failed(const std::exception& error) {
     std::cerr << "rimtext-cli: " << rimtext::UserMessageOf(error) << "\n";
     if (dynamic_cast<const rimtext::HostNotRegistered*>(&error) != nullptr)
         std::cerr << "rimtext-cli: ホスト CAD がないときは, -o FILE で袋文字を DXF ファイルに書き出せます. "
-                     "代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます (README の \"CAD mode and the host CAD\")\n";
+                     "代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます (README の \"CAD mode and the host "
+                     "CAD\")\n";
     return kExitBadInput;
 }
 
@@ -98,25 +99,24 @@ rimtext::CreateResult RunCreate(rimtext::RimtextState& state, const rimtext::Cre
 int ReportCreateResult(const rimtext::CreateResult& result) {
     using rimtext::CreateEnd;
     switch (result.end) {
-        case CreateEnd::Written:
-        case CreateEnd::Inserted:
-            return 0;
-        case CreateEnd::NothingWritten:
-            std::cerr << "rimtext-cli: 文字が空白だけなので, 何も書いていません\n";
-            return kExitBadInput;
-        case CreateEnd::Cancelled:  // the command line answers every dialog
-            std::cerr << "rimtext-cli: 書き出すファイルが選ばれなかったので, 何も書いていません\n";
-            return kExitBadInput;
-        case CreateEnd::NotInserted:
-            std::cerr << "rimtext-cli: " << rimtext::LetteringNotInsertedMessage(result.file, result.forConversion)
-                      << "\n";
-            return kExitNotInserted;
-        case CreateEnd::HostNotRunning:
-            std::cerr << "rimtext-cli: " << rimtext::HostNotRunningMessage(result.file) << "\n";
-            return kExitNotInserted;
-        case CreateEnd::FileMissing:
-            std::cerr << "rimtext-cli: " << rimtext::kDxfFailedMessage << "(" << result.file.string() << ")\n";
-            return kExitBadInput;
+    case CreateEnd::Written:
+    case CreateEnd::Inserted:
+        return 0;
+    case CreateEnd::NothingWritten:
+        std::cerr << "rimtext-cli: 文字が空白だけなので, 何も書いていません\n";
+        return kExitBadInput;
+    case CreateEnd::Cancelled:  // the command line answers every dialog
+        std::cerr << "rimtext-cli: 書き出すファイルが選ばれなかったので, 何も書いていません\n";
+        return kExitBadInput;
+    case CreateEnd::NotInserted:
+        std::cerr << "rimtext-cli: " << rimtext::LetteringNotInsertedMessage(result.file, result.forConversion) << "\n";
+        return kExitNotInserted;
+    case CreateEnd::HostNotRunning:
+        std::cerr << "rimtext-cli: " << rimtext::HostNotRunningMessage(result.file) << "\n";
+        return kExitNotInserted;
+    case CreateEnd::FileMissing:
+        std::cerr << "rimtext-cli: " << rimtext::kDxfFailedMessage << "(" << result.file.string() << ")\n";
+        return kExitBadInput;
     }
     return kExitBadInput;
 }

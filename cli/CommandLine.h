@@ -101,9 +101,7 @@ std::size_t CharacterSteps(const std::u16string& text);
 class CommandLineUi final : public rimtext::CreateUi {
 public:
     explicit CommandLineUi(std::filesystem::path output) : output_(std::move(output)) {}
-    std::optional<std::filesystem::path> ChooseDxfFile(const std::u16string&) override {
-        return output_;
-    }
+    std::optional<std::filesystem::path> ChooseDxfFile(const std::u16string&) override { return output_; }
     // The progress bar's positions: the first one starts a run, 0 ends it.
     void ExpectCharacters(std::size_t characters) { characters_ = characters; }
     void SetProgress(int position) override {
@@ -129,8 +127,8 @@ private:
 // Characters the face lacks are drawn as its missing-glyph box, as the
 // window draws them; on the command line the user hears which ones.
 // A text of a drawing has no text box, hence no length limit.
-void AddMissingCharacters(const FreeTypeGlyphSource& glyphs, const std::u16string& text,
-                          std::vector<char32_t>& missing, std::size_t maxCodeUnits = kTextBoxCodeUnits);
+void AddMissingCharacters(const FreeTypeGlyphSource& glyphs, const std::u16string& text, std::vector<char32_t>& missing,
+                          std::size_t maxCodeUnits = kTextBoxCodeUnits);
 void WarnMissingCharacters(const FreeTypeGlyphSource& glyphs, const std::string& face,
                            const std::vector<char32_t>& missing);
 

@@ -46,7 +46,8 @@ public:
     }
     void Lettered(rimtext::GlyphSource& glyphs, const std::u16string& text) override {
         for (auto& [key, face] : faces_)
-            if (face.glyphs.get() == &glyphs) AddMissingCharacters(*face.glyphs, text, face.missing, rimtext::kNoCodeUnitLimit);
+            if (face.glyphs.get() == &glyphs)
+                AddMissingCharacters(*face.glyphs, text, face.missing, rimtext::kNoCodeUnitLimit);
     }
     void WarnMissingCharacters() const {
         for (const auto& [key, face] : faces_)
@@ -82,8 +83,8 @@ int RunConvertAll(const Options& options) {
 
         RunFaces faces;
         rimtext::DrawingConversionOptions conversion;
-        conversion.lettering.subdivisions = rimtext::ParseFieldInteger(options.fields.subdivisions,
-                                                                       rimtext::kSubdivisionsLabel);
+        conversion.lettering.subdivisions =
+            rimtext::ParseFieldInteger(options.fields.subdivisions, rimtext::kSubdivisionsLabel);
         conversion.lettering.hatch = options.fields.hatch;
         conversion.lettering.noOutline = options.fields.noOutline;
         conversion.lettering.keepOverlaps = options.fields.keepOverlaps;
@@ -100,18 +101,17 @@ int RunConvertAll(const Options& options) {
 
         TerminalProgress progress;
         rimtext::ScopeExit clearProgress([&progress] { progress.Finish(); });
-        rimtext::DrawingConversionEnvironment environment{
-            .faces = faces,
-            .codePageByName = rimtext::DwgCodePage,
-            .systemCodePage = rimtext::ShiftJis(),
-            .openScratch = rimtext::OpenScratchFile,
-            .progress = [&progress](std::size_t done, std::size_t total) {
-                if (done == 0) {
-                    progress.Start(total, "変換中", "TEXT");
-                } else {
-                    progress.Step();
-                }
-            }};
+        rimtext::DrawingConversionEnvironment environment{.faces = faces,
+                                                          .codePageByName = rimtext::DwgCodePage,
+                                                          .systemCodePage = rimtext::ShiftJis(),
+                                                          .openScratch = rimtext::OpenScratchFile,
+                                                          .progress = [&progress](std::size_t done, std::size_t total) {
+                                                              if (done == 0) {
+                                                                  progress.Start(total, "変換中", "TEXT");
+                                                              } else {
+                                                                  progress.Step();
+                                                              }
+                                                          }};
         const rimtext::DrawingConversionCounts counts =
             rimtext::ConvertDrawing(file.Bytes(), drawing.string(), *result, conversion, environment);
         progress.Finish();

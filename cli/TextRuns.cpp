@@ -16,9 +16,8 @@ namespace {
 // --convert: the question is answered by --answer or on the terminal.
 class CommandLineConversion final : public CommandLineBoxes {
 public:
-    CommandLineConversion(rimtext::RimtextState& state, rimtext::CreateFields& fields,
-                          rimtext::GlyphFontChoice& font, rimtext::HostConnector& host,
-                          CommandLineUi& ui, const Options& options)
+    CommandLineConversion(rimtext::RimtextState& state, rimtext::CreateFields& fields, rimtext::GlyphFontChoice& font,
+                          rimtext::HostConnector& host, CommandLineUi& ui, const Options& options)
         : CommandLineBoxes(fields, font), state_(state), host_(host), ui_(ui), options_(options) {}
 
     bool AskYesNo(const std::string& message) override { return AnswerYesNo(message, options_.answer); }

@@ -17,8 +17,8 @@
 
 namespace {
 
-using rimtext::cli::Options;
 using rimtext::cli::ChosenFormat;
+using rimtext::cli::Options;
 
 // The faces --font takes: the Windows faces of the alias file first, with
 // the face each stands for, then every installed face and style once, with
@@ -128,8 +128,8 @@ struct SignOptionTexts {
 };
 
 constexpr const char* kSignOptionNames[] = {
-    "--vertical", "--vertical-latin", "--kerning", "--proportional", "--spacing",     "--line-spacing", "--offset",
-    "--join",     "--offset-merge",   "--offset-only", "--hatch-angle", "--direction", "--tolerance",
+    "--vertical", "--vertical-latin", "--kerning",     "--proportional", "--spacing",   "--line-spacing", "--offset",
+    "--join",     "--offset-merge",   "--offset-only", "--hatch-angle",  "--direction", "--tolerance",
 };
 
 bool Given(const CLI::App& app, const char* name) { return app.get_option(name)->count() > 0; }
@@ -195,8 +195,9 @@ int ConvertAllCommand(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Rimtext: 1 行の文字を TrueType フォントの袋文字 (閉じた輪郭のポリライン) にして, R12 の DXF "
-                 "ファイル (または SVG ファイル) に書きます."};
+    CLI::App app{
+        "Rimtext: 1 行の文字を TrueType フォントの袋文字 (閉じた輪郭のポリライン) にして, R12 の DXF "
+        "ファイル (または SVG ファイル) に書きます."};
     app.option_defaults()->group("オプション");
     app.set_version_flag("--version", "rimtext-cli " RIMTEXT_VERSION, "版を表示して終わります");
     app.set_help_flag("-h,--help", "この使い方を表示して終わります");
@@ -217,21 +218,27 @@ int main(int argc, char** argv) {
     app.add_option("--format", options.format, "-o のファイル形式 (dxf または svg). 標準出力に SVG を書くときに")
         ->check(OneOf({"dxf", "svg"}, true))
         ->type_name("dxf|svg");
-    app.add_option("--height", fields.height, "文字高さ: 基準線から \"A\" の上端までの高さ (漢字はこれより高くなります). 0 以外, マイナスで上下逆")->capture_default_str()->type_name("数");
-    app.add_option("--width", fields.widthFactor, "横幅係数 (0 以外). マイナスで左右逆")->capture_default_str()->type_name("数");
+    app.add_option("--height", fields.height,
+                   "文字高さ: 基準線から \"A\" の上端までの高さ (漢字はこれより高くなります). 0 以外, マイナスで上下逆")
+        ->capture_default_str()
+        ->type_name("数");
+    app.add_option("--width", fields.widthFactor, "横幅係数 (0 以外). マイナスで左右逆")
+        ->capture_default_str()
+        ->type_name("数");
     app.add_option("--oblique", fields.oblique, "傾斜角度 (度)")->capture_default_str()->type_name("数");
     CLI::Option* subdivisionsOption =
         app.add_option("--subdivisions", fields.subdivisions, "曲線分割数 (曲線 1 区間あたりの点の数, 1 以上)")
             ->capture_default_str()
             ->type_name("数");
-    CLI::Option* fontOption = app.add_option("--font", options.font.face, "フォント名 (--list-fonts で一覧)")->capture_default_str()->type_name("フォント名");
+    CLI::Option* fontOption = app.add_option("--font", options.font.face, "フォント名 (--list-fonts で一覧)")
+                                  ->capture_default_str()
+                                  ->type_name("フォント名");
     app.add_flag("--bold", options.font.bold, "太字");
     app.add_flag("--italic", options.font.italic, "斜体");
     app.add_flag("--hatch", fields.hatch, "文字の中を水平なハッチング線で埋めます");
     app.add_option("--pitch", fields.pitch, "ハッチング線の間隔 (0 以外)")->capture_default_str()->type_name("数");
     app.add_flag("--no-outline", fields.noOutline, "輪郭線を描きません (--hatch を含みます)");
-    app.add_flag("--keep-overlaps", fields.keepOverlaps,
-                 "重なった輪郭を合わせずに, 読んだとおり 1 本ずつ描きます");
+    app.add_flag("--keep-overlaps", fields.keepOverlaps, "重なった輪郭を合わせずに, 読んだとおり 1 本ずつ描きます");
     // The sign maker's options: none of them changes a byte when not given.
     SignOptionTexts sign;
     rimtext::LetteringOptions& lettering = fields.options;
@@ -246,8 +253,7 @@ int main(int argc, char** argv) {
     app.add_flag("--proportional", lettering.proportional,
                  "フォントのプロポーショナル字幅 (palt, 縦書きでは vpal) で並べます");
     app.add_option("--spacing", sign.spacing, "文字と文字の間に足す間隔 (図面の単位)")->type_name("数");
-    app.add_option("--line-spacing", sign.lineSpacing,
-                   "改行を含む文字の行 (縦書きでは列) の間隔. 文字高さの何倍か")
+    app.add_option("--line-spacing", sign.lineSpacing, "改行を含む文字の行 (縦書きでは列) の間隔. 文字高さの何倍か")
         ->capture_default_str()
         ->type_name("数");
     app.add_option("--offset", sign.offset,
@@ -259,8 +265,7 @@ int main(int argc, char** argv) {
         ->type_name("round|miter|square");
     app.add_flag("--offset-merge", lettering.offsetMerge, "隣り合う文字の縁取りを 1 つの輪郭に合わせます (看板の台板)");
     app.add_flag("--offset-only", lettering.offsetOnly, "縁取りだけを描き, 文字の輪郭は描きません");
-    app.add_option("--hatch-angle", sign.hatchAngle,
-                   "ハッチング線の角度 (度, 反時計回り). ﾋﾟｯﾁは線に直角に測ります")
+    app.add_option("--hatch-angle", sign.hatchAngle, "ハッチング線の角度 (度, 反時計回り). ﾋﾟｯﾁは線に直角に測ります")
         ->type_name("数");
     app.add_option("--direction", sign.direction,
                    "輪郭の向き: ccw なら外側の輪郭を反時計回り, 穴を時計回りに (cw はその逆). 既定はフォントのまま")
@@ -280,8 +285,7 @@ int main(int argc, char** argv) {
                    "図面 (DXF) の TEXT をすべて袋文字に変換します. -o がなければ図面を書き換え, "
                    "元の図面を .bak に残します. フォントのないスタイルの TEXT は --font のフォントで")
         ->type_name("図面");
-    app.add_option("--answer", options.answer,
-                   "--convert, --convert-all の SHX フォントの問いへの答え (yes または no)")
+    app.add_option("--answer", options.answer, "--convert, --convert-all の SHX フォントの問いへの答え (yes または no)")
         ->check(OneOf({"yes", "no"}, false))
         ->type_name("yes|no");
 

@@ -97,25 +97,64 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
         if (IsCarried(tag.code, r2000)) text.carried.common.append(Bytes(drawing, tag.begin, tag.end));
         TextEntityValues& v = text.values;
         switch (tag.code) {
-            case 1: text.string = tag.value; break;
-            case 7: text.style = TrimmedDxfValue(tag.value); break;
-            case 10: v.insertion[0] = Real(tag); break;
-            case 20: v.insertion[1] = Real(tag); break;
-            case 30: v.insertion[2] = Real(tag); break;
-            case 11: alignment[0] = Real(tag); alignmentGiven = true; break;
-            case 21: alignment[1] = Real(tag); alignmentGiven = true; break;
-            case 31: alignment[2] = Real(tag); break;
-            case 40: v.height = Real(tag); break;
-            case 41: v.widthFactor = Real(tag); break;
-            case 50: v.rotationDegrees = Real(tag); break;
-            case 51: v.obliqueDegrees = Real(tag); break;
-            case 71: v.generationFlags = Integer(tag); break;
-            case 72: v.horizontal = Integer(tag); break;
-            case 73: v.vertical = Integer(tag); break;
-            case 210: v.normal[0] = Real(tag); break;
-            case 220: v.normal[1] = Real(tag); break;
-            case 230: v.normal[2] = Real(tag); break;
-            default: break;
+        case 1:
+            text.string = tag.value;
+            break;
+        case 7:
+            text.style = TrimmedDxfValue(tag.value);
+            break;
+        case 10:
+            v.insertion[0] = Real(tag);
+            break;
+        case 20:
+            v.insertion[1] = Real(tag);
+            break;
+        case 30:
+            v.insertion[2] = Real(tag);
+            break;
+        case 11:
+            alignment[0] = Real(tag);
+            alignmentGiven = true;
+            break;
+        case 21:
+            alignment[1] = Real(tag);
+            alignmentGiven = true;
+            break;
+        case 31:
+            alignment[2] = Real(tag);
+            break;
+        case 40:
+            v.height = Real(tag);
+            break;
+        case 41:
+            v.widthFactor = Real(tag);
+            break;
+        case 50:
+            v.rotationDegrees = Real(tag);
+            break;
+        case 51:
+            v.obliqueDegrees = Real(tag);
+            break;
+        case 71:
+            v.generationFlags = Integer(tag);
+            break;
+        case 72:
+            v.horizontal = Integer(tag);
+            break;
+        case 73:
+            v.vertical = Integer(tag);
+            break;
+        case 210:
+            v.normal[0] = Real(tag);
+            break;
+        case 220:
+            v.normal[1] = Real(tag);
+            break;
+        case 230:
+            v.normal[2] = Real(tag);
+            break;
+        default:
+            break;
         }
     }
     if (alignmentGiven) text.values.alignmentPoint = alignment;
@@ -220,7 +259,11 @@ class Conversion {
 public:
     Conversion(std::string_view drawing, const std::string& name, const DrawingConversionOptions& options,
                DrawingConversionEnvironment& environment)
-        : text_(drawing), name_(name), options_(options), environment_(environment), store_(environment.openScratch, environment.heldLettering) {}
+        : text_(drawing),
+          name_(name),
+          options_(options),
+          environment_(environment),
+          store_(environment.openScratch, environment.heldLettering) {}
 
     DrawingConversionCounts Run(DocumentOutput& output) {
         CheckAsciiDxf(text_, name_);
@@ -256,8 +299,8 @@ private:
         if (drawing_.codePage) {
             named = environment_.codePageByName(*drawing_.codePage);
             if (named == nullptr && !IsDxfUtf8Release(drawing_.acadVersion))
-                throw UserError("図面 '" + name_ + "' のコードページ $DWGCODEPAGE '" +
-                                std::string(*drawing_.codePage) + "' を知らないので, 文字を読めません");
+                throw UserError("図面 '" + name_ + "' のコードページ $DWGCODEPAGE '" + std::string(*drawing_.codePage) +
+                                "' を知らないので, 文字を読めません");
         }
         if (IsDxfUtf8Release(drawing_.acadVersion)) {
             decoder_ = DxfStringDecoder();
@@ -320,8 +363,7 @@ private:
         faces_.assign(count, {});
         std::vector<bool> referenced(count, false);
         for (const DxfReference& reference : drawing_.references)
-            if (reference.kind == DxfReferenceKind::Other ||
-                reference.begin < drawing_.texts[reference.text].begin)
+            if (reference.kind == DxfReferenceKind::Other || reference.begin < drawing_.texts[reference.text].begin)
                 referenced[reference.text] = true;
 
         std::map<std::string, MissingStyleFont> missing;
@@ -512,8 +554,8 @@ private:
             const Lettered& lettering = lettered_[reference.text];
             if (!lettering.firstHandle) continue;
             if (reference.kind == DxfReferenceKind::Owner) {
-                edits.push_back(Edit{reference.valueBegin, reference.valueEnd, kNone,
-                                     DxfHandleText(*lettering.firstHandle)});
+                edits.push_back(
+                    Edit{reference.valueBegin, reference.valueEnd, kNone, DxfHandleText(*lettering.firstHandle)});
             } else {
                 edits.push_back(Edit{reference.begin, reference.end, kNone, ReferencePairs(reference, lettering)});
             }

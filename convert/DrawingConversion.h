@@ -80,13 +80,13 @@ struct DrawingConversionCounts {
     int mtexts = 0;
     int attributes = 0;
     int textsInBlocks = 0;
-    int shapeFontKept = 0;     // the shape-font question answered No
-    int blank = 0;             // blanks only, or no outline at all
-    int underlineOverline = 0; // %%u and %%o codes left out
+    int shapeFontKept = 0;      // the shape-font question answered No
+    int blank = 0;              // blanks only, or no outline at all
+    int underlineOverline = 0;  // %%u and %%o codes left out
     int notInXyPlane = 0;
-    int badValues = 0;         // not numbers, or beyond any drawing
-    int unreadable = 0;        // bytes the drawing's code page cannot read
-    int referenced = 0;        // pointed at by an object that cannot take its lettering
+    int badValues = 0;   // not numbers, or beyond any drawing
+    int unreadable = 0;  // bytes the drawing's code page cannot read
+    int referenced = 0;  // pointed at by an object that cannot take its lettering
 };
 
 // The closing line: "TEXT 12 件を変換, MTEXT 3 件はそのまま", with what else

@@ -112,8 +112,7 @@ HostFontDescription FindStyleFont(HostDocument& document, const std::u16string& 
 
 void FillNumberBoxes(ConversionWindow& window, const PickedText& picked, char32_t separator) {
     const double height = (picked.flags & kTextUpsideDown) ? -picked.height : picked.height;
-    const double width =
-        (picked.flags & kTextBackwards) ? -picked.widthFactor : picked.widthFactor;
+    const double width = (picked.flags & kTextBackwards) ? -picked.widthFactor : picked.widthFactor;
     window.SetHeightText(FormatBoxNumber(height, 1, separator));
     window.SetWidthFactorText(FormatBoxNumber(width, 2, separator));
     window.SetObliqueText(FormatBoxNumber(picked.obliqueDegrees, 1, separator));
@@ -124,16 +123,15 @@ void FillNumberBoxes(ConversionWindow& window, const PickedText& picked, char32_
 std::string ConversionEndMessage(const ConversionOutcome& outcome) {
     using End = ConversionOutcome::End;
     switch (outcome.end) {
-        case End::HostNotRunning:
-            return "ホスト CAD が起動していないので, 何も変換しませんでした";
-        case End::NothingPicked:
-            return "図形が選ばれなかったので, 何も変換しませんでした";
-        case End::NotAText:
-            return "選ばれた図形は TEXT ではありません (" + Utf16ToUtf8(outcome.className) +
-                   "). 何も変換しませんでした";
-        case End::Declined:
-        case End::Converted:
-            break;
+    case End::HostNotRunning:
+        return "ホスト CAD が起動していないので, 何も変換しませんでした";
+    case End::NothingPicked:
+        return "図形が選ばれなかったので, 何も変換しませんでした";
+    case End::NotAText:
+        return "選ばれた図形は TEXT ではありません (" + Utf16ToUtf8(outcome.className) + "). 何も変換しませんでした";
+    case End::Declined:
+    case End::Converted:
+        break;
     }
     return {};
 }

@@ -89,7 +89,7 @@ std::string ConversionEndMessage(const ConversionOutcome& outcome);
 // propagate; the main window is restored on every path once it was
 // minimised.
 ConversionOutcome RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindow& window,
-                       char32_t decimalSeparator = U'.');
+                                    char32_t decimalSeparator = U'.');
 
 // The conversion from the picked object on: a TEXT fills
 // the boxes and runs the Create command; anything else ends it.

@@ -34,8 +34,7 @@ bool WithinLimit(const std::array<double, 3>& point) {
 int NormalAlongZ(const std::array<double, 3>& normal) {
     const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
     if (length == 0.0) return 1;
-    if (std::fabs(normal[0] / length) > kNormalTolerance || std::fabs(normal[1] / length) > kNormalTolerance)
-        return 0;
+    if (std::fabs(normal[0] / length) > kNormalTolerance || std::fabs(normal[1] / length) > kNormalTolerance) return 0;
     return normal[2] > 0.0 ? 1 : -1;
 }
 
@@ -116,8 +115,7 @@ bool NeedsLetteringExtents(const TextEntityValues& text) {
            text.horizontal == kTextAligned || text.horizontal == kTextFit;
 }
 
-TextPlacement PlaceText(const TextEntityValues& text, const LetteringExtents& extents, double capitalTop,
-                        int descent) {
+TextPlacement PlaceText(const TextEntityValues& text, const LetteringExtents& extents, double capitalTop, int descent) {
     const bool backwards = (text.generationFlags & kTextBackwards) != 0;
     const bool upsideDown = (text.generationFlags & kTextUpsideDown) != 0;
     const bool measured = !extents.Empty();
@@ -199,8 +197,8 @@ std::u16string WithDiameterSignOfFace(std::u16string text, bool faceHasDiameterS
 }
 
 PlacedTextLettering PlaceTextLettering(const TextEntityValues& text, const std::u16string& drawn,
-                                       const LetteringValues& options, GlyphSource& glyphs,
-                                       const std::string& faceName, double capitalTop) {
+                                       const LetteringValues& options, GlyphSource& glyphs, const std::string& faceName,
+                                       double capitalTop) {
     PlacedTextLettering placed;
     placed.text = WithDiameterSignOfFace(drawn, glyphs.HasCharacter(kDiameterSign));
     const LetteringValues values = TextLetteringValues(text, options);

@@ -61,9 +61,9 @@ std::optional<TextStringReading> ReadTextString(std::u16string_view string, cons
 // Why a TEXT cannot become lettering where it stands.
 enum class TextValueProblem {
     None,
-    NotFinite,      // a NaN or infinite value
-    OutOfRange,     // a height or width factor of 0 or less, or values no drawing holds
-    NotInXyPlane,   // an extrusion that is not (0,0,1) or (0,0,-1)
+    NotFinite,     // a NaN or infinite value
+    OutOfRange,    // a height or width factor of 0 or less, or values no drawing holds
+    NotInXyPlane,  // an extrusion that is not (0,0,1) or (0,0,-1)
 };
 TextValueProblem CheckTextValues(const TextEntityValues& values);
 
@@ -104,8 +104,7 @@ struct TextPlacement {
 // the extents' middle on that line's middle, the width scaled to its
 // length (aligned: the height with it; fit: exact without an oblique
 // angle). Two equal points leave the size as it is.
-TextPlacement PlaceText(const TextEntityValues& text, const LetteringExtents& extents, double capitalTop,
-                        int descent);
+TextPlacement PlaceText(const TextEntityValues& text, const LetteringExtents& extents, double capitalTop, int descent);
 
 // The lettering values as the placement says: scaled (aligned, fit) and
 // mirrored (an extrusion of (0,0,-1)).
@@ -113,9 +112,9 @@ LetteringValues PlacedLetteringValues(const LetteringValues& values, const TextP
 
 // A TEXT's lettering in a face, placed as a CAD draws the TEXT.
 struct PlacedTextLettering {
-    std::u16string text;        // the drawn string, with the face's diameter sign
+    std::u16string text;  // the drawn string, with the face's diameter sign
     TextPlacement placement;
-    LetteringValues values;     // the lettering's values there (scaled, mirrored)
+    LetteringValues values;  // the lettering's values there (scaled, mirrored)
 };
 
 // The TEXT `text`, whose string reads `drawn` (its %% codes read), lettered
@@ -123,8 +122,8 @@ struct PlacedTextLettering {
 // `capitalTop` (CapitalATop): measured where its alignment needs it, then
 // placed. Its values must pass CheckTextValues.
 PlacedTextLettering PlaceTextLettering(const TextEntityValues& text, const std::u16string& drawn,
-                                       const LetteringValues& options, GlyphSource& glyphs,
-                                       const std::string& faceName, double capitalTop);
+                                       const LetteringValues& options, GlyphSource& glyphs, const std::string& faceName,
+                                       double capitalTop);
 
 // A CAD draws %%c as the diameter sign; a face without one (the IPA faces)
 // gets the letter Ø that stands for it in such faces.

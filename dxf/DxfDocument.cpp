@@ -55,10 +55,8 @@ void DxfDocument::Flush() {
     used_ = 0;
 }
 
-
 void AppendDxfStart(DxfDocument& dxf, DxfVersionVariable variable, std::string_view codePage) {
-    std::string header =
-        "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n";
+    std::string header = "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n";
     header += variable == DxfVersionVariable::AcadVer ? "$ACADVER" : "$IJcadVER";
     header += "\r\n  1\r\nAC1009";
     if (!codePage.empty()) {

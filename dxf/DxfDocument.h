@@ -61,7 +61,6 @@ private:
     std::uint64_t flushed_ = 0;
 };
 
-
 enum class DxfVersionVariable { AcadVer, IJcadVer };
 
 // The frame: header item, ENTITIES opening item, end item. The end item

@@ -23,8 +23,7 @@ bool IsHandleCode(int code) { return code == 5 || code == 105; }
 // Pointer group codes: soft and hard pointers and owners (330-369,
 // 390-399, 480-481) and handles in extended data (1005).
 bool IsPointerCode(int code) {
-    return (code >= 330 && code <= 369) || (code >= 390 && code <= 399) || code == 480 || code == 481 ||
-           code == 1005;
+    return (code >= 330 && code <= 369) || (code >= 390 && code <= 399) || code == 480 || code == 481 || code == 1005;
 }
 
 // The structure pass: sections, header, styles, entities, handles.

@@ -60,17 +60,17 @@ struct DxfReference {
 };
 
 struct DxfDrawing {
-    std::string_view acadVersion;  // $ACADVER: "AC1009" (R12) ... "AC1032" (R2018)
+    std::string_view acadVersion;              // $ACADVER: "AC1009" (R12) ... "AC1032" (R2018)
     std::optional<std::string_view> codePage;  // $DWGCODEPAGE
     std::optional<DxfTag> handSeed;            // the value pair of $HANDSEED
-    bool handling = false;  // new entities get handles: R13 and later always, R12 with $HANDLING 1
-    std::uint64_t largestHandle = 0;  // of every handle (5, 105) outside the header
+    bool handling = false;                     // new entities get handles: R13 and later always, R12 with $HANDLING 1
+    std::uint64_t largestHandle = 0;           // of every handle (5, 105) outside the header
     std::vector<DxfTextStyle> styles;
-    std::vector<DxfEntitySpan> texts;  // TEXT of the ENTITIES section, in file order
+    std::vector<DxfEntitySpan> texts;      // TEXT of the ENTITIES section, in file order
     std::vector<DxfReference> references;  // in file order
     // What of the drawing's text is never converted.
-    int mtexts = 0;      // MTEXT of the ENTITIES section
-    int attributes = 0;  // ATTRIB of the ENTITIES section (the values of block references)
+    int mtexts = 0;         // MTEXT of the ENTITIES section
+    int attributes = 0;     // ATTRIB of the ENTITIES section (the values of block references)
     int textsInBlocks = 0;  // TEXT and MTEXT of block definitions
     // How the file writes its pairs, so that new ones look alike: its line
     // end and whether group codes are right-aligned in three columns.

@@ -28,8 +28,7 @@ constexpr std::size_t kMaxLayerNameBytes = 255;
 std::string DxfLayerName(const std::u16string& layer, const CodePage& codePage) {
     if (layer.empty()) ThrowBadLayerName(layer, "空の名前");
     for (const char32_t code : Utf16ToUtf32(layer)) {
-        if (code < 0x20 || code == 0x7F)
-            ThrowBadLayerName(layer, "制御文字 " + CodePointName(code) + " を含みます");
+        if (code < 0x20 || code == 0x7F) ThrowBadLayerName(layer, "制御文字 " + CodePointName(code) + " を含みます");
         if (code < 0x80 && kForbiddenInLayerNames.find(static_cast<char16_t>(code)) != std::u16string_view::npos) {
             std::string character;
             AppendUtf8(character, code);
@@ -41,8 +40,8 @@ std::string DxfLayerName(const std::u16string& layer, const CodePage& codePage) 
     if (!bytes) {
         std::string character;
         AppendUtf8(character, unencodable);
-        ThrowBadLayerName(layer, "文字 " + character + " (" + CodePointName(unencodable) +
-                                     ") は " + codePage.Name() + " にありません");
+        ThrowBadLayerName(layer, "文字 " + character + " (" + CodePointName(unencodable) + ") は " + codePage.Name() +
+                                     " にありません");
     }
     if (bytes->size() > kMaxLayerNameBytes)
         ThrowBadLayerName(layer, std::to_string(bytes->size()) + " バイトあり, 255 バイトを超えます");

@@ -76,8 +76,8 @@ std::optional<std::u16string> DxfStringDecoder::Decode(std::string_view value) c
                 index && code && byName_ ? byName_(DxfMultibyteCodePageName(static_cast<int>(*index))) : nullptr;
             if (multibyte != nullptr) {
                 const char bytes[2] = {static_cast<char>(*code >> 8), static_cast<char>(*code & 0xFF)};
-                const std::string_view character = *code > 0xFF ? std::string_view(bytes, 2)
-                                                                 : std::string_view(bytes + 1, 1);
+                const std::string_view character =
+                    *code > 0xFF ? std::string_view(bytes, 2) : std::string_view(bytes + 1, 1);
                 const std::optional<std::u16string> decoded = multibyte->Decode(character);
                 if (!decoded) return std::nullopt;
                 out += *decoded;

@@ -52,14 +52,13 @@ bool DxfTagReader::Next(DxfTag& tag) {
         throw DxfFormatError(std::to_string(line_) + " 行目はグループコード (整数) ではありません");
 
     const std::size_t valueBegin = static_cast<std::size_t>(codeEnd - base) + 1;
-    const auto* valueEnd =
-        static_cast<const char*>(std::memchr(base + valueBegin, '\n', text_.size() - valueBegin));
+    const auto* valueEnd = static_cast<const char*>(std::memchr(base + valueBegin, '\n', text_.size() - valueBegin));
     std::size_t end = valueEnd == nullptr ? text_.size() : static_cast<std::size_t>(valueEnd - base) + 1;
     if (valueBegin >= text_.size())
         throw DxfFormatError(std::to_string(line_) + " 行目のグループコードに値の行がありません");
-    std::string_view value(base + valueBegin,
-                           (valueEnd == nullptr ? text_.size() : static_cast<std::size_t>(valueEnd - base)) -
-                               valueBegin);
+    std::string_view value(
+        base + valueBegin,
+        (valueEnd == nullptr ? text_.size() : static_cast<std::size_t>(valueEnd - base)) - valueBegin);
     if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
 
     tag.code = number;
@@ -100,8 +99,7 @@ std::optional<std::uint64_t> DxfHandleValue(std::string_view value) {
     value = TrimmedDxfValue(value);
     std::uint64_t number = 0;
     const auto parsed = std::from_chars(value.data(), value.data() + value.size(), number, 16);
-    if (value.empty() || value.size() > 16 || parsed.ec != std::errc{} ||
-        parsed.ptr != value.data() + value.size())
+    if (value.empty() || value.size() > 16 || parsed.ec != std::errc{} || parsed.ptr != value.data() + value.size())
         return std::nullopt;
     return number;
 }
@@ -116,8 +114,7 @@ std::string DxfHandleText(std::uint64_t handle) {
 
 void CheckAsciiDxf(std::string_view text, const std::string& name) {
     if (text.substr(0, kBinaryDxfSentinel.size()) == kBinaryDxfSentinel)
-        throw DxfFormatError("図面 '" + name +
-                             "' はバイナリ DXF です. ASCII (テキスト) の DXF で保存し直してください");
+        throw DxfFormatError("図面 '" + name + "' はバイナリ DXF です. ASCII (テキスト) の DXF で保存し直してください");
     // A DWG file starts with its release: "AC1015", "AC1032", ...
     if (text.size() >= 6 && text.substr(0, 4) == "AC10" && std::isdigit(static_cast<unsigned char>(text[4])) &&
         std::isdigit(static_cast<unsigned char>(text[5])))

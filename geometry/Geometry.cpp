@@ -56,8 +56,8 @@ long double DirectionAngle(const TAcadPoint& a, const TAcadPoint& b) {
     return 2 * kPiExtended - r;
 }
 
-bool IntersectLines(const TAcadPoint& p1, const TAcadPoint& p2, const TAcadPoint& p3,
-                    const TAcadPoint& p4, bool segmentsOnly, TAcadPoint& x) {
+bool IntersectLines(const TAcadPoint& p1, const TAcadPoint& p2, const TAcadPoint& p3, const TAcadPoint& p4,
+                    bool segmentsOnly, TAcadPoint& x) {
     const long double d1x = p2.x - p1.x;
     const long double d1y = p2.y - p1.y;
     const long double d2x = p4.x - p3.x;
@@ -68,9 +68,7 @@ bool IntersectLines(const TAcadPoint& p1, const TAcadPoint& p2, const TAcadPoint
     const long double ex = p3.x - p1.x;
     const long double t = (ey * d2x - ex * d2y) / det;
     const long double u = (ey * d1x - ex * d1y) / det;
-    if (segmentsOnly &&
-        !(kSegmentStart <= u && u <= 1 && kSegmentStart <= t && t <= 1))
-        return false;
+    if (segmentsOnly && !(kSegmentStart <= u && u <= 1 && kSegmentStart <= t && t <= 1)) return false;
     x.x = p1.x + t * (p2.x - p1.x);
     x.y = p1.y + t * (p2.y - p1.y);
     x.z = p1.z;

@@ -39,7 +39,7 @@ long double DirectionAngle(const TAcadPoint& a, const TAcadPoint& b);
 // Lines whose determinant is at most 1e-12 are parallel. With segmentsOnly
 // both parameters must lie in [1e-12, 1]: a crossing at p1 or p3 is
 // rejected, one at p2 or p4 accepted. Leaves x untouched when false.
-bool IntersectLines(const TAcadPoint& p1, const TAcadPoint& p2, const TAcadPoint& p3,
-                    const TAcadPoint& p4, bool segmentsOnly, TAcadPoint& x);
+bool IntersectLines(const TAcadPoint& p1, const TAcadPoint& p2, const TAcadPoint& p3, const TAcadPoint& p4,
+                    bool segmentsOnly, TAcadPoint& x);
 
 }  // namespace rimtext

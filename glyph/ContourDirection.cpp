@@ -14,8 +14,7 @@ bool Inside(const TGlyphPoint& point, std::span<const TGlyphPoint> contour) {
     for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
         const TGlyphPoint& a = contour[i];
         const TGlyphPoint& b = contour[j];
-        if ((a.y > point.y) != (b.y > point.y) &&
-            point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x)
+        if ((a.y > point.y) != (b.y > point.y) && point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x)
             inside = !inside;
     }
     return inside;

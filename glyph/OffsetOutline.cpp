@@ -203,22 +203,24 @@ private:
         }
         const double r = 1 + cosA;
         switch (join_) {
-            case OffsetJoin::Miter:
-                if (r >= 2 / (kOffsetMiterLimit * kOffsetMiterLimit))
-                    Miter(px, py, a, b, r, out);
-                else
-                    Square(px, py, a, b, sinA, cosA, out);
+        case OffsetJoin::Miter:
+            if (r >= 2 / (kOffsetMiterLimit * kOffsetMiterLimit))
+                Miter(px, py, a, b, r, out);
+            else
+                Square(px, py, a, b, sinA, cosA, out);
+            return;
+        case OffsetJoin::Square:
+            Square(px, py, a, b, sinA, cosA, out);
+            return;
+        case OffsetJoin::Round:
+            // The corner of the offset edges lies |D| (sqrt(2 / r) - 1)
+            // beyond the arc.
+            if (r > 0 && std::fabs(delta_) * (std::sqrt(2 / r) - 1) <= tolerance_) {
+                Miter(px, py, a, b, r, out);
                 return;
-            case OffsetJoin::Square: Square(px, py, a, b, sinA, cosA, out); return;
-            case OffsetJoin::Round:
-                // The corner of the offset edges lies |D| (sqrt(2 / r) - 1)
-                // beyond the arc.
-                if (r > 0 && std::fabs(delta_) * (std::sqrt(2 / r) - 1) <= tolerance_) {
-                    Miter(px, py, a, b, r, out);
-                    return;
-                }
-                RoundJoin(px, py, a, b, sinA, cosA, out);
-                return;
+            }
+            RoundJoin(px, py, a, b, sinA, cosA, out);
+            return;
         }
     }
 
@@ -305,8 +307,7 @@ bool Finite(const GlyphContours& contours) {
 
 GlyphContours OffsetContours(const GlyphContours& contours, double distance, OffsetJoin join) {
     GlyphContours result;
-    if (!(distance != 0.0) || !std::isfinite(distance) || contours.Points().empty() || !Finite(contours))
-        return result;
+    if (!(distance != 0.0) || !std::isfinite(distance) || contours.Points().empty() || !Finite(contours)) return result;
     const OffsetFrame frame(contours, distance);
     Paths paths;
     paths.reserve(contours.Count());

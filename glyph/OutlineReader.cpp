@@ -21,8 +21,7 @@ std::uint16_t ReadU16(std::span<const std::uint8_t> bytes, std::size_t at) {
 
 std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) |
-           (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
 }
 
 FIXED ReadFixed(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -33,9 +32,7 @@ POINTFX ReadPointFx(std::span<const std::uint8_t> bytes, std::size_t at) {
     return POINTFX{ReadFixed(bytes, at), ReadFixed(bytes, at + 4)};
 }
 
-bool PastReadingLimit(const ContourPoints& contour) {
-    return contour.count > kContourReadingLimit;
-}
+bool PastReadingLimit(const ContourPoints& contour) { return contour.count > kContourReadingLimit; }
 
 // Closes the contour: the start point, then the current point, each only if
 // the current point is not yet in the list. Both tests look at the current
@@ -115,8 +112,7 @@ WalkResult Walk(std::span<const std::uint8_t> buffer, const Flatten& flatten, co
         // holds. A cb below 16 leaves no record bytes: the contour is its
         // header alone and the next header follows it directly, so every
         // contour moves the walk on by at least 16 bytes.
-        std::size_t left = std::min<std::size_t>(cb > kPolygonHeaderSize ? cb - kPolygonHeaderSize : 0,
-                                                 size - pos);
+        std::size_t left = std::min<std::size_t>(cb > kPolygonHeaderSize ? cb - kPolygonHeaderSize : 0, size - pos);
         while (left > 0 && !cutShort) {
             if (PastReadingLimit(contour) || left < kCurveHeaderSize) {
                 cutShort = true;
@@ -171,7 +167,8 @@ WalkResult Walk(std::span<const std::uint8_t> buffer, const Flatten& flatten, co
 WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const ContourSink& sink,
                        OutlineWalkSpace& space) {
     return Walk(
-        buffer, [subdivisions](const SplinePoints& spline, ContourPoints& contour) {
+        buffer,
+        [subdivisions](const SplinePoints& spline, ContourPoints& contour) {
             FlattenQSpline(spline, subdivisions, contour);
         },
         sink, space);

@@ -156,8 +156,7 @@ FIXED DoubleToFixed(double d);
 // Appends the samples t = (1/N)*i, i = 1..N, of one quadratic segment that
 // are not yet in the contour; stops once the count passes the reading limit.
 // N of 0 or less appends nothing.
-void SubdivideQuadBezier(TGlyphPoint p0, TGlyphPoint p1, TGlyphPoint p2, int subdivisions,
-                         ContourPoints& contour);
+void SubdivideQuadBezier(TGlyphPoint p0, TGlyphPoint p1, TGlyphPoint p2, int subdivisions, ContourPoints& contour);
 
 // Runs the segment table row for spline.count gathered points, each segment
 // through SubdivideQuadBezier with the same subdivision count. Counts without
@@ -212,8 +211,7 @@ struct WalkResult {
 // A contour's records lie within both its cb and the buffer; a record that
 // would cross either bound cuts the contour short (the walk ends after it).
 // A cb below 16 leaves a contour of its start point alone.
-WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions,
-                       const ContourSink& sink);
+WalkResult WalkOutline(std::span<const std::uint8_t> buffer, int subdivisions, const ContourSink& sink);
 
 // The walk's working space (some 35 KB), for callers that walk glyph after
 // glyph: kept, it need not be cleared for every glyph.

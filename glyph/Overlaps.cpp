@@ -96,8 +96,8 @@ private:
 
     // The chain of `count` edges from contour point `first` on, in pieces
     // short enough that their boxes keep apart what lies apart.
-    void AddChain(std::uint32_t contour, std::span<const TGlyphPoint> points, std::uint32_t first,
-                  std::uint32_t count, int direction) {
+    void AddChain(std::uint32_t contour, std::span<const TGlyphPoint> points, std::uint32_t first, std::uint32_t count,
+                  int direction) {
         constexpr std::uint32_t kPiece = 8;
         const auto n = static_cast<std::uint32_t>(points.size());
         while (count > kPiece) {
@@ -108,12 +108,15 @@ private:
         AddPiece(contour, points, first, count, direction);
     }
 
-    void AddPiece(std::uint32_t contour, std::span<const TGlyphPoint> points, std::uint32_t first,
-                  std::uint32_t count, int direction) {
+    void AddPiece(std::uint32_t contour, std::span<const TGlyphPoint> points, std::uint32_t first, std::uint32_t count,
+                  int direction) {
         const auto n = static_cast<std::uint32_t>(points.size());
         const bool rising = direction >= 0;
-        Chain chain{contour, static_cast<std::uint32_t>(points_.size()), count,
-                    rising ? first : (first + count - 1) % n, rising, 0, 0, 0, 0};
+        Chain chain{contour, static_cast<std::uint32_t>(points_.size()),
+                    count,   rising ? first : (first + count - 1) % n,
+                    rising,  0,
+                    0,       0,
+                    0};
         for (std::uint32_t k = 0; k <= count; ++k) {
             const std::uint32_t step = rising ? k : count - k;
             std::uint32_t index = first + step;
@@ -174,7 +177,10 @@ private:
         std::uint32_t lo = 0, hi = count - 1;
         while (lo < hi) {
             const std::uint32_t mid = lo + (hi - lo) / 2;
-            if (p[mid + 1].y < y) lo = mid + 1; else hi = mid;
+            if (p[mid + 1].y < y)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         return lo;
     }
@@ -202,23 +208,22 @@ private:
         const TGlyphPoint* pa = points_.data() + a.begin;
         const TGlyphPoint* pb = points_.data() + b.begin;
         for (std::uint32_t i = FirstReaching(pa, a.count, from); i < a.count && pa[i].y <= to; ++i) {
-            for (std::uint32_t j = FirstReaching(pb, b.count, pa[i].y); j < b.count && pb[j].y <= pa[i + 1].y;
-                 ++j) {
+            for (std::uint32_t j = FirstReaching(pb, b.count, pa[i].y); j < b.count && pb[j].y <= pa[i + 1].y; ++j) {
                 if (Neighbours(a, i, b, j)) continue;
                 switch (Classify(pa[i], pa[i + 1], pb[j], pb[j + 1])) {
-                    case Contact::None:
-                        break;
-                    case Contact::Touch:
-                        touching = true;
-                        break;
-                    case Contact::Cross:
-                        return true;
-                    case Contact::Shared:
-                        // A contour that runs back along itself (a slit to a
-                        // hole) is left as the font draws it.
-                        if (a.contour != b.contour) return true;
-                        touching = true;
-                        break;
+                case Contact::None:
+                    break;
+                case Contact::Touch:
+                    touching = true;
+                    break;
+                case Contact::Cross:
+                    return true;
+                case Contact::Shared:
+                    // A contour that runs back along itself (a slit to a
+                    // hole) is left as the font draws it.
+                    if (a.contour != b.contour) return true;
+                    touching = true;
+                    break;
                 }
             }
         }
@@ -430,8 +435,9 @@ Paths TreeUnion(const Paths& paths) {
         }
         order.push_back({minX / 2 + maxX / 2, minY / 2 + maxY / 2, i});
     }
-    std::sort(order.begin(), order.end(),
-              [](const Placed& a, const Placed& b) { return a.x != b.x ? a.x < b.x : (a.y != b.y ? a.y < b.y : a.index < b.index); });
+    std::sort(order.begin(), order.end(), [](const Placed& a, const Placed& b) {
+        return a.x != b.x ? a.x < b.x : (a.y != b.y ? a.y < b.y : a.index < b.index);
+    });
 
     // Clipper's solutions wind counter-clockwise round what they fill, so
     // partial unions of clockwise contours join as they are.
@@ -503,7 +509,8 @@ GlyphContours UnionOfContours(const GlyphContours& contours) {
 
     // Points of the outline come back as they were read.
     std::unordered_map<IntPoint, TGlyphPoint, IntPointHash, IntPointEqual> original;
-    for (const TGlyphPoint& p : contours.Points()) original.try_emplace(IntPoint(scale.ToInt(p.x), scale.ToInt(p.y)), p);
+    for (const TGlyphPoint& p : contours.Points())
+        original.try_emplace(IntPoint(scale.ToInt(p.x), scale.ToInt(p.y)), p);
     GlyphContours result;
     std::vector<TGlyphPoint> points;
     for (const Path& path : solution) {
@@ -511,9 +518,8 @@ GlyphContours UnionOfContours(const GlyphContours& contours) {
         points.clear();
         for (const IntPoint& q : path) {
             const auto known = original.find(q);
-            points.push_back(known != original.end()
-                                 ? known->second
-                                 : TGlyphPoint{scale.ToGlyph(q.X), scale.ToGlyph(q.Y)});
+            points.push_back(known != original.end() ? known->second
+                                                     : TGlyphPoint{scale.ToGlyph(q.X), scale.ToGlyph(q.Y)});
         }
         result.Add(points);
     }

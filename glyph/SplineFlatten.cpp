@@ -30,57 +30,51 @@ constexpr Segment kRow4[] = {{G(0), G(1), M(1, 2)}, {M(1, 2), G(2), G(3)}};
 constexpr Segment kRow5[] = {{G(0), G(1), G(2)}, {G(2), G(3), G(4)}};
 constexpr Segment kRow6[] = {{G(0), G(1), G(2)}, {G(2), M(2, 3), G(3)}, {G(3), G(4), G(5)}};
 constexpr Segment kRow7[] = {{G(0), G(1), G(2)}, {G(2), G(3), G(4)}, {G(4), G(5), G(6)}};
-constexpr Segment kRow8[] = {{G(0), G(1), M(1, 2)},
-                             {M(1, 2), G(2), G(3)},
-                             {G(4), G(5), M(5, 6)},
-                             {M(5, 6), G(6), G(7)}};
+constexpr Segment kRow8[] = {
+    {G(0), G(1), M(1, 2)}, {M(1, 2), G(2), G(3)}, {G(4), G(5), M(5, 6)}, {M(5, 6), G(6), G(7)}};
 constexpr Segment kRow9[] = {{G(0), G(1), G(2)}, {G(2), G(3), G(4)}, {G(4), G(5), G(6)}, {G(6), G(7), G(8)}};
-constexpr Segment kRow10[] = {{G(0), G(1), G(2)},
-                              {G(3), G(4), G(5)},
-                              {G(6), G(7), M(7, 8)},
-                              {M(7, 8), G(8), G(9)}};
-constexpr Segment kRow11[] = {{G(0), G(1), G(2)},
-                              {G(2), G(3), G(4)},
-                              {G(4), G(5), G(6)},
-                              {G(6), G(7), G(8)},
-                              {G(8), G(9), G(10)}};
+constexpr Segment kRow10[] = {{G(0), G(1), G(2)}, {G(3), G(4), G(5)}, {G(6), G(7), M(7, 8)}, {M(7, 8), G(8), G(9)}};
+constexpr Segment kRow11[] = {
+    {G(0), G(1), G(2)}, {G(2), G(3), G(4)}, {G(4), G(5), G(6)}, {G(6), G(7), G(8)}, {G(8), G(9), G(10)}};
 constexpr Segment kRow12[] = {{G(0), G(1), G(2)}, {G(3), G(4), G(5)}, {G(6), G(7), G(8)}, {G(9), G(10), G(11)}};
-constexpr Segment kRow13[] = {{G(0), G(1), G(2)},
-                              {G(2), G(3), G(4)},
-                              {G(4), G(5), G(6)},
-                              {G(6), G(7), G(8)},
-                              {G(8), G(9), G(10)},
-                              {G(10), G(11), G(12)}};
-constexpr Segment kRow14[] = {{G(0), G(1), G(2)},
-                              {G(3), G(4), G(5)},
-                              {G(6), G(7), G(8)},
-                              {G(9), G(10), G(11)},
-                              {G(12), M(12, 13), G(13)}};
-constexpr Segment kRow15[] = {{G(0), G(1), G(2)},
-                              {G(2), G(3), G(4)},
-                              {G(4), G(5), G(6)},
-                              {G(6), G(7), G(8)},
-                              {G(8), G(9), G(10)},
-                              {G(10), G(11), G(12)},
-                              {G(12), G(13), G(14)}};
+constexpr Segment kRow13[] = {{G(0), G(1), G(2)}, {G(2), G(3), G(4)},  {G(4), G(5), G(6)},
+                              {G(6), G(7), G(8)}, {G(8), G(9), G(10)}, {G(10), G(11), G(12)}};
+constexpr Segment kRow14[] = {
+    {G(0), G(1), G(2)}, {G(3), G(4), G(5)}, {G(6), G(7), G(8)}, {G(9), G(10), G(11)}, {G(12), M(12, 13), G(13)}};
+constexpr Segment kRow15[] = {{G(0), G(1), G(2)},  {G(2), G(3), G(4)},    {G(4), G(5), G(6)},   {G(6), G(7), G(8)},
+                              {G(8), G(9), G(10)}, {G(10), G(11), G(12)}, {G(12), G(13), G(14)}};
 
 // Counts without a row (fewer than 3 points, or more than 15) draw nothing.
 std::span<const Segment> SegmentsFor(int n) {
     switch (n) {
-        case 3: return kRow3;
-        case 4: return kRow4;
-        case 5: return kRow5;
-        case 6: return kRow6;
-        case 7: return kRow7;
-        case 8: return kRow8;
-        case 9: return kRow9;
-        case 10: return kRow10;
-        case 11: return kRow11;
-        case 12: return kRow12;
-        case 13: return kRow13;
-        case 14: return kRow14;
-        case 15: return kRow15;
-        default: return {};
+    case 3:
+        return kRow3;
+    case 4:
+        return kRow4;
+    case 5:
+        return kRow5;
+    case 6:
+        return kRow6;
+    case 7:
+        return kRow7;
+    case 8:
+        return kRow8;
+    case 9:
+        return kRow9;
+    case 10:
+        return kRow10;
+    case 11:
+        return kRow11;
+    case 12:
+        return kRow12;
+    case 13:
+        return kRow13;
+    case 14:
+        return kRow14;
+    case 15:
+        return kRow15;
+    default:
+        return {};
     }
 }
 
@@ -93,8 +87,7 @@ TGlyphPoint Resolve(PointRef ref, const SplinePoints& spline) {
 
 }  // namespace
 
-void SubdivideQuadBezier(TGlyphPoint p0, TGlyphPoint p1, TGlyphPoint p2, int subdivisions,
-                         ContourPoints& contour) {
+void SubdivideQuadBezier(TGlyphPoint p0, TGlyphPoint p1, TGlyphPoint p2, int subdivisions, ContourPoints& contour) {
     if (subdivisions <= 0) return;
     // All three points alike: every sample is that point, however many
     // there are.
@@ -133,8 +126,8 @@ void FlattenQSpline(const SplinePoints& spline, int subdivisions, ContourPoints&
     // Every segment runs even after the limit stopped an earlier one; each
     // then adds at most its first new sample.
     for (const Segment& segment : SegmentsFor(spline.count)) {
-        SubdivideQuadBezier(Resolve(segment.p0, spline), Resolve(segment.p1, spline),
-                            Resolve(segment.p2, spline), subdivisions, contour);
+        SubdivideQuadBezier(Resolve(segment.p0, spline), Resolve(segment.p1, spline), Resolve(segment.p2, spline),
+                            subdivisions, contour);
     }
 }
 

@@ -57,8 +57,8 @@ void HatchAtAngle(HatchHits& hits, const GlyphContours& contours, double pitch, 
     std::vector<HatchSegment> level;
     EmitHatchLines(hits, grid, placement, span, level);
     for (const HatchSegment& h : level)
-        segments.push_back(HatchSegment{h.x1 * c - h.y1 * s, h.x1 * s + h.y1 * c, h.x2 * c - h.y2 * s,
-                                        h.x2 * s + h.y2 * c});
+        segments.push_back(
+            HatchSegment{h.x1 * c - h.y1 * s, h.x1 * s + h.y1 * c, h.x2 * c - h.y2 * s, h.x2 * s + h.y2 * c});
 }
 
 }  // namespace rimtext

@@ -40,8 +40,7 @@ public:
         // With a finite pitch y is monotone in the line index, so the lines
         // an edge can meet are found by bisection. It grows with the index
         // when the step number and the pitch have the same sign.
-        ordered_ = pitch_ != 0 && std::isfinite(pitch_) && std::isfinite(first) &&
-                   std::isfinite(last);
+        ordered_ = pitch_ != 0 && std::isfinite(pitch_) && std::isfinite(first) && std::isfinite(last);
         increasing_ = (count_ > 0) == (pitch_ > 0);
     }
 
@@ -63,8 +62,7 @@ public:
     // the edge is (y - a.y) / (b.y - a.y) up to a few units in the last
     // place, so a line more than that beyond the span is always rejected;
     // the margin here is a million times wider.
-    void Candidates(long double low, long double high, std::int64_t& firstNo,
-                    std::int64_t& lastNo) const {
+    void Candidates(long double low, long double high, std::int64_t& firstNo, std::int64_t& lastNo) const {
         firstNo = 0;
         lastNo = last_;
         if (!ordered_ || !std::isfinite(low) || !std::isfinite(high)) return;
@@ -76,13 +74,19 @@ public:
         std::int64_t lo = 0, hi = last_ + 1;  // first j with y >= from
         while (lo < hi) {
             const std::int64_t mid = lo + (hi - lo) / 2;
-            if (yAt(mid) < from) lo = mid + 1; else hi = mid;
+            if (yAt(mid) < from)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         const std::int64_t jFirst = lo;
         hi = last_ + 1;  // first j with y > to
         while (lo < hi) {
             const std::int64_t mid = lo + (hi - lo) / 2;
-            if (yAt(mid) <= to) lo = mid + 1; else hi = mid;
+            if (yAt(mid) <= to)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         const std::int64_t jLast = lo - 1;
         if (jLast < jFirst) {
@@ -115,11 +119,9 @@ private:
 // order as PolarPoint, so the ends come out the same to the last bit.
 EdgeSegment LengthenedEdge(const TAcadPoint& a, const TAcadPoint& b) {
     const double angle = static_cast<double>(DirectionAngle(a, b));
-    if (angle == 0.0 || angle == static_cast<double>(kHalfPiExtended) ||
-        angle == static_cast<double>(kPiExtended) ||
+    if (angle == 0.0 || angle == static_cast<double>(kHalfPiExtended) || angle == static_cast<double>(kPiExtended) ||
         angle == static_cast<double>(kThreeHalfPiExtended))
-        return EdgeSegment{PolarPoint(a, angle, -kEdgeExtension), PolarPoint(b, angle, kEdgeExtension),
-                           a.y, b.y};
+        return EdgeSegment{PolarPoint(a, angle, -kEdgeExtension), PolarPoint(b, angle, kEdgeExtension), a.y, b.y};
     const long double cosine = std::cos(static_cast<long double>(angle));
     const long double sine = std::sin(static_cast<long double>(angle));
     const long double back = -kEdgeExtension;
@@ -140,14 +142,11 @@ bool Meets(const TAcadPoint& j1, const TAcadPoint& j2, const EdgeSegment& segmen
 // The outline crosses the hatch line at the vertex between two segments
 // when the shifted line meets exactly one of them; otherwise it only
 // touches the line there.
-bool CrossesAtVertex(const TAcadPoint& j1, const TAcadPoint& j2, const EdgeSegment& one,
-                     const EdgeSegment& other) {
+bool CrossesAtVertex(const TAcadPoint& j1, const TAcadPoint& j2, const EdgeSegment& one, const EdgeSegment& other) {
     return Meets(j1, j2, one) != Meets(j1, j2, other);
 }
 
-long double SortableDistance(long double d) {
-    return std::isnan(d) ? std::numeric_limits<long double>::infinity() : d;
-}
+long double SortableDistance(long double d) { return std::isnan(d) ? std::numeric_limits<long double>::infinity() : d; }
 
 // Indices 0..size-1 ordered by line number, keeping their order within a
 // line: a counting sort over the lines present when they are few, an
@@ -264,16 +263,16 @@ void BuildEdges(std::span<const TGlyphPoint> contour, const GlyphPlacement& plac
 // Every crossing of a hatch line with a lengthened edge, edge by edge. Each
 // edge is tried only against the lines whose y it spans, so the cost grows
 // with edges plus crossings rather than with their product.
-void FindCrossings(const HatchLineSet& lines, const std::vector<EdgeSegment>& segments,
-                   std::vector<LineRange>& ranges, std::vector<EdgeCrossing>& crossings) {
+void FindCrossings(const HatchLineSet& lines, const std::vector<EdgeSegment>& segments, std::vector<LineRange>& ranges,
+                   std::vector<EdgeCrossing>& crossings) {
     const std::size_t count = segments.size();
     ranges.resize(count);
     std::size_t candidates = 0;
     for (std::size_t h = 0; h < count; ++h) {
         const EdgeSegment& segment = segments[h];
         LineRange& range = ranges[h];
-        lines.Candidates(std::min(segment.a.y, segment.b.y), std::max(segment.a.y, segment.b.y),
-                         range.first, range.last);
+        lines.Candidates(std::min(segment.a.y, segment.b.y), std::max(segment.a.y, segment.b.y), range.first,
+                         range.last);
         if (range.last >= range.first) candidates += static_cast<std::size_t>(range.last - range.first + 1);
     }
     crossings.clear();
@@ -393,13 +392,10 @@ private:
     // crossing of its own.
     bool AlongLine(int edge) const {
         const EdgeSegment& s = Segment(edge);
-        return std::fabs(s.fromY - y_) < kCoincidence && std::fabs(s.toY - y_) < kCoincidence &&
-               !CrossesHere(edge);
+        return std::fabs(s.fromY - y_) < kCoincidence && std::fabs(s.toY - y_) < kCoincidence && !CrossesHere(edge);
     }
 
-    bool RecordedBy(int edge) const {
-        return std::find(recorded_.begin(), recorded_.end(), edge) != recorded_.end();
-    }
+    bool RecordedBy(int edge) const { return std::find(recorded_.begin(), recorded_.end(), edge) != recorded_.end(); }
 
     const std::vector<EdgeSegment>& segments_;
     const int count_;
@@ -409,7 +405,7 @@ private:
     TAcadPoint j2_;
     std::span<const EdgeCrossing* const> crossings_;
     std::vector<TKpPos>& entries_;
-    std::vector<int>& recorded_;  // edges of this contour that recorded on the line
+    std::vector<int>& recorded_;      // edges of this contour that recorded on the line
     std::ptrdiff_t firstEntry_ = -1;  // this contour's first entry on the line
 };
 
@@ -428,7 +424,8 @@ void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, std::span<const TG
 
     const std::vector<EdgeCrossing>& crossings = hits.crossings_;
     std::vector<std::uint32_t>& order = hits.order_;
-    OrderByLine(crossings.size(), [&](std::size_t k) { return crossings[k].no; }, order, hits.counts_);
+    OrderByLine(
+        crossings.size(), [&](std::size_t k) { return crossings[k].no; }, order, hits.counts_);
     std::vector<const EdgeCrossing*>& line = hits.line_;
     // Room for this contour's entries, grown by half at least: reserving
     // just enough for each contour would copy every entry once per contour.
@@ -453,7 +450,8 @@ void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPla
 
     std::vector<std::uint32_t> order;
     std::vector<std::uint32_t> counts;
-    OrderByLine(entries.size(), [&](std::size_t k) { return entries[k].no; }, order, counts);
+    OrderByLine(
+        entries.size(), [&](std::size_t k) { return entries[k].no; }, order, counts);
 
     struct Placed {
         long double distance;

@@ -100,10 +100,10 @@ public:
     void Append(const TKpPos& entry) { entries_.push_back(entry); }
 
 private:
-    friend void CollectHatchHits(HatchHits&, const HatchGrid&, std::span<const TGlyphPoint>,
-                                 const GlyphPlacement&, const HatchSpan&);
-    friend void EmitHatchLines(const HatchHits&, const HatchGrid&, const GlyphPlacement&,
-                               const HatchSpan&, std::vector<HatchSegment>&);
+    friend void CollectHatchHits(HatchHits&, const HatchGrid&, std::span<const TGlyphPoint>, const GlyphPlacement&,
+                                 const HatchSpan&);
+    friend void EmitHatchLines(const HatchHits&, const HatchGrid&, const GlyphPlacement&, const HatchSpan&,
+                               std::vector<HatchSegment>&);
     std::vector<TKpPos> entries_;
     // Working space of CollectHatchHits, kept from contour to contour.
     std::vector<hatch_detail::EdgeSegment> segments_;
@@ -111,7 +111,7 @@ private:
     std::vector<hatch_detail::EdgeCrossing> crossings_;
     std::vector<std::uint32_t> order_;
     std::vector<std::uint32_t> counts_;
-    std::vector<int> recorded_;  // edges that recorded an entry on the current line
+    std::vector<int> recorded_;                            // edges that recorded an entry on the current line
     std::vector<const hatch_detail::EdgeCrossing*> line_;  // one line's crossings
 };
 

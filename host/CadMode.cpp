@@ -31,9 +31,7 @@ std::u16string Ascii(const std::string& text) { return std::u16string(text.begin
 
 }  // namespace
 
-void HostUi::Sleep(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void HostUi::Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 std::filesystem::path CadModeDxfPath(const std::filesystem::path& executablePath) {
     return WithExtension(executablePath, ".dxf");
@@ -56,8 +54,7 @@ std::string FormatHostNumber(long double value) {
     // Round to 15 significant digits first; the notation follows from the
     // rounded value's exponent.
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::scientific, 14);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
     const std::string scientific(buffer, result.ptr);
     const std::size_t ePos = scientific.find('e');
     const bool negative = scientific[0] == '-';
@@ -111,9 +108,8 @@ std::u16string InteractiveInsertCommand(const std::u16string& path) {
 
 std::u16string ConversionInsertCommand(const std::u16string& path, long double x, long double y,
                                        double rotationDegrees) {
-    return u"-INSERT \"*" + path + u"\"\r" + Ascii(FormatHostNumber(x)) + u"," +
-           Ascii(FormatHostNumber(y)) + u"\r1\r" + Ascii(FormatHostNumber(rotationDegrees)) +
-           u"\r";
+    return u"-INSERT \"*" + path + u"\"\r" + Ascii(FormatHostNumber(x)) + u"," + Ascii(FormatHostNumber(y)) + u"\r1\r" +
+           Ascii(FormatHostNumber(rotationDegrees)) + u"\r";
 }
 
 std::filesystem::path CadFileLockPath(const std::filesystem::path& cadFile) {
@@ -168,15 +164,16 @@ CreateResult InsertIntoCad(const std::filesystem::path& cadFile, const std::opti
         const std::int32_t entitiesBefore = session.document->ModelSpaceCount();
         session.application->SendCommand(InteractiveInsertCommand(path));
         WaitUntilIdle(*session.application, ui);
-        result.end = session.document->ModelSpaceCount() > entitiesBefore ? CreateEnd::Inserted : CreateEnd::NotInserted;
+        result.end =
+            session.document->ModelSpaceCount() > entitiesBefore ? CreateEnd::Inserted : CreateEnd::NotInserted;
         return result;
     }
     // The conversion minimised the window and restores it itself.
     session.Obtain(host);
     ui.BringWindowToForeground(session.application->MainWindowHandle());
     const std::int32_t entitiesBefore = session.document->ModelSpaceCount();
-    session.application->SendCommand(ConversionInsertCommand(path, conversion->insertX, conversion->insertY,
-                                                             conversion->rotationDegrees));
+    session.application->SendCommand(
+        ConversionInsertCommand(path, conversion->insertX, conversion->insertY, conversion->rotationDegrees));
     WaitUntilIdle(*session.application, ui);
     if (session.document->ModelSpaceCount() <= entitiesBefore) {
         result.end = CreateEnd::NotInserted;

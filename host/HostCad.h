@@ -65,7 +65,7 @@ public:
     virtual std::u16string TextStyleName() = 0;
     virtual std::u16string Layer() = 0;
     virtual std::array<double, 3> InsertionPoint() = 0;
-    virtual double Rotation() = 0;      // radians
+    virtual double Rotation() = 0;  // radians
     virtual double Height() = 0;
     virtual double WidthFactor() = 0;
     virtual double ObliqueAngle() = 0;  // radians

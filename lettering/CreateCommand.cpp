@@ -32,9 +32,8 @@ bool IsBlankText(const std::u16string& text) {
 HatchGrid RunHatchGrid(const CreateFields& fields, const NumberFormat& format,
                        const std::optional<SourceLetteringValues>& exact = std::nullopt) {
     if (!fields.hatch) return HatchGrid{};
-    const HatchGrid grid =
-        exact ? CheckedHatchGrid(exact->height, ParseFieldReal(fields.pitch, kPitchLabel, format))
-              : ParseHatchGrid(fields.height, fields.pitch, format);
+    const HatchGrid grid = exact ? CheckedHatchGrid(exact->height, ParseFieldReal(fields.pitch, kPitchLabel, format))
+                                 : ParseHatchGrid(fields.height, fields.pitch, format);
     CheckHatchLineCount(grid, fields.text, kTextBoxCodeUnits);
     return grid;
 }
@@ -65,10 +64,8 @@ LetteringRun StandardParameters(const CreateFields& fields, const NumberFormat& 
         run.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
         if (!(run.scale >= 0.0)) run.widthFactor = -run.widthFactor;
     }
-    if (!fields.oblique.empty())
-        run.oblique = ObliqueFactor(ParseFieldReal(fields.oblique, kObliqueLabel, format));
-    if (!fields.subdivisions.empty())
-        run.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
+    if (!fields.oblique.empty()) run.oblique = ObliqueFactor(ParseFieldReal(fields.oblique, kObliqueLabel, format));
+    if (!fields.subdivisions.empty()) run.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
     CheckRunParameters(run, height, fields);
     return run;
 }
@@ -90,8 +87,8 @@ LetteringRun HiddenParameters(const CreateFields& fields, const NumberFormat& fo
 // A coordinate too large to write comes from the size, the width and the
 // slant together.
 [[noreturn]] void ThrowCoordinateOutOfRange(const CreateFields& fields, OutputFormat format) {
-    throw UserError(std::string(kHeightLabel) + " '" + fields.height + "', " + kWidthLabel + " '" +
-                    fields.widthFactor + "', " + kObliqueLabel + " '" + fields.oblique + "': 座標が大きすぎて " +
+    throw UserError(std::string(kHeightLabel) + " '" + fields.height + "', " + kWidthLabel + " '" + fields.widthFactor +
+                    "', " + kObliqueLabel + " '" + fields.oblique + "': 座標が大きすぎて " +
                     (format == OutputFormat::Svg ? "SVG" : "DXF") +
                     " ファイルに書けません. 文字高さか横幅係数を小さくするか, "
                     "傾斜角度を 90 度から離してください");
@@ -113,8 +110,8 @@ bool ChooseDxfModeFile(RimtextState& state, const CreateFields& fields, CreateEn
 void ChooseCadModeFile(RimtextState& state, CreateEnvironment& environment, CadSession& session) {
     const std::filesystem::path cadFile =
         environment.cadModeFile.empty() ? CadModeDxfPath(environment.executablePath) : environment.cadModeFile;
-    if (std::optional<std::u16string> layer = ChooseCadLayer(state.FromConversion, environment.host, session,
-                                                             cadFile, environment.lockCadFile))
+    if (std::optional<std::u16string> layer =
+            ChooseCadLayer(state.FromConversion, environment.host, session, cadFile, environment.lockCadFile))
         state.LayerName = std::move(*layer);
     state.DxfFileName = cadFile;
     state.Building = true;
@@ -164,8 +161,7 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
         // A layer name in Shift_JIS bytes is read as such only where the
         // header says so; files of ASCII layers keep their bytes.
         const bool ascii = std::all_of(layer.begin(), layer.end(), [](char c) { return (c & 0x80) == 0; });
-        AppendDxfStart(dxf,
-                       variant == Variant::Standard ? DxfVersionVariable::AcadVer : DxfVersionVariable::IJcadVer,
+        AppendDxfStart(dxf, variant == Variant::Standard ? DxfVersionVariable::AcadVer : DxfVersionVariable::IJcadVer,
                        ascii ? std::string() : environment.codePage->DxfName());
         DxfRecordWriter writer(dxf, layer);
         LayOutInto(writer, state, fields, environment, run, hatchGrid);
@@ -209,8 +205,8 @@ CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, c
     if (state.DxfMode()) return CreateResult{CreateEnd::Written, state.DxfFileName, false};
     std::optional<ConversionPlacement> conversion;
     if (state.FromConversion)
-        conversion = ConversionPlacement{state.SourceInsertX, state.SourceInsertY, state.SourceRotation,
-                                         state.SourceObjectId};
+        conversion =
+            ConversionPlacement{state.SourceInsertX, state.SourceInsertY, state.SourceRotation, state.SourceObjectId};
     return InsertIntoCad(state.DxfFileName, conversion, environment.host, session, environment.ui);
 }
 
@@ -240,8 +236,8 @@ std::optional<LetteringValues> ReadCreateFields(const CreateFields& fields, cons
     return values;
 }
 
-CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
-                                    const NumberFormat& format, CreateEnvironment& environment) {
+CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
+                                    CreateEnvironment& environment) {
     ScopeExit clearConversionFlag([&state] {
         state.FromConversion = false;
         state.SourceLettering.reset();

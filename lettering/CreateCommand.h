@@ -28,14 +28,14 @@ namespace rimtext {
 // The main window's fields as texts, exactly as the boxes hold them (UTF-8),
 // and the text to lay out in UTF-16 code units.
 struct CreateFields {
-    std::string height = "200.0";       // text height
-    std::string widthFactor = "1.0";    // width factor
-    std::string oblique = "0.0";        // oblique angle, degrees
-    std::string subdivisions = "5";     // subdivisions per curve segment
-    std::u16string text;                // the text
-    std::string pitch = "2.0";          // hatch pitch
-    bool hatch = false;                 // hatching
-    bool noOutline = false;             // no outline polylines
+    std::string height = "200.0";     // text height
+    std::string widthFactor = "1.0";  // width factor
+    std::string oblique = "0.0";      // oblique angle, degrees
+    std::string subdivisions = "5";   // subdivisions per curve segment
+    std::u16string text;              // the text
+    std::string pitch = "2.0";        // hatch pitch
+    bool hatch = false;               // hatching
+    bool noOutline = false;           // no outline polylines
     // Not in the window: the command-line tool's way to draw overlapping
     // contours one by one, as read, instead of as their union.
     bool keepOverlaps = false;
@@ -110,7 +110,7 @@ CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, c
 
 // The hidden DXF-only variant of the Create command: NothingWritten, Cancelled or
 // Written.
-CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields,
-                                    const NumberFormat& format, CreateEnvironment& environment);
+CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fields, const NumberFormat& format,
+                                    CreateEnvironment& environment);
 
 }  // namespace rimtext

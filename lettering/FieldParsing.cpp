@@ -80,8 +80,7 @@ double ParseFieldReal(const std::string& text, const char* fieldLabel, const Num
             throw UserError(Quoted(fieldLabel, text, "は範囲外の数値です"));
         valid = result.ec == std::errc{} && result.ptr == plain.data() + plain.size();
     }
-    if (!valid || !std::isfinite(value))
-        throw UserError(Quoted(fieldLabel, text, "は数値ではありません"));
+    if (!valid || !std::isfinite(value)) throw UserError(Quoted(fieldLabel, text, "は数値ではありません"));
     return value;
 }
 
@@ -96,13 +95,11 @@ int ParseFieldInteger(const std::string& text, const char* fieldLabel) {
     if (body.size() == start || result.ptr != last || result.ec == std::errc::invalid_argument ||
         (start == 1 && !body.empty() && body.size() > 1 && body[1] == '-'))
         throw UserError(Quoted(fieldLabel, text, "は整数ではありません"));
-    if (result.ec == std::errc::result_out_of_range)
-        throw UserError(Quoted(fieldLabel, text, "は範囲外の数値です"));
+    if (result.ec == std::errc::result_out_of_range) throw UserError(Quoted(fieldLabel, text, "は範囲外の数値です"));
     return value;
 }
 
-HatchGrid ParseHatchGrid(const std::string& heightText, const std::string& pitchText,
-                         const NumberFormat& format) {
+HatchGrid ParseHatchGrid(const std::string& heightText, const std::string& pitchText, const NumberFormat& format) {
     const double height = ParseFieldReal(heightText, kHeightLabel, format);
     const double pitch = ParseFieldReal(pitchText, kPitchLabel, format);
     return CheckedHatchGrid(height, pitch);
@@ -110,16 +107,16 @@ HatchGrid ParseHatchGrid(const std::string& heightText, const std::string& pitch
 
 HatchGrid CheckedHatchGrid(double height, double pitch) {
     switch (CheckHatchGrid(height, pitch)) {
-        case HatchGridProblem::None:
-            return MakeHatchGrid(height, pitch);
-        case HatchGridProblem::HeightNotFinite:
-            throw UserError(std::string(kHeightLabel) + ": " + FieldValue(height) + " は有限の数ではありません");
-        case HatchGridProblem::PitchNotFinite:
-            throw UserError(std::string(kPitchLabel) + ": " + FieldValue(pitch) + " は有限の数ではありません");
-        case HatchGridProblem::ZeroPitch:
-            throw UserError(std::string(kPitchLabel) + ": 0 は使えません（0 以外の数を入れてください）");
-        case HatchGridProblem::TooManyLines:
-            break;
+    case HatchGridProblem::None:
+        return MakeHatchGrid(height, pitch);
+    case HatchGridProblem::HeightNotFinite:
+        throw UserError(std::string(kHeightLabel) + ": " + FieldValue(height) + " は有限の数ではありません");
+    case HatchGridProblem::PitchNotFinite:
+        throw UserError(std::string(kPitchLabel) + ": " + FieldValue(pitch) + " は有限の数ではありません");
+    case HatchGridProblem::ZeroPitch:
+        throw UserError(std::string(kPitchLabel) + ": 0 は使えません（0 以外の数を入れてください）");
+    case HatchGridProblem::TooManyLines:
+        break;
     }
     throw UserError(std::string(kPitchLabel) + ": " + FieldValue(pitch) + " は文字高さ " + FieldValue(height) +
                     " に対して細かすぎます（ﾊｯﾁ線の本数が多すぎます）");

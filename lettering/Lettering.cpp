@@ -77,9 +77,8 @@ void LayOutText(GlyphRunContext& context, GlyphSource& glyphs, const std::u16str
         } else {
             advance = glyphs.GetCharWidth(next.code);
             if (advance == 0 && run.scaleByCapitalA) advance = glyphs.GetCharWidth(kCapitalA);
-            if (next.code != kSpace &&
-                OutlineGlyph(context, next.code, pen, run.subdivisions, run.scale, run.widthFactor, run.oblique) ==
-                    GlyphOutcome::CutAtReadingLimit)
+            if (next.code != kSpace && OutlineGlyph(context, next.code, pen, run.subdivisions, run.scale,
+                                                    run.widthFactor, run.oblique) == GlyphOutcome::CutAtReadingLimit)
                 ThrowCutAtReadingLimit(run.subdivisions, next.code);
         }
         position += step;
@@ -92,8 +91,8 @@ void LayOutText(GlyphRunContext& context, GlyphSource& glyphs, const std::u16str
 // The height reference: the top of "A" sits H above the baseline.
 double MeasureCapitalA(GlyphRunContext& context, const LetteringRun& run, const std::string& faceName) {
     GlyphOutcome measured = GlyphOutcome::Complete;
-    const double top = MeasureGlyphTop(context, kCapitalA, GlyphOrigin{}, run.subdivisions, run.scale,
-                                       run.widthFactor, run.oblique, &measured);
+    const double top = MeasureGlyphTop(context, kCapitalA, GlyphOrigin{}, run.subdivisions, run.scale, run.widthFactor,
+                                       run.oblique, &measured);
     if (measured == GlyphOutcome::CutAtReadingLimit) ThrowCutAtReadingLimit(run.subdivisions, kCapitalA);
     if (!(top > 0.0)) {
         throw UserError("フォント '" + faceName +
@@ -189,8 +188,8 @@ void LayOutLettering(GlyphSource& glyphs, LetteringSink& sink, const std::u16str
         target.hatchGrid = CheckedHatchGrid(values.height, values.pitch);
         CheckHatchLineCount(target.hatchGrid, text, kNoCodeUnitLimit);
     }
-    LetteringRun run = StandardLetteringRun(values.height, values.widthFactor, values.obliqueDegrees,
-                                            values.subdivisions);
+    LetteringRun run =
+        StandardLetteringRun(values.height, values.widthFactor, values.obliqueDegrees, values.subdivisions);
     run.maxCodeUnits = kNoCodeUnitLimit;
     LayOutLettering(target, text, run);
 }
@@ -207,7 +206,8 @@ void CheckHatchLineCount(const HatchGrid& grid, const std::u16string& text, std:
 
 void CheckSubdivisions(int subdivisions, const std::string& shown) {
     if (subdivisions < 1)
-        throw UserError(std::string(kSubdivisionsLabel) + ": '" + shown + "' は使えません. 1 以上の整数を入れてください");
+        throw UserError(std::string(kSubdivisionsLabel) + ": '" + shown +
+                        "' は使えません. 1 以上の整数を入れてください");
 }
 
 std::vector<char32_t> OutlinedCharacters(const std::u16string& text, std::size_t maxCodeUnits) {

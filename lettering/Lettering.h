@@ -22,15 +22,15 @@ namespace rimtext {
 
 // The lettering's values, exactly as the user or the TEXT gives them.
 struct LetteringValues {
-    double height = 200.0;        // H: the top of "A" above the baseline; negative turns it upside down
-    double widthFactor = 1.0;     // negative mirrors left to right
+    double height = 200.0;     // H: the top of "A" above the baseline; negative turns it upside down
+    double widthFactor = 1.0;  // negative mirrors left to right
     double obliqueDegrees = 0.0;
-    int subdivisions = 5;         // points per curve segment
+    int subdivisions = 5;  // points per curve segment
     bool hatch = false;
-    double pitch = 2.0;           // with hatch
-    bool noOutline = false;       // hatch lines only
-    bool keepOverlaps = false;    // overlapping contours one by one, not their union
-    LetteringOptions options{};   // the sign maker's; the defaults change nothing
+    double pitch = 2.0;          // with hatch
+    bool noOutline = false;      // hatch lines only
+    bool keepOverlaps = false;   // overlapping contours one by one, not their union
+    LetteringOptions options{};  // the sign maker's; the defaults change nothing
 };
 
 // The text box holds this many UTF-16 code units; a text of a drawing has

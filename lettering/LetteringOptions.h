@@ -26,11 +26,11 @@ struct LetteringOptions {
     double lineSpacing = 1.5;    // baseline to baseline (axis to axis in columns), in text heights
     double offset = 0.0;         // drawing units, outward when positive; 0: none
     OffsetJoin offsetJoin = OffsetJoin::Round;
-    bool offsetMerge = false;    // one outline round the neighbouring glyphs' offsets
-    bool offsetOnly = false;     // the offset outline without the glyph's own
-    double hatchAngle = 0.0;     // degrees, counter-clockwise; 0: the horizontal lines as always
+    bool offsetMerge = false;  // one outline round the neighbouring glyphs' offsets
+    bool offsetOnly = false;   // the offset outline without the glyph's own
+    double hatchAngle = 0.0;   // degrees, counter-clockwise; 0: the horizontal lines as always
     ContourDirection direction = ContourDirection::AsRead;
-    double tolerance = 0.0;      // drawing units; 0: a fixed number of points per curve segment
+    double tolerance = 0.0;  // drawing units; 0: a fixed number of points per curve segment
 
     bool NeedsShaping() const { return vertical || kerning || proportional; }
     // Any option that the glyph-by-glyph lay-out of the window lacks.

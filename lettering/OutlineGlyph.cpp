@@ -44,8 +44,8 @@ HatchSpan SpanOf(const GlyphContours& contours, const GlyphPlacement& placement)
 
 }  // namespace
 
-GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin,
-                          int subdivisions, double scale, double widthFactor, double oblique) {
+GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin, int subdivisions,
+                          double scale, double widthFactor, double oblique) {
     bool icadFound = false;
     if (context.cadMode && context.probe != nullptr) icadFound = context.probe->ProbeIntelliCad();
     if (!context.building && !icadFound) return GlyphOutcome::Complete;
@@ -85,9 +85,8 @@ GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrig
     return walk.cutAtReadingLimit ? GlyphOutcome::CutAtReadingLimit : GlyphOutcome::Complete;
 }
 
-double MeasureGlyphTop(GlyphRunContext& context, char32_t charCode, GlyphOrigin /*origin*/,
-                       int subdivisions, double /*scale*/, double /*widthFactor*/,
-                       double /*oblique*/, GlyphOutcome* outcome) {
+double MeasureGlyphTop(GlyphRunContext& context, char32_t charCode, GlyphOrigin /*origin*/, int subdivisions,
+                       double /*scale*/, double /*widthFactor*/, double /*oblique*/, GlyphOutcome* outcome) {
     double top = 0.0;
     if (outcome != nullptr) *outcome = GlyphOutcome::Complete;
     if (!context.building) return top;

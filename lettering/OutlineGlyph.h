@@ -53,11 +53,10 @@ enum class GlyphOutcome {
     CutAtReadingLimit,
 };
 
-GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin,
-                          int subdivisions, double scale, double widthFactor, double oblique);
+GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin, int subdivisions,
+                          double scale, double widthFactor, double oblique);
 
-double MeasureGlyphTop(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin,
-                       int subdivisions, double scale, double widthFactor, double oblique,
-                       GlyphOutcome* outcome = nullptr);
+double MeasureGlyphTop(GlyphRunContext& context, char32_t charCode, GlyphOrigin origin, int subdivisions, double scale,
+                       double widthFactor, double oblique, GlyphOutcome* outcome = nullptr);
 
 }  // namespace rimtext

@@ -12,8 +12,8 @@ namespace rimtext {
 // A converted TEXT's exact size: the boxes show it rounded, the lettering
 // is made of it.
 struct SourceLetteringValues {
-    double height = 0.0;            // negative: upside down
-    double widthFactor = 0.0;       // negative: mirrored
+    double height = 0.0;       // negative: upside down
+    double widthFactor = 0.0;  // negative: mirrored
     double obliqueDegrees = 0.0;
 };
 
@@ -22,7 +22,7 @@ struct SourceLetteringValues {
 enum class OutputMode { Cad, Dxf };
 
 struct RimtextState {
-    bool Building = false;        // a document is being built; set once the file is chosen
+    bool Building = false;  // a document is being built; set once the file is chosen
     // "DXFOUT" ticked (DXF mode) or not (CAD mode): one value, so that the
     // two modes can never both hold or both fail.
     OutputMode Mode = OutputMode::Cad;

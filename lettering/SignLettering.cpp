@@ -60,7 +60,7 @@ struct PlacedGlyph {
     char32_t character = 0;
     bool byIndex = false;  // shaped: the font's glyph index, else the character's glyph
     std::uint32_t glyphIndex = 0;
-    GlyphOrigin origin;  // drawing units
+    GlyphOrigin origin;   // drawing units
     bool turned = false;  // a quarter turn clockwise (Latin read down a column)
 };
 
@@ -219,8 +219,8 @@ private:
 // glyph's points are scaled.
 class SignLayOut {
 public:
-    SignLayOut(GlyphRunContext& context, const LetteringTarget& target, const LetteringRun& run,
-               SignGlyphs& glyphs, const std::function<void(int)>& placed)
+    SignLayOut(GlyphRunContext& context, const LetteringTarget& target, const LetteringRun& run, SignGlyphs& glyphs,
+               const std::function<void(int)>& placed)
         : context_(context), target_(target), options_(target.options), run_(run), glyphs_(glyphs), placed_(placed) {}
 
     void Line(const std::u32string& line, double lineOffset) {
@@ -268,13 +268,14 @@ private:
     }
 
     TextShaper& Shaper() const {
-        if (target_.shaper == nullptr) throw std::logic_error("kerning, proportional metrics and columns need a shaper");
+        if (target_.shaper == nullptr)
+            throw std::logic_error("kerning, proportional metrics and columns need a shaper");
         return *target_.shaper;
     }
 
     ShapingFeatures Features(bool verticalForms) const {
-        return ShapingFeatures{.kerning = options_.kerning, .proportional = options_.proportional,
-                               .verticalForms = verticalForms};
+        return ShapingFeatures{
+            .kerning = options_.kerning, .proportional = options_.proportional, .verticalForms = verticalForms};
     }
 
     // Each shaped glyph with its character, the letter spacing added to the
@@ -302,10 +303,11 @@ private:
         const std::vector<ShapedGlyph> shaped = Shaper().Shape(line, ShapingDirection::Horizontal, Features(false));
         long double penX = 0.0L;
         EachShaped(shaped, line, penX, SignOf(Across()), [&](const ShapedGlyph& g, char32_t code) {
-            Place(PlacedGlyph{.character = code,
-                              .byIndex = true,
-                              .glyphIndex = g.glyphIndex,
-                              .origin = {static_cast<double>(penX + g.xOffset * Across()), y + g.yOffset * run_.scale}});
+            Place(
+                PlacedGlyph{.character = code,
+                            .byIndex = true,
+                            .glyphIndex = g.glyphIndex,
+                            .origin = {static_cast<double>(penX + g.xOffset * Across()), y + g.yOffset * run_.scale}});
             penX += static_cast<long double>(ShapedAdvance(g)) * Across();
         });
     }
@@ -329,12 +331,14 @@ private:
     }
 
     void UprightRun(std::u32string_view run, double x, long double& penY, bool verticalForms) {
-        const std::vector<ShapedGlyph> shaped = Shaper().Shape(run, ShapingDirection::Vertical, Features(verticalForms));
+        const std::vector<ShapedGlyph> shaped =
+            Shaper().Shape(run, ShapingDirection::Vertical, Features(verticalForms));
         EachShaped(shaped, run, penY, -SignOf(run_.scale), [&](const ShapedGlyph& g, char32_t code) {
-            Place(PlacedGlyph{.character = code,
-                              .byIndex = true,
-                              .glyphIndex = g.glyphIndex,
-                              .origin = {x + g.xOffset * Across(), static_cast<double>(penY + g.yOffset * run_.scale)}});
+            Place(
+                PlacedGlyph{.character = code,
+                            .byIndex = true,
+                            .glyphIndex = g.glyphIndex,
+                            .origin = {x + g.xOffset * Across(), static_cast<double>(penY + g.yOffset * run_.scale)}});
             penY += static_cast<long double>(g.yAdvance) * run_.scale;
         });
     }
@@ -346,12 +350,12 @@ private:
         const FontLineExtents extents = Shaper().LineExtents();
         const double baseline = -(extents.ascender + extents.descender) / 2;
         EachShaped(shaped, run, penY, -SignOf(run_.scale), [&](const ShapedGlyph& g, char32_t code) {
-            Place(PlacedGlyph{.character = code,
-                              .byIndex = true,
-                              .glyphIndex = g.glyphIndex,
-                              .origin = {x + (baseline + g.yOffset) * Across(),
-                                         static_cast<double>(penY - g.xOffset * run_.scale)},
-                              .turned = true});
+            Place(PlacedGlyph{
+                .character = code,
+                .byIndex = true,
+                .glyphIndex = g.glyphIndex,
+                .origin = {x + (baseline + g.yOffset) * Across(), static_cast<double>(penY - g.xOffset * run_.scale)},
+                .turned = true});
             penY -= static_cast<long double>(ShapedAdvance(g)) * run_.scale;
         });
     }
@@ -433,8 +437,8 @@ void LayOutSignLettering(GlyphRunContext& context, const LetteringTarget& target
         const double shift = static_cast<double>(k) * pitch;
         // Lines go down the page, columns from right to left, both turned
         // with the text when it is upside down or mirrored.
-        const double offset = target.options.vertical ? -shift * SignOf(run.scale * run.widthFactor)
-                                                      : -shift * SignOf(run.scale);
+        const double offset =
+            target.options.vertical ? -shift * SignOf(run.scale * run.widthFactor) : -shift * SignOf(run.scale);
         layOut.Line(lines[k], offset);
     }
     glyphs.Finish();

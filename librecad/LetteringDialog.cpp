@@ -24,12 +24,12 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 const char* TitleOf(DialogKind kind) {
     switch (kind) {
-        case DialogKind::Create:
-            return "袋文字を作成";
-        case DialogKind::ConvertText:
-            return "TEXT を袋文字に変換";
-        case DialogKind::ConvertAll:
-            return "図面の TEXT をすべて袋文字に";
+    case DialogKind::Create:
+        return "袋文字を作成";
+    case DialogKind::ConvertText:
+        return "TEXT を袋文字に変換";
+    case DialogKind::ConvertAll:
+        return "図面の TEXT をすべて袋文字に";
     }
     return "Rimtext";
 }

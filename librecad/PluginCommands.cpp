@@ -137,8 +137,8 @@ std::optional<AcceptedRun> AskFields(DialogKind kind, const PluginFields& start,
                 boxes.height = ExactBoxNumber(200.0);
             }
             run.values = ReadCreateFields(boxes, UserNumberFormat());
-            run.glyphs = std::make_unique<FreeTypeGlyphSource>(
-                GlyphFontChoice{FaceOf(fields), fields.bold, fields.italic});
+            run.glyphs =
+                std::make_unique<FreeTypeGlyphSource>(GlyphFontChoice{FaceOf(fields), fields.bold, fields.italic});
             run.fields = fields;
             return std::nullopt;
         } catch (const UserError& error) {
@@ -200,8 +200,8 @@ DocumentShapes LetterText(const PickedText& picked, const std::u16string& drawn,
     text.rotationDegrees = picked.rotationDegrees;
     text.widthFactor = std::fabs(values.widthFactor);
     text.obliqueDegrees = values.obliqueDegrees;
-    text.generationFlags = (values.height < 0.0 ? kTextUpsideDown : 0) |
-                           (values.widthFactor < 0.0 ? kTextBackwards : 0);
+    text.generationFlags =
+        (values.height < 0.0 ? kTextUpsideDown : 0) | (values.widthFactor < 0.0 ? kTextBackwards : 0);
     PlacedTextLettering placed;
     if (CheckTextValues(text) == TextValueProblem::None) {
         placed = PlaceTextLettering(text, drawn, values, glyphs, face, CapitalATop(glyphs, values.subdivisions, face));
@@ -233,9 +233,8 @@ void AddOnLayer(Document_Interface& document, const DocumentShapes& shapes, cons
 }
 
 QString AboutText(const PickedText& text) {
-    return Q("挿入点 ") + QString::number(text.x, 'g', 12) + QStringLiteral(", ") +
-           QString::number(text.y, 'g', 12) + Q("　回転 ") + QString::number(text.rotationDegrees, 'g', 12) +
-           Q("°　画層 ") + text.layer;
+    return Q("挿入点 ") + QString::number(text.x, 'g', 12) + QStringLiteral(", ") + QString::number(text.y, 'g', 12) +
+           Q("　回転 ") + QString::number(text.rotationDegrees, 'g', 12) + Q("°　画層 ") + text.layer;
 }
 
 struct EntityDeleter {

@@ -16,9 +16,7 @@
 
 namespace rimtext {
 
-std::filesystem::path DefaultSettingsPath() {
-    return ProgramFilePath(ExecutablePath(), ".ini", UserFolder::Config);
-}
+std::filesystem::path DefaultSettingsPath() { return ProgramFilePath(ExecutablePath(), ".ini", UserFolder::Config); }
 
 std::filesystem::path UserSettingsPath() {
     return ProgramFilePath("rimtext", ".ini", UserFolder::Config, /*besideExecutable=*/false);
@@ -32,9 +30,7 @@ constexpr std::uintmax_t kMaxSettingsFileBytes = 16u * 1024u * 1024u;
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsHexDigit(char c) {
-    return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHexDigit(char c) { return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // The text as it reaches a control: nullopt when it is not UTF-8, else cut
 // to the profile buffer's 2047 UTF-16 code units (never inside a pair).
@@ -140,16 +136,14 @@ void SettingsFile::Load() {
     if (document_->ini.LoadData(bytes.data(), bytes.size()) < 0) document_ = std::make_unique<Document>();
 }
 
-std::string SettingsFile::ReadString(const char* section, const char* key,
-                                     const std::string& fallback) const {
+std::string SettingsFile::ReadString(const char* section, const char* key, const std::string& fallback) const {
     const char* value = document_->ini.GetValue(section, key, nullptr);
     if (value == nullptr) return fallback;
     const std::optional<std::string> text = ControlText(Unquoted(value));
     return text ? *text : fallback;
 }
 
-std::int32_t SettingsFile::ReadInteger(const char* section, const char* key,
-                                       std::int32_t fallback) const {
+std::int32_t SettingsFile::ReadInteger(const char* section, const char* key, std::int32_t fallback) const {
     const std::string text = ReadString(section, key, "");
     return ParseSettingsInteger(text).value_or(fallback);
 }

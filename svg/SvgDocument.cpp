@@ -79,11 +79,20 @@ std::string XmlEscaped(std::string_view text) {
     escaped.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -198,8 +207,8 @@ void SvgDocument::Finish() {
     header += " width=\"" + width + "mm\" height=\"" + height + "mm\" viewBox=\"" + FormatSvgReal(minX) + " " +
               FormatSvgReal(top) + " " + width + " " + height + "\">\n";
     header += "<g id=\"" + XmlEscaped(SvgLayerId(layer_)) + "\" inkscape:groupmode=\"layer\" inkscape:label=\"" +
-              XmlEscaped(layer_) + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"" +
-              std::string(kStrokeWidth) + "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
+              XmlEscaped(layer_) + "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"" + std::string(kStrokeWidth) +
+              "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n";
     output_.Write(header);
 
     for (const std::string& piece : held_) output_.Write(piece);

@@ -90,8 +90,8 @@ private:
     DocumentOutput& output_;
     std::string layer_;
     std::size_t heldLimit_;
-    std::string pending_;              // the body's newest bytes
-    std::vector<std::string> held_;    // older pieces, while they fit the limit
+    std::string pending_;            // the body's newest bytes
+    std::vector<std::string> held_;  // older pieces, while they fit the limit
     std::size_t heldBytes_ = 0;
     std::unique_ptr<std::FILE, FileCloser> spill_;
     Element open_ = Element::None;

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config ccache
+  build-essential cmake pkg-config ccache clang-format
   libfreetype-dev libharfbuzz-dev libfontconfig-dev libpolyclipping-dev
   libpng-dev zlib1g-dev libbrotli-dev
   fonts-ipafont-mincho fonts-ipafont-gothic fonts-dejavu-core fonts-noto-cjk fonts-inter-variable

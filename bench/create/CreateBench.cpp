@@ -121,18 +121,16 @@ void CreateRoad(benchmark::State& state, const std::u16string& text) {
     const CreateFields fields = FieldsFor(text);
     std::size_t bytes = 0;
     for (auto _ : state) bytes = RunRoad(fields);
-    state.counters["per_glyph"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_glyph"] = benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["file_bytes"] = static_cast<double>(bytes);
 }
 
 void BareLoad(benchmark::State& state, const std::u16string& text) {
     Source();
     for (auto _ : state) LoadBare(text);
-    state.counters["per_glyph"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_glyph"] = benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 double ThreadSeconds() {
@@ -251,13 +249,18 @@ void SignRoad(benchmark::State& state, const std::u16string& text) {
     CreateFields plain = FieldsFor(text);
     CreateFields sign = plain;
     switch (state.range(0)) {
-        case 1: sign.options.offset = 5.0; break;
-        case 2:
-            plain.hatch = sign.hatch = true;
-            sign.options.hatchAngle = 30.0;
-            break;
-        case 3: sign.options.vertical = true; break;
-        default: break;
+    case 1:
+        sign.options.offset = 5.0;
+        break;
+    case 2:
+        plain.hatch = sign.hatch = true;
+        sign.options.hatchAngle = 30.0;
+        break;
+    case 3:
+        sign.options.vertical = true;
+        break;
+    default:
+        break;
     }
     double signSeconds = 0.0, plainSeconds = 0.0;
     for (auto _ : state) {

@@ -71,8 +71,8 @@ public:
 
 // The glyph routine with the reference hatching in place of the production
 // one; otherwise the same steps.
-void ReferenceGlyph(GlyphSource& source, DxfRecordWriter& writer, const HatchGrid& grid,
-                    char32_t c, const GlyphPlacement& g) {
+void ReferenceGlyph(GlyphSource& source, DxfRecordWriter& writer, const HatchGrid& grid, char32_t c,
+                    const GlyphPlacement& g) {
     HatchHits hits;
     WalkOutline(source.GetGlyphOutline(c), kSubdivisions, [&](const ContourPoints& contour) {
         writer.BeginPolyline();
@@ -155,12 +155,7 @@ BENCHMARK(BM_Hatch)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond
 void BM_HatchReference(benchmark::State& state) { RunText(state, Mode::Reference); }
 // The long way over the 255-character line at the fine pitch takes minutes
 // per run; it is measured on "袋文字" and scales with the glyph count.
-BENCHMARK(BM_HatchReference)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_HatchReference)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace rimtext

@@ -77,8 +77,8 @@ void RunGlyph(benchmark::State& state, std::vector<std::uint8_t> outline) {
     std::size_t records = 0;
     for (auto _ : state) {
         CountingSink sink;
-        GlyphRunContext context{.source = source, .writer = sink, .building = true, .hatch = hatch,
-                                .hatchGrid = MakeHatchGrid(200.0, 2.0)};
+        GlyphRunContext context{
+            .source = source, .writer = sink, .building = true, .hatch = hatch, .hatchGrid = MakeHatchGrid(200.0, 2.0)};
         OutlineGlyph(context, U'A', GlyphOrigin{}, 5, 1.0, 1.0, 0.0);
         records = sink.records;
     }

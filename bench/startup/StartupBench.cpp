@@ -128,8 +128,7 @@ std::string JapaneseLine() {
 // benchmark.
 class RunFolder {
 public:
-    RunFolder()
-        : path_(std::filesystem::temp_directory_path() / ("rimtext-bench-" + std::to_string(getpid()))) {
+    RunFolder() : path_(std::filesystem::temp_directory_path() / ("rimtext-bench-" + std::to_string(getpid()))) {
         std::filesystem::create_directories(path_);
         for (char** variable = environ; *variable != nullptr; ++variable)
             if (std::string_view(*variable).substr(0, 15) != "XDG_CACHE_HOME=") environment_.emplace_back(*variable);

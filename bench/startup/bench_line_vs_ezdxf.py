@@ -64,11 +64,13 @@ def main():
     parser.add_argument("cli")
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--runs", type=int, default=20, help="rimtext-cli runs per round")
-    parser.add_argument("--keep")
+    parser.add_argument("--keep", help="a folder to keep both files in (made when missing)")
     parser.add_argument("--floor", help="bench_startup_floor, to time the floor under the run beside it")
     options = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
-        folder = options.keep or folder
+        if options.keep:
+            os.makedirs(options.keep, exist_ok=True)
+            folder = options.keep
         rimtext_out = os.path.join(folder, "rimtext.dxf")
         ezdxf_out = os.path.join(folder, "ezdxf.dxf")
         cli = [options.cli, LINE, "-o", rimtext_out]

@@ -19,7 +19,7 @@ struct DrawingFile::Reading {
     std::filesystem::path path;  // as the user named it
     std::filesystem::path real;  // the file the links lead to, absolute
     std::string bytes;
-    struct stat info {};         // of the file that was read
+    struct stat info {};  // of the file that was read
 };
 
 namespace {

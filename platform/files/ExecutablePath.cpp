@@ -52,8 +52,7 @@ std::filesystem::path UserFolderPath(UserFolder folder) {
     if (folder == UserFolder::Config) {
         if (std::filesystem::path config = FromEnvironment("XDG_CONFIG_HOME"); !config.empty())
             return config / "rimtext";
-        if (std::filesystem::path home = FromEnvironment("HOME"); !home.empty())
-            return home / ".config" / "rimtext";
+        if (std::filesystem::path home = FromEnvironment("HOME"); !home.empty()) return home / ".config" / "rimtext";
         return "/tmp/rimtext-config-" + std::to_string(::getuid());
     }
     if (std::filesystem::path runtime = FromEnvironment("XDG_RUNTIME_DIR"); !runtime.empty())

@@ -16,8 +16,7 @@ namespace rimtext {
 namespace {
 
 [[noreturn]] void Fail(const std::filesystem::path& lockFile, int error) {
-    throw UserError("ロックファイル " + lockFile.string() + " を使えません (" + SystemErrorText(error) +
-                    ")");
+    throw UserError("ロックファイル " + lockFile.string() + " を使えません (" + SystemErrorText(error) + ")");
 }
 
 }  // namespace

@@ -44,8 +44,7 @@ std::filesystem::path FinalTarget(std::filesystem::path path, int& error) {
 }
 
 std::filesystem::path TemporaryPathBeside(const std::filesystem::path& final) {
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 random{std::random_device{}()};
     std::string name = final.filename().string();
     if (name.size() > kMaxNameBytes - 7) name.resize(kMaxNameBytes - 7);

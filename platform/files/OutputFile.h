@@ -68,11 +68,11 @@ private:
     void WriteAll(const char* data, std::size_t size);
     [[noreturn]] void Fail(int error) const;
 
-    std::string name_;                  // the target as the user named it, for messages
-    std::filesystem::path final_;       // what the temporary file is renamed to
-    TemporaryFile temporary_;           // none for a direct target
+    std::string name_;             // the target as the user named it, for messages
+    std::filesystem::path final_;  // what the temporary file is renamed to
+    TemporaryFile temporary_;      // none for a direct target
     CommitSteps steps_;
-    int fd_ = -1;                       // a direct target
+    int fd_ = -1;  // a direct target
     bool ownsFd_ = true;
     bool done_ = false;
     std::vector<char> buffer_;

@@ -57,8 +57,7 @@ void InstallHandlers() {
         if (sigaction(kCleanupSignals[i], nullptr, &previousActions[i]) != 0) continue;
         // An ignored signal (nohup's HUP, a background job's INT) stays
         // ignored: the run goes on, so what it made must stay too.
-        if (!(previousActions[i].sa_flags & SA_SIGINFO) && previousActions[i].sa_handler == SIG_IGN)
-            continue;
+        if (!(previousActions[i].sa_flags & SA_SIGINFO) && previousActions[i].sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = UndoAndDie;
         sigemptyset(&action.sa_mask);

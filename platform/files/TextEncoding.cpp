@@ -198,9 +198,7 @@ std::optional<std::string> ToShiftJis(std::u16string_view text, char32_t* unenco
     return Cp932().Encode(text, unencodable);
 }
 
-std::optional<std::u16string> ShiftJisCodePage::Decode(std::string_view bytes) const {
-    return Cp932().Decode(bytes);
-}
+std::optional<std::u16string> ShiftJisCodePage::Decode(std::string_view bytes) const { return Cp932().Decode(bytes); }
 
 const CodePage& ShiftJis() {
     static const ShiftJisCodePage codePage;

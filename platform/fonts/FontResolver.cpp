@@ -151,9 +151,9 @@ std::vector<std::filesystem::path> AliasFileCandidates(const std::filesystem::pa
 std::vector<std::string> LookupContext(const std::filesystem::path& executable,
                                        const std::vector<std::filesystem::path>& aliasCandidates) {
     std::vector<std::string> context{"program " + executable.string()};
-    for (const char* name : {"HOME", "LANG", "LANGUAGE", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME",
-                             "XDG_DATA_DIRS", "XDG_CACHE_HOME", "XDG_CURRENT_DESKTOP", "LD_LIBRARY_PATH",
-                             "LD_PRELOAD"}) {
+    for (const char* name :
+         {"HOME", "LANG", "LANGUAGE", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS",
+          "XDG_CACHE_HOME", "XDG_CURRENT_DESKTOP", "LD_LIBRARY_PATH", "LD_PRELOAD"}) {
         const char* value = std::getenv(name);
         context.push_back(value == nullptr ? std::string(name) : std::string(name) + "=" + value);
     }
@@ -206,7 +206,8 @@ void AddIncludedPlaces(const std::filesystem::path& file, const std::vector<std:
         const std::filesystem::path home = HomePath();
         if (attributes.find("prefix=\"xdg\"") != std::string::npos) {
             const char* configHome = std::getenv("XDG_CONFIG_HOME");
-            if (configHome != nullptr && configHome[0] == '/') places.push_back(std::filesystem::path(configHome) / name);
+            if (configHome != nullptr && configHome[0] == '/')
+                places.push_back(std::filesystem::path(configHome) / name);
             if (!home.empty()) places.push_back(home / ".config" / name);
         } else if (name.starts_with("~")) {
             if (!home.empty()) places.push_back(home / name.substr(name.size() > 1 && name[1] == '/' ? 2 : 1));
@@ -422,8 +423,8 @@ private:
     std::mutex mutex_;
     FcConfig* config_ = nullptr;
     std::filesystem::path aliasFile_;
-    std::time_t checked_ = 0;  // the second config_ was built
-    std::optional<FontCacheState> state_;  // what config_ was built from, when settled
+    std::time_t checked_ = 0;                             // the second config_ was built
+    std::optional<FontCacheState> state_;                 // what config_ was built from, when settled
     std::set<std::tuple<std::string, bool, bool>> kept_;  // requests kept under state_
     FontLookupCounts counts_;
 };
@@ -449,9 +450,7 @@ std::string FileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool SameFileName(const std::string& a, const std::string& b) {
-    return fc().FcStrCmpIgnoreCase(Fc(a), Fc(b)) == 0;
-}
+bool SameFileName(const std::string& a, const std::string& b) { return fc().FcStrCmpIgnoreCase(Fc(a), Fc(b)) == 0; }
 
 // The installed font file of that name (its first face): its family, and
 // the weight and slant that the name stands for ("arialbd.ttf" is bold
@@ -475,7 +474,8 @@ FontFileFace InstalledFontFile(FcConfig* config, const std::string& face) {
             const int index = GetInteger(font, FC_INDEX, 0);
             const std::string name = GetString(font, FC_FAMILY);
             if (!name.empty() && (found.family.empty() || index < bestIndex)) {
-                found = {name, GetInteger(font, FC_WEIGHT, FC_WEIGHT_REGULAR), GetInteger(font, FC_SLANT, FC_SLANT_ROMAN)};
+                found = {name, GetInteger(font, FC_WEIGHT, FC_WEIGHT_REGULAR),
+                         GetInteger(font, FC_SLANT, FC_SLANT_ROMAN)};
                 bestIndex = index;
             }
         }
@@ -521,7 +521,9 @@ bool ProvidesFamily(const FcPattern* match, const std::vector<std::string>& acce
 }
 
 ResolvedFont ResolveWith(FcConfig* config, const std::string& face, bool bold, bool italic) {
-    if (face.empty()) throw UserError("フォント名が空です (使えるフォントは ﾌｫﾝﾄ ボタン, または rimtext-cli --list-fonts で確かめられます)");
+    if (face.empty())
+        throw UserError(
+            "フォント名が空です (使えるフォントは ﾌｫﾝﾄ ボタン, または rimtext-cli --list-fonts で確かめられます)");
     // A font file's name: the installed file of that name, else the file
     // name itself, which the alias file turns into the face standing in for
     // that Windows file (and its weight and slant: "arialbd.ttf" is Liberation
@@ -641,8 +643,7 @@ std::vector<FontFaceEntry> ListFontFaces() {
             faces.push_back(std::move(entry));
         }
         std::sort(faces.begin(), faces.end(), [](const FontFaceEntry& a, const FontFaceEntry& b) {
-            return std::tie(a.family, a.style, a.file, a.faceIndex) <
-                   std::tie(b.family, b.style, b.file, b.faceIndex);
+            return std::tie(a.family, a.style, a.file, a.faceIndex) < std::tie(b.family, b.style, b.file, b.faceIndex);
         });
         return faces;
     });

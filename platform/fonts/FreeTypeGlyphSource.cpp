@@ -141,8 +141,7 @@ private:
 // at most sqrt(3)/36 * |P3 - 3 P2 + 3 P1 - P0|, and that third difference
 // shrinks with the cube of the piece length, so the piece count follows
 // directly from the bound.
-void AppendCubic(NativeOutlineWriter& writer, const Fixed16Point& c1, const Fixed16Point& c2,
-                 const Fixed16Point& end) {
+void AppendCubic(NativeOutlineWriter& writer, const Fixed16Point& c1, const Fixed16Point& c2, const Fixed16Point& end) {
     const Fixed16Point p0 = writer.Current();
     const double x0 = p0.x, y0 = p0.y, x1 = c1.x, y1 = c1.y, x2 = c2.x, y2 = c2.y, x3 = end.x, y3 = end.y;
     const double dx = x3 - 3 * x2 + 3 * x1 - x0;
@@ -229,8 +228,7 @@ int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
 }
 
 int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
-    AppendCubic(TargetOf(user).writer, ToFixed16Shifted(control1), ToFixed16Shifted(control2),
-                ToFixed16Shifted(to));
+    AppendCubic(TargetOf(user).writer, ToFixed16Shifted(control1), ToFixed16Shifted(control2), ToFixed16Shifted(to));
     return 0;
 }
 
@@ -328,7 +326,7 @@ struct FreeTypeGlyphSource::Impl {
     // The glyph that the slot holds as Load left it: asked for its width
     // and then its outline, a glyph is loaded once.
     std::optional<FT_UInt> loaded;
-    int descent = 0;  // of the cell, in its units
+    int descent = 0;      // of the cell, in its units
     double emSize = 0.0;  // the em, in units of the cell
 
     ~Impl() {
@@ -367,8 +365,8 @@ void FreeTypeGlyphSource::Impl::Open(const std::string& faceName) {
     // aligns a TEXT's bottom there. The Windows descent below the cell
     // reaches further, with the room the font leaves under its letters.
     const long below = std::clamp<long>(-static_cast<long>(face->descender), 0, cell);
-    descent = static_cast<int>(std::lround(static_cast<double>(kCellHeight) * static_cast<double>(below) /
-                                           static_cast<double>(cell)));
+    descent = static_cast<int>(
+        std::lround(static_cast<double>(kCellHeight) * static_cast<double>(below) / static_cast<double>(cell)));
     const FT_F26Dot6 emHeight = static_cast<FT_F26Dot6>(
         std::llround(static_cast<double>(kCellHeight) * 64.0 * face->units_per_EM / static_cast<double>(cell)));
     emSize = static_cast<double>(std::max<FT_F26Dot6>(emHeight, 1)) / 64.0;

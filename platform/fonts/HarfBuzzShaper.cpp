@@ -95,17 +95,23 @@ std::vector<ShapedGlyph> HarfBuzzShaper::Shape(std::u32string_view text, Shaping
     hb_buffer_t* buffer = impl_->buffer;
     hb().hb_buffer_reset(buffer);
     hb().hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
-                        0, static_cast<int>(text.size()));
+                             0, static_cast<int>(text.size()));
     const bool vertical = direction == ShapingDirection::Vertical;
     hb().hb_buffer_set_direction(buffer, vertical ? HB_DIRECTION_TTB : HB_DIRECTION_LTR);
     hb().hb_buffer_guess_segment_properties(buffer);  // script and language; the direction stays
     hb().hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
     // Each character keeps its glyph: no ligatures, no contextual forms.
     const hb_feature_t settings[] = {
-        Feature("liga", false), Feature("clig", false), Feature("calt", false), Feature("dlig", false),
-        Feature("kern", features.kerning && !vertical), Feature("vkrn", features.kerning && vertical),
-        Feature("palt", features.proportional && !vertical), Feature("vpal", features.proportional && vertical),
-        Feature("vert", vertical && features.verticalForms), Feature("vrt2", vertical && features.verticalForms),
+        Feature("liga", false),
+        Feature("clig", false),
+        Feature("calt", false),
+        Feature("dlig", false),
+        Feature("kern", features.kerning && !vertical),
+        Feature("vkrn", features.kerning && vertical),
+        Feature("palt", features.proportional && !vertical),
+        Feature("vpal", features.proportional && vertical),
+        Feature("vert", vertical && features.verticalForms),
+        Feature("vrt2", vertical && features.verticalForms),
     };
     hb().hb_shape(impl_->font, buffer, settings, sizeof settings / sizeof settings[0]);
 

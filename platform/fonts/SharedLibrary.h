@@ -43,6 +43,6 @@ private:
 // The table's constructor throws as SharedLibrary::Get does.
 #define RIMTEXT_LIBRARY_FUNCTION_MEMBER(name) decltype(&::name) name = nullptr;
 #define RIMTEXT_LIBRARY_FUNCTION_LOAD(name) name = library.Get<decltype(&::name)>(#name);
-#define RIMTEXT_LIBRARY_FUNCTIONS(Table, LIST)                                         \
-    LIST(RIMTEXT_LIBRARY_FUNCTION_MEMBER)                                              \
+#define RIMTEXT_LIBRARY_FUNCTIONS(Table, LIST) \
+    LIST(RIMTEXT_LIBRARY_FUNCTION_MEMBER)      \
     explicit Table(const ::rimtext::SharedLibrary& library) { LIST(RIMTEXT_LIBRARY_FUNCTION_LOAD) }

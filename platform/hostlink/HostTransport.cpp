@@ -59,8 +59,7 @@ std::string Utf8(const std::u16string& text) { return Utf16ToUtf8(text); }
 // A host object: a reference held by the host for this connection.
 class RemoteObject {
 public:
-    RemoteObject(ConnectionPtr connection, std::int64_t ref)
-        : connection_(std::move(connection)), ref_(ref) {}
+    RemoteObject(ConnectionPtr connection, std::int64_t ref) : connection_(std::move(connection)), ref_(ref) {}
     ~RemoteObject() { connection_->Release(ref_); }
     RemoteObject(const RemoteObject&) = delete;
     RemoteObject& operator=(const RemoteObject&) = delete;
@@ -153,10 +152,8 @@ public:
             if (!font.contains(name)) BadResult("GetFont", "フォントの記述");
             return font[name];
         };
-        return HostFontDescription{ToText(field("typeface"), "GetFont"),
-                                   AsBoolean(field("bold"), "GetFont"),
-                                   AsBoolean(field("italic"), "GetFont"),
-                                   AsInteger32(field("charset"), "GetFont"),
+        return HostFontDescription{ToText(field("typeface"), "GetFont"), AsBoolean(field("bold"), "GetFont"),
+                                   AsBoolean(field("italic"), "GetFont"), AsInteger32(field("charset"), "GetFont"),
                                    AsInteger32(field("pitchAndFamily"), "GetFont")};
     }
 };
@@ -194,20 +191,14 @@ public:
         return Object<RemotePlainObject>("ObjectIdToObject", Json::array({objectId}));
     }
     std::unique_ptr<HostUtility> Utility() override { return Object<RemoteUtility>("Utility"); }
-    std::unique_ptr<HostTextStyles> TextStyles() override {
-        return Object<RemoteTextStyles>("TextStyles");
-    }
-    std::int32_t ModelSpaceCount() override {
-        return AsInteger32(Call("ModelSpaceCount"), "ModelSpaceCount");
-    }
+    std::unique_ptr<HostTextStyles> TextStyles() override { return Object<RemoteTextStyles>("TextStyles"); }
+    std::int32_t ModelSpaceCount() override { return AsInteger32(Call("ModelSpaceCount"), "ModelSpaceCount"); }
 };
 
 class RemoteApplication final : public RemoteObject, public HostApplication {
 public:
     using RemoteObject::RemoteObject;
-    std::unique_ptr<HostDocument> ActiveDocument() override {
-        return Object<RemoteDocument>("ActiveDocument");
-    }
+    std::unique_ptr<HostDocument> ActiveDocument() override { return Object<RemoteDocument>("ActiveDocument"); }
     std::int32_t MainWindowHandle() override { return AsInteger32(Call("HWND"), "HWND"); }
     void SendCommand(const std::u16string& commandText) override {
         Call("SendCommand", Json::array({Utf8(commandText)}));
@@ -217,8 +208,7 @@ public:
 
 }  // namespace
 
-SocketHostConnector::SocketHostConnector(HostTransportOptions options)
-    : options_(std::move(options)) {}
+SocketHostConnector::SocketHostConnector(HostTransportOptions options) : options_(std::move(options)) {}
 
 bool SocketHostConnector::IsCadRunning() { return HostConnection::IsRunning(options_); }
 
@@ -232,8 +222,7 @@ std::unique_ptr<HostApplication> SocketHostConnector::GetApplication() {
     const auto unknown = std::make_unique<RemoteApplication>(connection, ref);
     return std::make_unique<RemoteApplication>(
         connection,
-        AsRef(connection->Call(ref, "QueryInterface", Json::array({kHostApplicationIid})),
-              "QueryInterface"));
+        AsRef(connection->Call(ref, "QueryInterface", Json::array({kHostApplicationIid})), "QueryInterface"));
 }
 
 }  // namespace rimtext

@@ -32,8 +32,7 @@ std::string ErrnoText(int error) { return SystemErrorText(error); }
 void CheckPrivateDirectory(const std::filesystem::path& directory) {
     struct stat info {};
     if (::lstat(directory.c_str(), &info) != 0) {
-        throw HostError("ホスト CAD の登録フォルダ " + Quoted(directory) + " を調べられません: " +
-                        ErrnoText(errno));
+        throw HostError("ホスト CAD の登録フォルダ " + Quoted(directory) + " を調べられません: " + ErrnoText(errno));
     }
     if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode))
         throw HostError("ホスト CAD の登録フォルダ " + Quoted(directory) + " がフォルダではありません");
@@ -197,8 +196,7 @@ private:
             broken_ = true;
             if (ready == 0) {
                 const long long ms = timeout_.count();
-                throw Lost((ms % 1000 == 0 ? std::to_string(ms / 1000) + " 秒"
-                                           : std::to_string(ms) + " ミリ秒") +
+                throw Lost((ms % 1000 == 0 ? std::to_string(ms / 1000) + " 秒" : std::to_string(ms) + " ミリ秒") +
                            "待っても応答がありません");
             }
             throw Lost(ErrnoText(errno));
@@ -273,8 +271,7 @@ struct Endpoint {
 
 Endpoint Locate(const HostTransportOptions& options) {
     Endpoint endpoint;
-    endpoint.directory =
-        options.directory.empty() ? HostRegistrationDirectory() : options.directory;
+    endpoint.directory = options.directory.empty() ? HostRegistrationDirectory() : options.directory;
     endpoint.socket = endpoint.directory / (options.progId + ".sock");
     endpoint.registration = endpoint.directory / (options.progId + ".registration");
     return endpoint;
@@ -282,8 +279,7 @@ Endpoint Locate(const HostTransportOptions& options) {
 
 // CLSIDFromProgID: a class that no host ever registered.
 void CheckRegistered(const Endpoint& endpoint, const std::string& progId) {
-    if (!Exists(endpoint.directory) ||
-        (!Exists(endpoint.registration) && !Exists(endpoint.socket))) {
+    if (!Exists(endpoint.directory) || (!Exists(endpoint.registration) && !Exists(endpoint.socket))) {
         throw HostNotRegistered("クラス文字列が無効です: " + progId + " は登録されていません (" +
                                 endpoint.directory.string() + ")");
     }
@@ -304,8 +300,7 @@ int Connect(const Endpoint& endpoint, const HostTransportOptions& options) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string path = endpoint.socket.string();
-    if (path.size() >= sizeof address.sun_path)
-        throw HostError("ホスト CAD のソケットのパスが長すぎます: " + path);
+    if (path.size() >= sizeof address.sun_path) throw HostError("ホスト CAD のソケットのパスが長すぎます: " + path);
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -346,8 +341,7 @@ int Connect(const Endpoint& endpoint, const HostTransportOptions& options) {
 }  // namespace
 
 struct HostConnection::Wire {
-    Wire(int fd, std::string progId, std::chrono::milliseconds timeout)
-        : connection(fd, std::move(progId), timeout) {}
+    Wire(int fd, std::string progId, std::chrono::milliseconds timeout) : connection(fd, std::move(progId), timeout) {}
     WireConnection connection;
 };
 
@@ -386,16 +380,14 @@ std::string CleanHostMessage(const std::string& text) {
     const std::u16string wide = Utf8ToUtf16(text);
     for (std::size_t i = 0; i < wide.size(); ++i) {
         char32_t code = wide[i];
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
-            wide[i + 1] <= 0xDFFF) {
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
             code = 0x10000 + ((code - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
             ++i;
         }
         // C0, DEL and C1; the line and paragraph separators; the direction
         // overrides, which could make the text read otherwise than it is.
-        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 ||
-                             code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
-                             (code >= 0x2066 && code <= 0x2069);
+        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 || code == 0x2029 ||
+                             (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
         if (control || code == U' ') {
             blank = !out.empty();
             continue;
@@ -416,8 +408,7 @@ std::string CleanHostMessage(const std::string& text) {
 }
 
 std::filesystem::path HostRegistrationDirectory() {
-    if (const char* overridden = std::getenv("RIMTEXT_HOST_DIR"); overridden && *overridden)
-        return overridden;
+    if (const char* overridden = std::getenv("RIMTEXT_HOST_DIR"); overridden && *overridden) return overridden;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
         return std::filesystem::path(runtime) / "rimtext-hosts";
     return "/tmp/rimtext-hosts-" + std::to_string(::getuid());

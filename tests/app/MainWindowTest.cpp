@@ -136,32 +136,31 @@ TEST_P(ControlTableTest, StandsWhereTheFormPutsIt) {
 // settings file).
 INSTANTIATE_TEST_SUITE_P(
     Form, ControlTableTest,
-    ::testing::Values(
-        ControlCase{"Edit4", "Form1", {4, 146, 229, 45}, "AutoCAD", ""},
-        ControlCase{"CheckBox1", "Form1", {6, 106, 67, 17}, "DXFOUT", "R12形式のDXFﾌｧｲﾙを作成"},
-        ControlCase{"Button2", "Form1", {79, 104, 49, 20}, "作成", "DXFﾌｧｲﾙまたは IJCAD上に袋文字を作成"},
-        ControlCase{"Button3", "Form1", {130, 103, 49, 21}, "変換", "IJCAD上のTEXTを袋文字に変換"},
-        ControlCase{"Button1", "Form1", {180, 104, 49, 21}, "ﾌｫﾝﾄ", "TrueTypeﾌｫﾝﾄを変更"},
-        ControlCase{"Panel1", "Form1", {2, 2, 113, 97}, nullptr, ""},
-        ControlCase{"ProgressBar1", "Form1", {4, 194, 229, 9}, nullptr, ""},
-        ControlCase{"Button4", "Form1", {242, 106, 45, 21}, "作成", ""},
-        ControlCase{"Panel2", "Form1", {118, 2, 111, 97}, nullptr, ""},
-        ControlCase{"Label4", "Form1", {4, 130, 62, 12}, "FontName : ＭＳ Ｐ明朝", "TrueTypeﾌｫﾝﾄの名前"},
-        ControlCase{"Label6", "Panel1", {11, 10, 45, 12}, "文字高さ", "文字の高さ"},
-        ControlCase{"Label5", "Panel1", {11, 32, 48, 12}, "横幅係数", "文字の横幅係数"},
-        ControlCase{"Label7", "Panel1", {11, 54, 48, 12}, "傾斜角度", "文字の傾斜角度"},
-        ControlCase{"Label1", "Panel1", {6, 76, 60, 12}, "曲線分割数", "曲線->直線変換の分割数"},
-        ControlCase{"Edit1", "Panel1", {68, 6, 39, 20}, "200.0", "\"A\"を基準、ﾏｲﾅｽで上下逆"},
-        ControlCase{"Edit2", "Panel1", {68, 28, 39, 20}, "1.0", "ﾏｲﾅｽで左右逆"},
-        ControlCase{"Edit3", "Panel1", {68, 50, 39, 20}, "0.0", "角度°"},
-        ControlCase{"Edit5", "Panel1", {68, 72, 25, 20}, "5", ""},
-        ControlCase{"UpDown1", "Panel1", {93, 72, 15, 20}, nullptr, ""},
-        ControlCase{"CheckBox2", "Panel2", {8, 26, 89, 17}, "ﾊｯﾁﾝｸﾞする", "ﾊｯﾁﾝｸﾞする"},
-        ControlCase{"CheckBox3", "Panel2", {8, 6, 97, 17}, "輪郭線不要", "輪郭線を描かない"},
-        ControlCase{"Label2", "Panel2", {34, 52, 22, 12}, "ﾋﾟｯﾁ", ""},
-        ControlCase{"Edit6", "Panel2", {66, 48, 39, 20}, "2.0", "ﾊｯﾁﾝｸﾞ線の間隔"},
-        ControlCase{"Label3", "Panel2", {34, 74, 24, 12}, "角度", ""},
-        ControlCase{"Edit7", "Panel2", {66, 70, 39, 20}, "0.0", "ﾊｯﾁﾝｸﾞ線の角度"}),
+    ::testing::Values(ControlCase{"Edit4", "Form1", {4, 146, 229, 45}, "AutoCAD", ""},
+                      ControlCase{"CheckBox1", "Form1", {6, 106, 67, 17}, "DXFOUT", "R12形式のDXFﾌｧｲﾙを作成"},
+                      ControlCase{"Button2", "Form1", {79, 104, 49, 20}, "作成", "DXFﾌｧｲﾙまたは IJCAD上に袋文字を作成"},
+                      ControlCase{"Button3", "Form1", {130, 103, 49, 21}, "変換", "IJCAD上のTEXTを袋文字に変換"},
+                      ControlCase{"Button1", "Form1", {180, 104, 49, 21}, "ﾌｫﾝﾄ", "TrueTypeﾌｫﾝﾄを変更"},
+                      ControlCase{"Panel1", "Form1", {2, 2, 113, 97}, nullptr, ""},
+                      ControlCase{"ProgressBar1", "Form1", {4, 194, 229, 9}, nullptr, ""},
+                      ControlCase{"Button4", "Form1", {242, 106, 45, 21}, "作成", ""},
+                      ControlCase{"Panel2", "Form1", {118, 2, 111, 97}, nullptr, ""},
+                      ControlCase{"Label4", "Form1", {4, 130, 62, 12}, "FontName : ＭＳ Ｐ明朝", "TrueTypeﾌｫﾝﾄの名前"},
+                      ControlCase{"Label6", "Panel1", {11, 10, 45, 12}, "文字高さ", "文字の高さ"},
+                      ControlCase{"Label5", "Panel1", {11, 32, 48, 12}, "横幅係数", "文字の横幅係数"},
+                      ControlCase{"Label7", "Panel1", {11, 54, 48, 12}, "傾斜角度", "文字の傾斜角度"},
+                      ControlCase{"Label1", "Panel1", {6, 76, 60, 12}, "曲線分割数", "曲線->直線変換の分割数"},
+                      ControlCase{"Edit1", "Panel1", {68, 6, 39, 20}, "200.0", "\"A\"を基準、ﾏｲﾅｽで上下逆"},
+                      ControlCase{"Edit2", "Panel1", {68, 28, 39, 20}, "1.0", "ﾏｲﾅｽで左右逆"},
+                      ControlCase{"Edit3", "Panel1", {68, 50, 39, 20}, "0.0", "角度°"},
+                      ControlCase{"Edit5", "Panel1", {68, 72, 25, 20}, "5", ""},
+                      ControlCase{"UpDown1", "Panel1", {93, 72, 15, 20}, nullptr, ""},
+                      ControlCase{"CheckBox2", "Panel2", {8, 26, 89, 17}, "ﾊｯﾁﾝｸﾞする", "ﾊｯﾁﾝｸﾞする"},
+                      ControlCase{"CheckBox3", "Panel2", {8, 6, 97, 17}, "輪郭線不要", "輪郭線を描かない"},
+                      ControlCase{"Label2", "Panel2", {34, 52, 22, 12}, "ﾋﾟｯﾁ", ""},
+                      ControlCase{"Edit6", "Panel2", {66, 48, 39, 20}, "2.0", "ﾊｯﾁﾝｸﾞ線の間隔"},
+                      ControlCase{"Label3", "Panel2", {34, 74, 24, 12}, "角度", ""},
+                      ControlCase{"Edit7", "Panel2", {66, 70, 39, 20}, "0.0", "ﾊｯﾁﾝｸﾞ線の角度"}),
     [](const ::testing::TestParamInfo<ControlCase>& row) { return std::string(row.param.name); });
 
 TEST_F(WindowTest, WindowIsSmallFixedAndOnTop) {
@@ -194,17 +193,15 @@ TEST_F(WindowTest, JapaneseCaptionsHaveGlyphsInTheirFonts) {
                 << widget->objectName().toStdString() << ": U+" << std::hex << static_cast<unsigned>(c.unicode());
         // The alias file maps the Windows faces to the IPA faces.
         EXPECT_TRUE(QFontInfo(widget->font()).family().startsWith(Q("IPA")))
-            << widget->objectName().toStdString() << ": "
-            << QFontInfo(widget->font()).family().toStdString();
+            << widget->objectName().toStdString() << ": " << QFontInfo(widget->font()).family().toStdString();
     }
 }
 
 TEST_F(WindowTest, TabOrderRunsAsTheFormSays) {
     auto form = Open();
-    const std::vector<QWidget*> expected = {form->Edit4,   form->CheckBox1, form->Button2, form->Button3,
-                                            form->Button1, form->Edit1,     form->Edit2,   form->Edit3,
-                                            form->Edit5,   form->Button4,   form->CheckBox2, form->CheckBox3,
-                                            form->Edit6,   form->Edit7};
+    const std::vector<QWidget*> expected = {
+        form->Edit4, form->CheckBox1, form->Button2, form->Button3,   form->Button1,   form->Edit1, form->Edit2,
+        form->Edit3, form->Edit5,     form->Button4, form->CheckBox2, form->CheckBox3, form->Edit6, form->Edit7};
     std::vector<QWidget*> chain;
     QWidget* at = form->Edit4;
     do {
@@ -275,7 +272,7 @@ TEST(ProgramPictureTest, Is32By33AndNotBlank) {
 struct KeyCase {
     const char* name;
     std::vector<std::pair<Qt::Key, QString>> keys;  // key and the text it types
-    const char* expected;                            // starting from "12", cursor at the end
+    const char* expected;                           // starting from "12", cursor at the end
 };
 
 void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
@@ -298,16 +295,11 @@ TEST_P(KeyFilterTest, TypedCharactersAreFiltered) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyFilterTest,
     ::testing::Values(
-        KeyCase{"Digit", {{Qt::Key_7, "7"}}, "127"},
-        KeyCase{"FullStop", {{Qt::Key_Period, "."}}, "12."},
-        KeyCase{"HyphenMinus", {{Qt::Key_Minus, "-"}}, "12-"},
-        KeyCase{"Backspace", {{Qt::Key_Backspace, "\b"}}, "1"},
-        KeyCase{"Letter", {{Qt::Key_A, "a"}}, "12"},
-        KeyCase{"CapitalLetter", {{Qt::Key_E, "E"}}, "12"},
-        KeyCase{"Plus", {{Qt::Key_Plus, "+"}}, "12"},
-        KeyCase{"Comma", {{Qt::Key_Comma, ","}}, "12"},
-        KeyCase{"Space", {{Qt::Key_Space, " "}}, "12"},
-        KeyCase{"FullWidthDigit", {{Qt::Key_unknown, Q("１")}}, "12"},
+        KeyCase{"Digit", {{Qt::Key_7, "7"}}, "127"}, KeyCase{"FullStop", {{Qt::Key_Period, "."}}, "12."},
+        KeyCase{"HyphenMinus", {{Qt::Key_Minus, "-"}}, "12-"}, KeyCase{"Backspace", {{Qt::Key_Backspace, "\b"}}, "1"},
+        KeyCase{"Letter", {{Qt::Key_A, "a"}}, "12"}, KeyCase{"CapitalLetter", {{Qt::Key_E, "E"}}, "12"},
+        KeyCase{"Plus", {{Qt::Key_Plus, "+"}}, "12"}, KeyCase{"Comma", {{Qt::Key_Comma, ","}}, "12"},
+        KeyCase{"Space", {{Qt::Key_Space, " "}}, "12"}, KeyCase{"FullWidthDigit", {{Qt::Key_unknown, Q("１")}}, "12"},
         KeyCase{"Slash", {{Qt::Key_Slash, "/"}}, "12"},
         KeyCase{"NotCheckedAsANumber", {{Qt::Key_Minus, "-"}, {Qt::Key_Period, "."}, {Qt::Key_Period, "."}}, "12-.."},
         KeyCase{"ArrowsStillMove", {{Qt::Key_Left, ""}, {Qt::Key_Left, ""}, {Qt::Key_Minus, "-"}}, "-12"},
@@ -506,7 +498,10 @@ TEST_F(WindowTest, WhatTheUserEnteredSurvivesARestart) {
 
 TEST_F(WindowTest, EmptyFontKeepsTheFormsFace) {
     WriteFileBytes(SettingsPath(), "[Rimkit]\nFont=\n");
-    { auto form = Open(); EXPECT_EQ(form->Edit4->font().family(), Q("ＭＳ Ｐ明朝")); }
+    {
+        auto form = Open();
+        EXPECT_EQ(form->Edit4->font().family(), Q("ＭＳ Ｐ明朝"));
+    }
     EXPECT_NE(ReadFileBytes(SettingsPath()).find("Font=ＭＳ Ｐ明朝\n"), std::string::npos);
 }
 
@@ -743,8 +738,7 @@ TEST_F(WindowTest, CaptionsFitTheirControls) {
         if (!onForm(label)) continue;
         EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
             << label->objectName().toStdString();
-        EXPECT_LE(QFontMetrics(label->font()).height(), label->height() + 2)
-            << label->objectName().toStdString();
+        EXPECT_LE(QFontMetrics(label->font()).height(), label->height() + 2) << label->objectName().toStdString();
     }
     for (auto* box : form->findChildren<QCheckBox*>()) {
         if (!onForm(box)) continue;

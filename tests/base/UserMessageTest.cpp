@@ -13,8 +13,7 @@ namespace {
 // messages as they stand, a clear one for lack of memory, and never the
 // standard library's English texts.
 TEST(UserMessageOf, ShowsOnlyTheProgramsOwnWords) {
-    EXPECT_EQ(UserMessageOf(UserError("文字高さ: 'abc' は数値ではありません")),
-              "文字高さ: 'abc' は数値ではありません");
+    EXPECT_EQ(UserMessageOf(UserError("文字高さ: 'abc' は数値ではありません")), "文字高さ: 'abc' は数値ではありません");
     const std::string memory = UserMessageOf(std::bad_alloc());
     EXPECT_NE(memory.find("メモリが足りない"), std::string::npos) << memory;
     for (const std::string& text :

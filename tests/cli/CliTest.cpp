@@ -28,8 +28,7 @@ using test::RunCli;
 
 std::string Summary(const std::filesystem::path& dxf) {
     const test::CommandResult result = test::RunCommand(
-        {test::Python3(), (test::SourceDir() / "tests/support/check_dxf.py").string(), dxf.string(),
-         "--summary"});
+        {test::Python3(), (test::SourceDir() / "tests/support/check_dxf.py").string(), dxf.string(), "--summary"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     return result.output;
 }
@@ -48,8 +47,7 @@ TEST(Cli, TopOfAIsTheHeightInTheDefaultFace) {
 TEST(Cli, JapaneseTextAndLayerLoadInARealReader) {
     test::TempDir dir;
     const auto out = dir / "袋文字.dxf";
-    const test::CommandResult result =
-        RunCli({"袋文字", "--layer", "図面", "--subdivisions", "3", "-o", out.string()});
+    const test::CommandResult result = RunCli({"袋文字", "--layer", "図面", "--subdivisions", "3", "-o", out.string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string summary = Summary(out);
     EXPECT_NE(summary.find("\"layers\": [\"図面\"]"), std::string::npos) << summary;
@@ -151,25 +149,28 @@ TEST_P(PinnedFiles, KeepTheirBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PinnedFiles,
-    ::testing::Values(
-        PinnedCase{"MsPMincho", {"--font", "ＭＳ Ｐ明朝", "袋文字"},
-                   "559fe4409835fc2be20f8e08d6f1c5b906eef2074ae0f80e32552f28c1588813"},
-        PinnedCase{"IpaGothicTurnedHatched",
-                   {"--font", "IPAGothic", "--height", "-200", "--width", "-1", "--hatch", "AutoCAD"},
-                   "5c3da42fa66a41f393af463d8458f8bbd30263ccfd56ae36bb25fdf4892e2694"},
-        PinnedCase{"DejaVuMirrored", {"--font", "DejaVu Sans", "--width", "-1", "Rimtext 1.5"},
-                   "905e2ed0fd82c5536c86b1802141190e1bc1acfe3eac8d960ecfaa45d5804431"},
-        PinnedCase{"NotoUpsideDownHatched",
-                   {"--font", "Noto Sans CJK JP", "--height", "-200", "--hatch", "--pitch", "3", "あいう"},
-                   "bba5a5fbb72d566dc809172d8207c81da9b974b320e9025de956dbbffca78d9e"},
-        PinnedCase{"IpaMinchoFineHatch", {"--font", "IPAMincho", "--hatch", "--pitch", "0.7", "Oо鬱袋S"},
-                   "2528e7db08ceca13191109abd7ae9d2e0ea8479cae8a5bfd891fc7eb6ab09d71"},
-        PinnedCase{"NotoMirroredOblique",
-                   {"--font", "Noto Sans CJK JP", "--width", "-0.8", "--oblique", "12", "袋文字"},
-                   "fb5c859ebe933eb3fda6fd9c694f16bb5e0251e48498c4a84b423192cb26c5ae"},
-        PinnedCase{"DejaVuHatchOnlyOblique",
-                   {"--font", "DejaVu Sans", "--oblique", "15", "--no-outline", "--pitch", "4", "gAj"},
-                   "128430b53623d0ba271d48800c8d48ed0ec032d72c60d57be790b8f27535c32f"}),
+    ::testing::Values(PinnedCase{"MsPMincho",
+                                 {"--font", "ＭＳ Ｐ明朝", "袋文字"},
+                                 "559fe4409835fc2be20f8e08d6f1c5b906eef2074ae0f80e32552f28c1588813"},
+                      PinnedCase{"IpaGothicTurnedHatched",
+                                 {"--font", "IPAGothic", "--height", "-200", "--width", "-1", "--hatch", "AutoCAD"},
+                                 "5c3da42fa66a41f393af463d8458f8bbd30263ccfd56ae36bb25fdf4892e2694"},
+                      PinnedCase{"DejaVuMirrored",
+                                 {"--font", "DejaVu Sans", "--width", "-1", "Rimtext 1.5"},
+                                 "905e2ed0fd82c5536c86b1802141190e1bc1acfe3eac8d960ecfaa45d5804431"},
+                      PinnedCase{
+                          "NotoUpsideDownHatched",
+                          {"--font", "Noto Sans CJK JP", "--height", "-200", "--hatch", "--pitch", "3", "あいう"},
+                          "bba5a5fbb72d566dc809172d8207c81da9b974b320e9025de956dbbffca78d9e"},
+                      PinnedCase{"IpaMinchoFineHatch",
+                                 {"--font", "IPAMincho", "--hatch", "--pitch", "0.7", "Oо鬱袋S"},
+                                 "2528e7db08ceca13191109abd7ae9d2e0ea8479cae8a5bfd891fc7eb6ab09d71"},
+                      PinnedCase{"NotoMirroredOblique",
+                                 {"--font", "Noto Sans CJK JP", "--width", "-0.8", "--oblique", "12", "袋文字"},
+                                 "fb5c859ebe933eb3fda6fd9c694f16bb5e0251e48498c4a84b423192cb26c5ae"},
+                      PinnedCase{"DejaVuHatchOnlyOblique",
+                                 {"--font", "DejaVu Sans", "--oblique", "15", "--no-outline", "--pitch", "4", "gAj"},
+                                 "128430b53623d0ba271d48800c8d48ed0ec032d72c60d57be790b8f27535c32f"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Cli, UsageErrorsExitTwo) {
@@ -185,16 +186,17 @@ TEST(Cli, UsageErrorsNameTheirOptionInJapanese) {
         std::vector<std::string> args;
         const char* message;
     };
-    for (const Case& c : {Case{{"-o", "/dev/null"}, "袋文字にする文字 (TEXT) を指定してください"},
-                          Case{{"--cad"}, "袋文字にする文字 (TEXT) を指定してください"},
-                          Case{{"A", "--format", "pdf", "-o", "a.pdf"}, "--format: 'pdf' は使えません (dxf または svg)"},
-                          Case{{"--convert", "--answer", "maybe"}, "--answer: 'maybe' は使えません (yes または no)"},
-                          Case{{"A", "-o", "/dev/null", "--height"}, "--height の値がありません"},
-                          Case{{"A", "-o", "/dev/null", "--height", "1", "--height", "2"}, "--height は 1 回だけ指定できます"}}) {
+    for (const Case& c :
+         {Case{{"-o", "/dev/null"}, "袋文字にする文字 (TEXT) を指定してください"},
+          Case{{"--cad"}, "袋文字にする文字 (TEXT) を指定してください"},
+          Case{{"A", "--format", "pdf", "-o", "a.pdf"}, "--format: 'pdf' は使えません (dxf または svg)"},
+          Case{{"--convert", "--answer", "maybe"}, "--answer: 'maybe' は使えません (yes または no)"},
+          Case{{"A", "-o", "/dev/null", "--height"}, "--height の値がありません"},
+          Case{{"A", "-o", "/dev/null", "--height", "1", "--height", "2"}, "--height は 1 回だけ指定できます"}}) {
         const test::CommandResult result = RunCli(c.args);
         EXPECT_EQ(result.exitCode, 2) << c.message;
-        EXPECT_EQ(result.output,
-                  std::string("rimtext-cli: ") + c.message + "\nrimtext-cli: 使い方は rimtext-cli --help で見られます\n");
+        EXPECT_EQ(result.output, std::string("rimtext-cli: ") + c.message +
+                                     "\nrimtext-cli: 使い方は rimtext-cli --help で見られます\n");
     }
     // A text given but blank is bad input, not a usage error.
     EXPECT_EQ(RunCli({" ", "-o", "/dev/null"}).exitCode, 1);
@@ -365,11 +367,8 @@ TEST_P(KilledWriter, LeavesNoTemporaryFileAndTheTargetAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KilledWriter,
-                         ::testing::Values(KillCase{"TERM", SIGTERM}, KillCase{"INT", SIGINT},
-                                           KillCase{"HUP", SIGHUP}),
-                         [](const ::testing::TestParamInfo<KillCase>& row) {
-                             return std::string(row.param.name);
-                         });
+                         ::testing::Values(KillCase{"TERM", SIGTERM}, KillCase{"INT", SIGINT}, KillCase{"HUP", SIGHUP}),
+                         [](const ::testing::TestParamInfo<KillCase>& row) { return std::string(row.param.name); });
 
 TEST(Cli, ListFontsShowsTheAliasTargetsWithTheirFiles) {
     const test::CommandResult result = RunCli({"--list-fonts"});

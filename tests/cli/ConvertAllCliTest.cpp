@@ -32,10 +32,10 @@ using Json = nlohmann::json;
 // their height (the shape-font case is lettered in another face than
 // ezdxf's, so it is not compared).
 const std::vector<std::pair<std::string, double>> kPlacedCases = {
-    {"left", 10.0},      {"mirrored", 8.0},  {"center", 10.0},       {"right", 10.0},     {"middle", 10.0},
-    {"topright", 10.0},  {"backright", 10.0}, {"fit", 10.0},         {"aligned", 10.0},   {"tophh", 10.0},
-    {"topace", 10.0},    {"bottom", 10.0},   {"middleleft", 10.0},   {"upsidetop", 10.0}, {"extruded", 10.0},
-    {"extrudedright", 10.0}};
+    {"left", 10.0},       {"mirrored", 8.0},   {"center", 10.0},    {"right", 10.0},
+    {"middle", 10.0},     {"topright", 10.0},  {"backright", 10.0}, {"fit", 10.0},
+    {"aligned", 10.0},    {"tophh", 10.0},     {"topace", 10.0},    {"bottom", 10.0},
+    {"middleleft", 10.0}, {"upsidetop", 10.0}, {"extruded", 10.0},  {"extrudedright", 10.0}};
 
 std::string Script(const std::string& name) { return (test::SourceDir() / "tests/cli" / name).string(); }
 
@@ -102,8 +102,7 @@ struct RunCase {
 };
 
 void PrintTo(const RunCase& c, std::ostream* out) {
-    *out << c.name << " (" << c.release << (c.toOutput ? ", -o" : ", in place") << ", --answer " << c.answer
-         << ")";
+    *out << c.name << " (" << c.release << (c.toOutput ? ", -o" : ", in place") << ", --answer " << c.answer << ")";
 }
 
 class ConvertAllRuns : public ConvertAll, public ::testing::WithParamInterface<RunCase> {};
@@ -165,9 +164,7 @@ TEST_F(ConvertAll, LeftTextIsTheSameLetteringAsTheCreateCommandMakes) {
     // command on those values makes as many contours.
     MakeDrawing("R2010");
     const fs::path single = temp_ / "single.dxf";
-    ASSERT_EQ(RunCli({"AB袋文字", "--font", "ipag.ttf", "--height", "10", "-o", single.string()})
-                  .exitCode,
-              0);
+    ASSERT_EQ(RunCli({"AB袋文字", "--font", "ipag.ttf", "--height", "10", "-o", single.string()}).exitCode, 0);
     ASSERT_EQ(Run({"--convert-all", drawing_.string(), "--answer", "no"}).exitCode, 0);
     const Json report = Check(drawing_);
     EXPECT_EQ(report["layers"]["left"]["entities"].get<std::size_t>(),
@@ -358,9 +355,11 @@ TEST_F(ConvertAll, AFullDiskLeavesTheDrawingAndTheOlderBackup) {
     // Files may grow to 1 MiB only (ulimit counts 512-byte blocks), and the
     // signal that would kill the writer is ignored: its writes fail as on
     // a full disk.
-    const test::CommandResult result = test::RunCommand(
-        {"/bin/bash", "-c", "trap '' XFSZ; ulimit -f 2048; exec /usr/bin/env TMPDIR=\"$1\" \"$2\" --convert-all \"$3\" --answer yes --hatch --pitch 0.2",
-         "bash", (temp_ / "tmp").string(), Cli(), drawing_.string()});
+    const test::CommandResult result =
+        test::RunCommand({"/bin/bash", "-c",
+                          "trap '' XFSZ; ulimit -f 2048; exec /usr/bin/env TMPDIR=\"$1\" \"$2\" --convert-all \"$3\" "
+                          "--answer yes --hatch --pitch 0.2",
+                          "bash", (temp_ / "tmp").string(), Cli(), drawing_.string()});
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_TRUE(test::ReadFileBytes(drawing_) == original_);
     EXPECT_EQ(test::ReadFileBytes(temp_ / "図面.bak"), "the older backup");
@@ -460,9 +459,8 @@ TEST(LibraryDrawings, ConvertAndStayReadable) {
     if (!fs::is_directory("/usr/share/librecad/library") || !fs::exists("/usr/bin/librecad"))
         GTEST_SKIP() << "LibreCAD and its library (librecad, librecad-data) are not installed";
     test::TempDir folder;
-    const test::CommandResult result = test::RunCommand(
-        {test::Python3(), Script("convert_library_drawings.py"), Cli(), folder.Path().string(), "--count", "24",
-         "--render", "3"});
+    const test::CommandResult result = test::RunCommand({test::Python3(), Script("convert_library_drawings.py"), Cli(),
+                                                         folder.Path().string(), "--count", "24", "--render", "3"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("releases: AC1015, AC1021"), std::string::npos) << result.output;
 }

@@ -74,12 +74,12 @@ TEST_P(UsageErrors, ExitTwoWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UsageErrors,
-    ::testing::Values(UsageCase{"AnswerWithoutConvert", {"--answer", "yes", "A", "-o", "/dev/null"}, "--convert"},
-                      UsageCase{"ListFontsWithAText", {"--list-fonts", "A"}, "--list-fonts"},
-                      UsageCase{"UnknownOption", {"A", "--bogus", "-o", "/dev/null"}, "知らない引数があります: --bogus"},
-                      UsageCase{"AnswerNeitherYesNorNo", {"--convert", "--answer", "maybe"}, "'maybe' は使えません (yes または no)"},
-                      UsageCase{"NoOutput", {"A"}, "-o FILE"},
-                      UsageCase{"TextWithConvert", {"--convert", "A"}, "TEXT"}),
+    ::testing::Values(
+        UsageCase{"AnswerWithoutConvert", {"--answer", "yes", "A", "-o", "/dev/null"}, "--convert"},
+        UsageCase{"ListFontsWithAText", {"--list-fonts", "A"}, "--list-fonts"},
+        UsageCase{"UnknownOption", {"A", "--bogus", "-o", "/dev/null"}, "知らない引数があります: --bogus"},
+        UsageCase{"AnswerNeitherYesNorNo", {"--convert", "--answer", "maybe"}, "'maybe' は使えません (yes または no)"},
+        UsageCase{"NoOutput", {"A"}, "-o FILE"}, UsageCase{"TextWithConvert", {"--convert", "A"}, "TEXT"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A run that takes longer than a second shows how far it has got, on a
@@ -95,8 +95,8 @@ TEST(Progress, OnATerminalOnly) {
     EXPECT_EQ(plain.output, "");
 
     const fs::path fifo = dir / "slow.fifo";
-    std::string command = "mkfifo '" + fifo.string() + "' && { (exec 3<'" + fifo.string() +
-                          "'; sleep 1.5; cat <&3 >/dev/null) & ";
+    std::string command =
+        "mkfifo '" + fifo.string() + "' && { (exec 3<'" + fifo.string() + "'; sleep 1.5; cat <&3 >/dev/null) & ";
     for (std::size_t i = 0; i + 1 < args.size(); ++i) command += "'" + args[i] + "' ";
     command += "'" + fifo.string() + "'; status=$?; wait; exit $status; }";
     const test::CommandResult terminal = test::RunCommand({"/usr/bin/script", "-qec", command, "/dev/null"});

@@ -23,8 +23,8 @@ class InstalledProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::permissions(temp_.Path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-        const test::CommandResult install = test::RunCommand(
-            {"/usr/bin/cmake", "--install", test::BinaryDir().string(), "--prefix", prefix_.string()});
+        const test::CommandResult install =
+            test::RunCommand({"/usr/bin/cmake", "--install", test::BinaryDir().string(), "--prefix", prefix_.string()});
         ASSERT_EQ(install.exitCode, 0) << install.output;
     }
     fs::path Cli() const { return prefix_ / "bin" / "rimtext-cli"; }
@@ -40,8 +40,7 @@ TEST_F(InstalledProgram, FindsItsAliasFileFromItsOwnPlace) {
     const fs::path built = temp_ / "built.dxf";
     const test::CommandResult result = test::RunCommand({Cli().string(), "袋", "-o", installed.string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;  // "ＭＳ Ｐ明朝" resolved through the aliases
-    ASSERT_EQ(test::RunCommand({(test::BinaryDir() / "bin/rimtext-cli").string(), "袋", "-o", built.string()})
-                  .exitCode,
+    ASSERT_EQ(test::RunCommand({(test::BinaryDir() / "bin/rimtext-cli").string(), "袋", "-o", built.string()}).exitCode,
               0);
     EXPECT_EQ(test::ReadFileBytes(installed), test::ReadFileBytes(built));
 }
@@ -53,8 +52,8 @@ TEST_F(InstalledProgram, HostFindsItsPackageFromItsOwnPlace) {
     ASSERT_FALSE(fs::exists(prefix_ / "bin/standin_host"));
     const fs::path hosts = temp_ / "hosts";
     const fs::path launcher = prefix_ / "bin/rimtext-host";
-    const test::CommandResult result = test::RunCommand(
-        {"/usr/bin/env", "RIMTEXT_HOST_DIR=" + hosts.string(), launcher.string(), "--register"});
+    const test::CommandResult result =
+        test::RunCommand({"/usr/bin/env", "RIMTEXT_HOST_DIR=" + hosts.string(), launcher.string(), "--register"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(test::ReadFileBytes(hosts / "BricscadApp.AcadApplication.registration"), launcher.string() + "\n");
 }
@@ -75,14 +74,15 @@ TEST_F(InstalledProgram, KeepsTheCadModeFileInTheUsersRuntimeFolder) {
     // written, nothing is inserted, and the tool says so.
     test::WriteFileBytes(hosts / "BricscadApp.AcadApplication.registration", "stand-in\n");
     ASSERT_EQ(::chown((hosts / "BricscadApp.AcadApplication.registration").c_str(), 65534, 65534), 0);
-    const test::CommandResult result = test::RunCommand(
-        {"/usr/bin/setpriv", std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody, "--clear-groups",
-         "--", "/usr/bin/env", "XDG_RUNTIME_DIR=" + runtime.string(), "RIMTEXT_HOST_DIR=" + hosts.string(),
-         Cli().string(), "--cad", "AB"});
+    const test::CommandResult result =
+        test::RunCommand({"/usr/bin/setpriv", std::string("--reuid=") + kNobody, std::string("--regid=") + kNobody,
+                          "--clear-groups", "--", "/usr/bin/env", "XDG_RUNTIME_DIR=" + runtime.string(),
+                          "RIMTEXT_HOST_DIR=" + hosts.string(), Cli().string(), "--cad", "AB"});
     ASSERT_EQ(result.exitCode, 3) << result.output;
     const fs::path cadFile = runtime / "rimtext" / "rimtext-cli.dxf";
-    EXPECT_EQ(result.output, cadFile.string() + "\nrimtext-cli: ホスト CAD が起動していないので, "
-                                                 "袋文字は図面に入れていません. ファイル " +
+    EXPECT_EQ(result.output, cadFile.string() +
+                                 "\nrimtext-cli: ホスト CAD が起動していないので, "
+                                 "袋文字は図面に入れていません. ファイル " +
                                  cadFile.string() + " に書きました. \n");
     EXPECT_TRUE(fs::exists(cadFile));
     EXPECT_FALSE(fs::exists(prefix_ / "bin/rimtext-cli.dxf"));

@@ -81,8 +81,8 @@ bool InsideLetter(const Polylines& contours, const DxfPoint& p) {
 }
 
 struct HatchFaults {
-    int outside = 0;      // hatch pieces whose middle lies outside the letter
-    int gapsInside = 0;   // gaps between two pieces on one line inside the letter
+    int outside = 0;     // hatch pieces whose middle lies outside the letter
+    int gapsInside = 0;  // gaps between two pieces on one line inside the letter
 };
 
 HatchFaults CheckHatching(const DxfShapes& hatching, const Polylines& letter) {

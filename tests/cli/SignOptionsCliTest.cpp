@@ -74,11 +74,34 @@ TEST(SignOptions, ThatComeToNothingKeepTheBytes) {
 TEST(SignOptions, AllTogetherWriteADrawingEzdxfAccepts) {
     test::TempDir dir;
     const auto out = dir / "sign.dxf";
-    const test::CommandResult result =
-        RunCli({"--font", "Noto Sans CJK JP", "--vertical", "--vertical-latin", "rotate", "--kerning", "--proportional",
-                "--spacing", "2", "--line-spacing", "1.2", "--offset", "4", "--join", "square", "--offset-merge",
-                "--hatch", "--hatch-angle", "60", "--pitch", "5", "--direction", "ccw", "--tolerance", "0.2",
-                "縦書き「看板」。\nAVTo 2024", "-o", out.string()});
+    const test::CommandResult result = RunCli({"--font",
+                                               "Noto Sans CJK JP",
+                                               "--vertical",
+                                               "--vertical-latin",
+                                               "rotate",
+                                               "--kerning",
+                                               "--proportional",
+                                               "--spacing",
+                                               "2",
+                                               "--line-spacing",
+                                               "1.2",
+                                               "--offset",
+                                               "4",
+                                               "--join",
+                                               "square",
+                                               "--offset-merge",
+                                               "--hatch",
+                                               "--hatch-angle",
+                                               "60",
+                                               "--pitch",
+                                               "5",
+                                               "--direction",
+                                               "ccw",
+                                               "--tolerance",
+                                               "0.2",
+                                               "縦書き「看板」。\nAVTo 2024",
+                                               "-o",
+                                               out.string()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, "");  // the line break is no missing character
     EXPECT_EQ(test::EzdxfAuditErrors(out), "");

@@ -54,9 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SvgCase{"Upright", {"--font", "ＭＳ Ｐ明朝", "袋文字"}, "0"},
         SvgCase{"MirroredUpsideDown", {"--font", "DejaVu Sans", "--height", "-200", "--width", "-1", "gAj"}, "0"},
-        SvgCase{"HatchedOblique",
-                {"--font", "IPAGothic", "--hatch", "--pitch", "3", "--oblique", "15", "Oо"},
-                "Hatch 1"},
+        SvgCase{
+            "HatchedOblique", {"--font", "IPAGothic", "--hatch", "--pitch", "3", "--oblique", "15", "Oо"}, "Hatch 1"},
         SvgCase{"SmallWithJapaneseLayer", {"--font", "Noto Sans CJK JP", "--height", "5", "あい"}, "図面 A&B"},
         SvgCase{"SignColumnOffsetAngledHatch",
                 {"--font", "IPAGothic", "--vertical", "--offset", "6", "--offset-merge", "--hatch", "--hatch-angle",
@@ -73,7 +72,8 @@ TEST(SvgOutput, HatchLinesAloneStillFitTheViewBox) {
     const auto dxf = dir / "o.dxf";
     const auto svg = dir / "o.svg";
     for (const auto& out : {dxf, svg})
-        ASSERT_EQ(RunCli({"--font", "DejaVu Sans", "--no-outline", "--pitch", "4", "O8", "-o", out.string()}).exitCode, 0);
+        ASSERT_EQ(RunCli({"--font", "DejaVu Sans", "--no-outline", "--pitch", "4", "O8", "-o", out.string()}).exitCode,
+                  0);
     const test::CommandResult check = CheckSvg(svg, {"--dxf", dxf.string()});
     EXPECT_EQ(check.exitCode, 0) << check.output;
     EXPECT_NE(check.output.find("\"contours\": 0,"), std::string::npos) << check.output;
@@ -145,7 +145,8 @@ TEST(SvgOutput, BadInputNamesTheSvgFileAndKeepsTheOldOne) {
         const char* message;
     };
     const std::vector<Case> cases{
-        {{"A", "--layer", "a\tb"}, "画層名 'a<U+0009>b' は SVG ファイルの画層名に使えません (制御文字 U+0009 を含みます)"},
+        {{"A", "--layer", "a\tb"},
+         "画層名 'a<U+0009>b' は SVG ファイルの画層名に使えません (制御文字 U+0009 を含みます)"},
         {{"A", "--height", "1e300", "--width", "1e10"}, "座標が大きすぎて SVG ファイルに書けません"},
     };
     for (const Case& c : cases) {

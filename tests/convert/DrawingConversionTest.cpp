@@ -54,8 +54,8 @@ private:
 // A small R2000 drawing: header (release, code page, handle seed), one
 // style "BOX" naming box.ttf and one "SHX" with a shape font, the given
 // entities and objects.
-std::string Drawing(const std::string& entities, const std::string& objects = "",
-                    const std::string& release = "AC1015", const std::string& codePage = "ANSI_1252") {
+std::string Drawing(const std::string& entities, const std::string& objects = "", const std::string& release = "AC1015",
+                    const std::string& codePage = "ANSI_1252") {
     return "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\n" + release +
            "\r\n  9\r\n$DWGCODEPAGE\r\n  3\r\n" + codePage +
            "\r\n  9\r\n$HANDSEED\r\n  5\r\n40\r\n  0\r\nENDSEC\r\n"
@@ -106,18 +106,17 @@ protected:
     BoxFaces faces_;
     int scratchOpened_ = 0;
     DrawingConversionOptions options_;
-    DrawingConversionEnvironment environment_{
-        .faces = faces_,
-        .codePageByName = [this](std::string_view name) -> const CodePage* {
-            return name == "ANSI_1252" ? &AsciiCodePage() : nullptr;
-        },
-        .systemCodePage = AsciiCodePage(),
-        .openScratch =
-            [this] {
-                ++scratchOpened_;
-                return std::make_unique<MemoryScratch>();
-            },
-        .progress = {}};
+    DrawingConversionEnvironment environment_{.faces = faces_,
+                                              .codePageByName = [this](std::string_view name) -> const CodePage* {
+                                                  return name == "ANSI_1252" ? &AsciiCodePage() : nullptr;
+                                              },
+                                              .systemCodePage = AsciiCodePage(),
+                                              .openScratch =
+                                                  [this] {
+                                                      ++scratchOpened_;
+                                                      return std::make_unique<MemoryScratch>();
+                                                  },
+                                              .progress = {}};
     test::StringOutput output_;
 };
 
@@ -142,8 +141,9 @@ TEST_F(DrawingConversionTest, EveryByteButTheTextStaysAndTheHandleSeedRises) {
     EXPECT_EQ(Value(polylines[0], 330), "1F");
     EXPECT_EQ(Value(polylines[0], 8), "L");
     EXPECT_EQ(Value(polylines[0], 62), "1");
-    const std::string seeded = drawing.substr(0, drawing.find("$HANDSEED\r\n  5\r\n") + 16) + "42" +
-                               drawing.substr(drawing.find("$HANDSEED\r\n  5\r\n") + 18, at - drawing.find("$HANDSEED\r\n  5\r\n") - 18);
+    const std::string seeded =
+        drawing.substr(0, drawing.find("$HANDSEED\r\n  5\r\n") + 16) + "42" +
+        drawing.substr(drawing.find("$HANDSEED\r\n  5\r\n") + 18, at - drawing.find("$HANDSEED\r\n  5\r\n") - 18);
     EXPECT_EQ(out.substr(0, seeded.size()), seeded);
     const std::string after = drawing.substr(at + before.size());
     EXPECT_EQ(out.substr(out.size() - after.size()), after);
@@ -183,8 +183,7 @@ TEST_F(DrawingConversionTest, GroupAndExtensionDictionaryHoldTheLettering) {
     EXPECT_EQ(std::find(polylines[1].begin(), polylines[1].end(), std::make_pair(360, std::string("25"))),
               polylines[1].end());
     for (const auto& polyline : polylines)
-        EXPECT_NE(std::find(polyline.begin(), polyline.end(), std::make_pair(330, std::string("26"))),
-                  polyline.end());
+        EXPECT_NE(std::find(polyline.begin(), polyline.end(), std::make_pair(330, std::string("26"))), polyline.end());
     EXPECT_EQ(Value(Entities("DICTIONARY")[0], 330), "40");
     const auto group = Entities("GROUP")[0];
     std::vector<std::string> members;
@@ -207,8 +206,8 @@ TEST_F(DrawingConversionTest, ATextOtherObjectsPointAtStays) {
 // A pointer inside one converted TEXT to another goes with the TEXT that
 // holds it; the drawing around both stays as it was.
 TEST_F(DrawingConversionTest, PointersBetweenConvertedTextsGoWithThem) {
-    for (const std::string& pointer : {std::string("102\r\n{ACAD_REACTORS\r\n330\r\n21\r\n102\r\n}\r\n"),
-                                       std::string("330\r\n21\r\n")}) {
+    for (const std::string& pointer :
+         {std::string("102\r\n{ACAD_REACTORS\r\n330\r\n21\r\n102\r\n}\r\n"), std::string("330\r\n21\r\n")}) {
         SCOPED_TRACE(pointer);
         const std::string before = Drawing("");
         const std::string drawing = Drawing(Text("21", "B") + Text("20", "A", pointer));
@@ -326,10 +325,9 @@ TEST_F(DrawingConversionTest, TheShapeFontQuestionIsAskedOnceBeforeAnyByte) {
 }
 
 TEST_F(DrawingConversionTest, DrawingsItCannotEditAreRefusedBeforeAnyByte) {
-    for (const std::string& drawing :
-         {Drawing(Text("20", "A"), "", "AC1014"), Drawing(Text("20", "A"), "", "AC1040"),
-          Drawing(Text("20", "A"), "", "AC1015", "ANSI_9999"), std::string("AC1032\0\0", 8),
-          std::string("  0\r\nSECTION\r\nbroken\r\n")}) {
+    for (const std::string& drawing : {Drawing(Text("20", "A"), "", "AC1014"), Drawing(Text("20", "A"), "", "AC1040"),
+                                       Drawing(Text("20", "A"), "", "AC1015", "ANSI_9999"),
+                                       std::string("AC1032\0\0", 8), std::string("  0\r\nSECTION\r\nbroken\r\n")}) {
         EXPECT_THROW(Convert(drawing), UserError) << drawing.substr(0, 40);
         EXPECT_TRUE(output_.text.empty());
     }

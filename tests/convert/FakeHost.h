@@ -154,6 +154,7 @@ public:
         if (!d_.pick) throw HostError("nothing picked");
         return std::make_unique<FakeObject>(d_, d_.entities.at(*d_.pick));
     }
+
 private:
     FakeDrawing& d_;
 };
@@ -208,6 +209,7 @@ public:
         d_.Call("GetState");
         return std::make_unique<FakeState>(d_);
     }
+
 private:
     FakeDrawing& d_;
 };

@@ -119,18 +119,17 @@ TEST_P(BoxFilling, FillsTheNumberBoxesFromTheText) {
     EXPECT_EQ(window.oblique, c.edit3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flags, BoxFilling,
-    ::testing::Values(BoxCase{"Plain", 2.5, 0.8, 0.0, 0, "2.5", "0.80", "0.0"},
-                      BoxCase{"UpsideDown", 2.5, 0.8, 0.0, 4, "-2.5", "0.80", "0.0"},
-                      BoxCase{"Backward", 2.5, 0.8, 0.0, 2, "2.5", "-0.80", "0.0"},
-                      BoxCase{"BackwardUpsideDown", 2.5, 0.8, 0.0, 6, "-2.5", "-0.80", "0.0"},
-                      // 15 degrees comes back as 14.999999999999998.
-                      BoxCase{"Oblique", 10.0, 1.0, 0.2617993877991494, 0, "10.0", "1.00", "15.0"},
-                      BoxCase{"ObliqueBack", 10.0, 1.0, -15 * kDegree, 0, "10.0", "1.00", "-15.0"},
-                      // Other bits of group 71 do not mirror.
-                      BoxCase{"OtherFlagBit", 3.0, 1.25, 0.0, 1, "3.0", "1.25", "0.0"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Flags, BoxFilling,
+                         ::testing::Values(BoxCase{"Plain", 2.5, 0.8, 0.0, 0, "2.5", "0.80", "0.0"},
+                                           BoxCase{"UpsideDown", 2.5, 0.8, 0.0, 4, "-2.5", "0.80", "0.0"},
+                                           BoxCase{"Backward", 2.5, 0.8, 0.0, 2, "2.5", "-0.80", "0.0"},
+                                           BoxCase{"BackwardUpsideDown", 2.5, 0.8, 0.0, 6, "-2.5", "-0.80", "0.0"},
+                                           // 15 degrees comes back as 14.999999999999998.
+                                           BoxCase{"Oblique", 10.0, 1.0, 0.2617993877991494, 0, "10.0", "1.00", "15.0"},
+                                           BoxCase{"ObliqueBack", 10.0, 1.0, -15 * kDegree, 0, "10.0", "1.00", "-15.0"},
+                                           // Other bits of group 71 do not mirror.
+                                           BoxCase{"OtherFlagBit", 3.0, 1.25, 0.0, 1, "3.0", "1.25", "0.0"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TextConversionTest, ReadsTheTextInOrderAndLeavesItsPlaceForTheCreateRun) {
     FakeText text;
@@ -151,13 +150,12 @@ TEST_F(TextConversionTest, ReadsTheTextInOrderAndLeavesItsPlaceForTheCreateRun) 
     EXPECT_FALSE(state.FromConversion);
 
     const std::vector<std::string> expected = {
-        "IsCadRunning", "GetApplication", "MainWindowHandle", "MainWindowHandle",
-        "ActiveDocument", "Utility", "PickEntity", "AsEntity", "ClassName", "AsText", "ObjectId",
-        "TextStyleName", "Layer", "InsertionPoint", "Rotation", "Height", "WidthFactor",
-        "ObliqueAngle", "TextString", "TextGenerationFlags",
+        "IsCadRunning", "GetApplication", "MainWindowHandle", "MainWindowHandle", "ActiveDocument", "Utility",
+        "PickEntity", "AsEntity", "ClassName", "AsText", "ObjectId", "TextStyleName", "Layer", "InsertionPoint",
+        "Rotation", "Height", "WidthFactor", "ObliqueAngle", "TextString", "TextGenerationFlags",
         // Where the CAD draws it, read after what the boxes show.
-        "Alignment", "TextAlignmentPoint", "Normal",
-        "TextStyles", "Count", "Item", "StyleName", "Item", "StyleName", "Font"};
+        "Alignment", "TextAlignmentPoint", "Normal", "TextStyles", "Count", "Item", "StyleName", "Item", "StyleName",
+        "Font"};
     EXPECT_EQ(drawing.log, expected);
     ASSERT_EQ(drawing.prompts.size(), 1u);
     EXPECT_EQ(drawing.prompts[0], u"変換する TEXT を選択 : ");
@@ -175,9 +173,9 @@ TEST_F(TextConversionTest, TrueTypeStyleSetsFaceBoldItalicAndLabel) {
     EXPECT_EQ(window.label, u"FontName : ＭＳ 明朝");
     EXPECT_EQ(window.text, u"袋文字");
     EXPECT_TRUE(window.questions.empty());
-    const std::vector<std::string> expected = {
-        "Foreground 4711", "Minimize", "Foreground 4711", "Style", "Height", "Width", "Oblique",
-        "Text", "Label", "Face", "Create", "Restore"};
+    const std::vector<std::string> expected = {"Foreground 4711", "Minimize", "Foreground 4711", "Style",
+                                               "Height",          "Width",    "Oblique",         "Text",
+                                               "Label",           "Face",     "Create",          "Restore"};
     EXPECT_EQ(window.events, expected);
 }
 
@@ -260,15 +258,14 @@ TEST_P(QuietEnds, EndWithoutMessageAndRestoreTheWindow) {
     EXPECT_EQ(state.LayerName, u"");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Picks, QuietEnds,
-    ::testing::Values(QuietEnd{"Line", u"AcDbLine", false, ""},
-                      QuietEnd{"Circle", u"AcDbCircle", false, ""},
-                      QuietEnd{"MText", u"AcDbMText", false, ""},
-                      QuietEnd{"LowerCaseClass", u"acdbtext", false, ""},
-                      QuietEnd{"Cancelled", u"AcDbText", true, ""},
-                      QuietEnd{"UtilityRefused", u"AcDbText", false, "Utility"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Picks, QuietEnds,
+                         ::testing::Values(QuietEnd{"Line", u"AcDbLine", false, ""},
+                                           QuietEnd{"Circle", u"AcDbCircle", false, ""},
+                                           QuietEnd{"MText", u"AcDbMText", false, ""},
+                                           QuietEnd{"LowerCaseClass", u"acdbtext", false, ""},
+                                           QuietEnd{"Cancelled", u"AcDbText", true, ""},
+                                           QuietEnd{"UtilityRefused", u"AcDbText", false, "Utility"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(TextConversionTest, HostNotRunningDoesNothingVisible) {
     drawing.running = false;
@@ -389,8 +386,8 @@ TEST_P(PickedTextPlacement, FollowsTheTextsAlignmentAndExtrusion) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PickedTextPlacement,
     ::testing::Values(
-        PickedPlacementCase{"FitFrom0To100", {5, 0}, {0, 0, 0}, {100, 0, 0}, {0, 0, 1}, 10.0, 0, 0, 0, 10.0,
-                            100.0 / 34.0},
+        PickedPlacementCase{
+            "FitFrom0To100", {5, 0}, {0, 0, 0}, {100, 0, 0}, {0, 0, 1}, 10.0, 0, 0, 0, 10.0, 100.0 / 34.0},
         PickedPlacementCase{"TopRight", {2, 3}, {0, 0, 0}, {100, 50, 0}, {0, 0, 1}, 10.0, 66, 40, 0, 10.0, 1.0},
         PickedPlacementCase{"ExtrudedDown", {0, 0}, {5, 6, 0}, {0, 0, 0}, {0, 0, -1}, 10.0, -5, 6, 0, 10.0, -1.0},
         // 0.04 high: no box's rounding reaches the lettering.

@@ -137,15 +137,16 @@ TEST_P(FormatSixDecimalsTest, WritesSixDecimalsWithAFullStop) {
     EXPECT_EQ(FormatSixDecimals(GetParam().value), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, FormatSixDecimalsTest,
-    ::testing::Values(RealCase{"Fraction", 12.5, "12.500000"}, RealCase{"NegativeBelowOne", -0.25, "-0.250000"},
-                      RealCase{"Whole", 1234567.0, "1234567.000000"}, RealCase{"Zero", 0.0, "0.000000"},
-                      RealCase{"FewerDecimals", -12.3456, "-12.345600"},
-                      RealCase{"RoundedUpToTheNextWhole", 199.9999996, "200.000000"},
-                      RealCase{"TenToTheSeventeen", 1e17, "100000000000000000.000000"},
-                      RealCase{"RoundedDownToZero", 0.0000004, "0.000000"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, FormatSixDecimalsTest,
+                         ::testing::Values(RealCase{"Fraction", 12.5, "12.500000"},
+                                           RealCase{"NegativeBelowOne", -0.25, "-0.250000"},
+                                           RealCase{"Whole", 1234567.0, "1234567.000000"},
+                                           RealCase{"Zero", 0.0, "0.000000"},
+                                           RealCase{"FewerDecimals", -12.3456, "-12.345600"},
+                                           RealCase{"RoundedUpToTheNextWhole", 199.9999996, "200.000000"},
+                                           RealCase{"TenToTheSeventeen", 1e17, "100000000000000000.000000"},
+                                           RealCase{"RoundedDownToZero", 0.0000004, "0.000000"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // Beyond 10^18 "%.6f" needs more than the format's digits (or an exponent
 // for infinity and NaN): such values are refused, not written.
@@ -174,7 +175,7 @@ TEST(FormatSixDecimals, AgreesWithExactFormattingOnManyValues) {
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
         return std::string(buffer, result.ptr);
     };
-    std::vector<double> values = {0.0, -0.0, 1e-7, -1e-7, 0.0000005, 0.0078125, -0.0078125, 999999.9999995,
+    std::vector<double> values = {0.0, -0.0, 1e-7,   -1e-7,  0.0000005, 0.0078125, -0.0078125, 999999.9999995,
                                   1e6, -1e6, 0.5e-6, 1.5e-6, 2.5e-6};
     for (int i = 0; i < 200000; ++i) {
         values.push_back(wide(random));

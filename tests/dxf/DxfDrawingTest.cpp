@@ -53,18 +53,18 @@ TEST_P(DxfTags, PairsCoverTheTextWithoutAGap) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Writers, DxfTags,
-    ::testing::Values(
-        TagCase{"AutoCadCrLf", "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nEOF\r\n",
-                {{0, "SECTION"}, {2, "HEADER"}, {0, "EOF"}}},
-        TagCase{"LibreCadLf", "999\ndxfrw 0.5.11\n0\nSECTION\n2\nENTITIES\n",
-                {{999, "dxfrw 0.5.11"}, {0, "SECTION"}, {2, "ENTITIES"}}},
-        TagCase{"EmptyValueKept", "  8\r\n\r\n  0\r\nEOF", {{8, ""}, {0, "EOF"}}},
-        TagCase{"BlanksAfterEof", "  0\nEOF\n\n  \n", {{0, "EOF"}}},
-        TagCase{"ByteOrderMark", "\xEF\xBB\xBF  0\nEOF\n", {{0, "EOF"}}},
-        TagCase{"ValueBlanksKept", " 1\n  two words \n", {{1, "  two words "}}}),
-    [](const ::testing::TestParamInfo<TagCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Writers, DxfTags,
+                         ::testing::Values(TagCase{"AutoCadCrLf",
+                                                   "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  0\r\nEOF\r\n",
+                                                   {{0, "SECTION"}, {2, "HEADER"}, {0, "EOF"}}},
+                                           TagCase{"LibreCadLf",
+                                                   "999\ndxfrw 0.5.11\n0\nSECTION\n2\nENTITIES\n",
+                                                   {{999, "dxfrw 0.5.11"}, {0, "SECTION"}, {2, "ENTITIES"}}},
+                                           TagCase{"EmptyValueKept", "  8\r\n\r\n  0\r\nEOF", {{8, ""}, {0, "EOF"}}},
+                                           TagCase{"BlanksAfterEof", "  0\nEOF\n\n  \n", {{0, "EOF"}}},
+                                           TagCase{"ByteOrderMark", "\xEF\xBB\xBF  0\nEOF\n", {{0, "EOF"}}},
+                                           TagCase{"ValueBlanksKept", " 1\n  two words \n", {{1, "  two words "}}}),
+                         [](const ::testing::TestParamInfo<TagCase>& row) { return row.param.name; });
 
 TEST(DxfTagReader, BrokenPairsNameTheirLine) {
     for (const std::string text : {"  0\nSECTION\nnot a code\nx\n", "  0\nSECTION\n  2"}) {
@@ -181,16 +181,15 @@ TEST(DxfEntityWriter, R2000EntitiesCarryTheReplacedEntitysPairs) {
     const LetteringSink::Point square[] = {{0.0, 0.0}, {1.5, 0.0}, {1.5, 1.5}};
     writer.Polyline(square);
     writer.Line(0.0, 0.5, 1.5, 0.5);
-    EXPECT_EQ(out,
-              "  0\r\nLWPOLYLINE\r\n  5\r\n30\r\n" + carried.firstOnly + carried.reactors + carried.owner +
-                  "100\r\nAcDbEntity\r\n" + carried.common +
-                  "100\r\nAcDbPolyline\r\n 90\r\n3\r\n 70\r\n1\r\n"
-                  " 10\r\n0.000000\r\n 20\r\n0.000000\r\n 10\r\n1.500000\r\n 20\r\n0.000000\r\n"
-                  " 10\r\n1.500000\r\n 20\r\n1.500000\r\n"
-                  "  0\r\nLINE\r\n  5\r\n31\r\n" +
-                  carried.reactors + carried.owner + "100\r\nAcDbEntity\r\n" + carried.common +
-                  "100\r\nAcDbLine\r\n 10\r\n0.000000\r\n 20\r\n0.500000\r\n 30\r\n0.0\r\n"
-                  " 11\r\n1.500000\r\n 21\r\n0.500000\r\n 31\r\n0.0\r\n");
+    EXPECT_EQ(out, "  0\r\nLWPOLYLINE\r\n  5\r\n30\r\n" + carried.firstOnly + carried.reactors + carried.owner +
+                       "100\r\nAcDbEntity\r\n" + carried.common +
+                       "100\r\nAcDbPolyline\r\n 90\r\n3\r\n 70\r\n1\r\n"
+                       " 10\r\n0.000000\r\n 20\r\n0.000000\r\n 10\r\n1.500000\r\n 20\r\n0.000000\r\n"
+                       " 10\r\n1.500000\r\n 20\r\n1.500000\r\n"
+                       "  0\r\nLINE\r\n  5\r\n31\r\n" +
+                       carried.reactors + carried.owner + "100\r\nAcDbEntity\r\n" + carried.common +
+                       "100\r\nAcDbLine\r\n 10\r\n0.000000\r\n 20\r\n0.500000\r\n 30\r\n0.0\r\n"
+                       " 11\r\n1.500000\r\n 21\r\n0.500000\r\n 31\r\n0.0\r\n");
     EXPECT_EQ(writer.Entities(), 2u);
     EXPECT_EQ(writer.FirstHandle(), 0x30u);
     EXPECT_EQ(next, 0x32u);
@@ -261,10 +260,9 @@ TEST_P(DxfStrings, ReadAsTheCadMeantThem) {
     const StringCase& c = GetParam();
     static const TwoByteCodePage codePage;
     const DxfStringDecoder decoder =
-        c.utf8 ? DxfStringDecoder()
-               : DxfStringDecoder(codePage, [](std::string_view name) -> const CodePage* {
-                     return name == "ANSI_932" ? &codePage : nullptr;
-                 });
+        c.utf8 ? DxfStringDecoder() : DxfStringDecoder(codePage, [](std::string_view name) -> const CodePage* {
+            return name == "ANSI_932" ? &codePage : nullptr;
+        });
     EXPECT_EQ(decoder.Decode(c.bytes), c.text);
 }
 

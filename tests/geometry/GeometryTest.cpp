@@ -49,13 +49,12 @@ TEST_P(PolarPointAxis, MovesOneCoordinateExactly) {
     EXPECT_EQ(r.z, p.z);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Angles, PolarPointAxis,
-    ::testing::Values(AxisCase{"Zero", 0.0, 1, 0},
-                      AxisCase{"HalfPi", static_cast<double>(kHalfPiExtended), 0, 1},
-                      AxisCase{"Pi", static_cast<double>(kPiExtended), -1, 0},
-                      AxisCase{"ThreeHalfPi", static_cast<double>(kThreeHalfPiExtended), 0, -1}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Angles, PolarPointAxis,
+                         ::testing::Values(AxisCase{"Zero", 0.0, 1, 0},
+                                           AxisCase{"HalfPi", static_cast<double>(kHalfPiExtended), 0, 1},
+                                           AxisCase{"Pi", static_cast<double>(kPiExtended), -1, 0},
+                                           AxisCase{"ThreeHalfPi", static_cast<double>(kThreeHalfPiExtended), 0, -1}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PolarPoint, HalfPiFromDirectionAngleIsTheNearestDouble) {
     EXPECT_EQ(static_cast<double>(kHalfPiExtended), std::numbers::pi / 2);
@@ -107,22 +106,18 @@ TEST_P(DirectionAngleCases, FromOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DirectionAngleCases,
-    ::testing::Values(
-        AngleCase{"Coincident", 0, 0, kThreeHalfPiExtended},
-        AngleCase{"NearlyVerticalUp", 0.000009L, 5, kHalfPiExtended},
-        AngleCase{"NearlyVerticalDown", 0.000009L, -5, kThreeHalfPiExtended},
-        AngleCase{"NearlyLeft", -3, 0.000009L, kPi},
-        AngleCase{"NearlyRightBelow", 3, -0.000009L, 0},
-        AngleCase{"ShortBothWaysCountsVertical", 0.000009L, 0.000009L, kHalfPiExtended},
-        AngleCase{"ShortBothWaysDown", -0.000009L, -0.000009L, kThreeHalfPiExtended},
-        AngleCase{"ToleranceIsStrictX", 0.00001L, 5, std::atan(5 / 0.00001L)},
-        AngleCase{"ToleranceIsStrictY", 5, 0.00001L, std::atan(0.00001L / 5)},
-        AngleCase{"FirstQuadrant", 1, 1, kPi / 4},
-        AngleCase{"SecondQuadrant", -1, 1, kPi - kPi / 4},
-        AngleCase{"ThirdQuadrant", -1, -1, kPi + kPi / 4},
-        AngleCase{"FourthQuadrant", 1, -1, 2 * kPi - kPi / 4},
-        AngleCase{"Right", 600, 0, 0},
-        AngleCase{"Left", -600, 0, kPi}),
+    ::testing::Values(AngleCase{"Coincident", 0, 0, kThreeHalfPiExtended},
+                      AngleCase{"NearlyVerticalUp", 0.000009L, 5, kHalfPiExtended},
+                      AngleCase{"NearlyVerticalDown", 0.000009L, -5, kThreeHalfPiExtended},
+                      AngleCase{"NearlyLeft", -3, 0.000009L, kPi}, AngleCase{"NearlyRightBelow", 3, -0.000009L, 0},
+                      AngleCase{"ShortBothWaysCountsVertical", 0.000009L, 0.000009L, kHalfPiExtended},
+                      AngleCase{"ShortBothWaysDown", -0.000009L, -0.000009L, kThreeHalfPiExtended},
+                      AngleCase{"ToleranceIsStrictX", 0.00001L, 5, std::atan(5 / 0.00001L)},
+                      AngleCase{"ToleranceIsStrictY", 5, 0.00001L, std::atan(0.00001L / 5)},
+                      AngleCase{"FirstQuadrant", 1, 1, kPi / 4}, AngleCase{"SecondQuadrant", -1, 1, kPi - kPi / 4},
+                      AngleCase{"ThirdQuadrant", -1, -1, kPi + kPi / 4},
+                      AngleCase{"FourthQuadrant", 1, -1, 2 * kPi - kPi / 4}, AngleCase{"Right", 600, 0, 0},
+                      AngleCase{"Left", -600, 0, kPi}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DirectionAngle, QuadrantsMatchFiveAndSevenQuarters) {
@@ -168,25 +163,24 @@ TEST_P(IntersectLinesCases, Table) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IntersectLinesCases,
-    ::testing::Values(
-        IntersectCase{"Crossing", P(0, 0, 4), P(2, 0), P(1, -1), P(1, 1), true, true, 1, 0},
-        IntersectCase{"AtFirstStartRejected", P(0, 0), P(2, 0), P(0, -1), P(0, 1), true, false, 0, 0},
-        IntersectCase{"AtFirstStartLines", P(0, 0), P(2, 0), P(0, -1), P(0, 1), false, true, 0, 0},
-        IntersectCase{"AtFirstEndAccepted", P(0, 0), P(2, 0), P(2, -1), P(2, 1), true, true, 2, 0},
-        IntersectCase{"AtSecondStartRejected", P(0, 0), P(2, 0), P(1, 0), P(1, 2), true, false, 0, 0},
-        IntersectCase{"AtSecondEndAccepted", P(0, 0), P(2, 0), P(1, 2), P(1, 0), true, true, 1, 0},
-        IntersectCase{"BeyondFirstEnd", P(0, 0), P(2, 0), P(3, -1), P(3, 1), true, false, 0, 0},
-        IntersectCase{"BeyondFirstEndLines", P(0, 0), P(2, 0), P(3, -1), P(3, 1), false, true, 3, 0},
-        IntersectCase{"Parallel", P(0, 0), P(2, 0), P(0, 1), P(2, 1), true, false, 0, 0},
-        IntersectCase{"ParallelLines", P(0, 0), P(2, 0), P(0, 1), P(2, 1), false, false, 0, 0},
-        IntersectCase{"Collinear", P(0, 0), P(2, 0), P(1, 0), P(3, 0), false, false, 0, 0},
-        IntersectCase{"DegenerateSecond", P(0, 0), P(2, 0), P(1, 0), P(1, 0), false, false, 0, 0},
-        IntersectCase{"DegenerateFirst", P(1, 1), P(1, 1), P(0, 0), P(2, 2), false, false, 0, 0},
-        // |D| = 1e-12 exactly is still parallel; a hair more is not.
-        IntersectCase{"DeterminantAtTolerance", P(0, 0), P(1, 0), P(0.5L, -0.5e-12L), P(0.5L, 0.5e-12L),
-                      false, false, 0, 0},
-        IntersectCase{"DeterminantAboveTolerance", P(0, 0), P(1, 0), P(0.5L, -1e-12L), P(0.5L, 1e-12L),
-                      false, true, 0.5L, 0}),
+    ::testing::Values(IntersectCase{"Crossing", P(0, 0, 4), P(2, 0), P(1, -1), P(1, 1), true, true, 1, 0},
+                      IntersectCase{"AtFirstStartRejected", P(0, 0), P(2, 0), P(0, -1), P(0, 1), true, false, 0, 0},
+                      IntersectCase{"AtFirstStartLines", P(0, 0), P(2, 0), P(0, -1), P(0, 1), false, true, 0, 0},
+                      IntersectCase{"AtFirstEndAccepted", P(0, 0), P(2, 0), P(2, -1), P(2, 1), true, true, 2, 0},
+                      IntersectCase{"AtSecondStartRejected", P(0, 0), P(2, 0), P(1, 0), P(1, 2), true, false, 0, 0},
+                      IntersectCase{"AtSecondEndAccepted", P(0, 0), P(2, 0), P(1, 2), P(1, 0), true, true, 1, 0},
+                      IntersectCase{"BeyondFirstEnd", P(0, 0), P(2, 0), P(3, -1), P(3, 1), true, false, 0, 0},
+                      IntersectCase{"BeyondFirstEndLines", P(0, 0), P(2, 0), P(3, -1), P(3, 1), false, true, 3, 0},
+                      IntersectCase{"Parallel", P(0, 0), P(2, 0), P(0, 1), P(2, 1), true, false, 0, 0},
+                      IntersectCase{"ParallelLines", P(0, 0), P(2, 0), P(0, 1), P(2, 1), false, false, 0, 0},
+                      IntersectCase{"Collinear", P(0, 0), P(2, 0), P(1, 0), P(3, 0), false, false, 0, 0},
+                      IntersectCase{"DegenerateSecond", P(0, 0), P(2, 0), P(1, 0), P(1, 0), false, false, 0, 0},
+                      IntersectCase{"DegenerateFirst", P(1, 1), P(1, 1), P(0, 0), P(2, 2), false, false, 0, 0},
+                      // |D| = 1e-12 exactly is still parallel; a hair more is not.
+                      IntersectCase{"DeterminantAtTolerance", P(0, 0), P(1, 0), P(0.5L, -0.5e-12L), P(0.5L, 0.5e-12L),
+                                    false, false, 0, 0},
+                      IntersectCase{"DeterminantAboveTolerance", P(0, 0), P(1, 0), P(0.5L, -1e-12L), P(0.5L, 1e-12L),
+                                    false, true, 0.5L, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(IntersectLines, CrossingIsComputedAlongTheFirstLine) {

@@ -120,8 +120,8 @@ TEST(HostileOutline, RandomBytes) {
 
 // Buffers that keep the record structure but lie in their fields.
 std::vector<std::uint8_t> MutatedGlyph(std::mt19937& random) {
-    static constexpr std::uint32_t kSizes[] = {0, 1, 4, 15, 16, 17, 19, 20, 28, 0x7FFFFFFF, 0x80000000u,
-                                               0xFFFFFFF0u, 0xFFFFFFFFu};
+    static constexpr std::uint32_t kSizes[] = {0,  1,  4,          15,          16,          17,         19,
+                                               20, 28, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFF0u, 0xFFFFFFFFu};
     static constexpr std::uint16_t kTypes[] = {1, 2, 1, 2, 1, 2, 3, 0, 0xFFFF};
     OutlineBuilder builder;
     const int contours = static_cast<int>(random() % 4) + 1;
@@ -221,9 +221,7 @@ std::uint32_t LowBitsOfScaled(double d) {
     return static_cast<std::uint32_t>(static_cast<UInt128>(static_cast<Int128>(scaled)));
 }
 
-std::uint32_t Bits(FIXED f) {
-    return static_cast<std::uint32_t>(static_cast<std::uint16_t>(f.value)) << 16 | f.fract;
-}
+std::uint32_t Bits(FIXED f) { return static_cast<std::uint32_t>(static_cast<std::uint16_t>(f.value)) << 16 | f.fract; }
 
 TEST(HostileOutline, DoubleToFixedOfAnyDouble) {
     std::mt19937_64 random(65536u);
@@ -238,11 +236,11 @@ TEST(HostileOutline, DoubleToFixedOfAnyDouble) {
         double d;
         std::uint32_t bits;
     };
-    for (const Case& c : {Case{1.5, 0x00018000u}, Case{-1.5, 0xFFFE8000u}, Case{-0.00001, 0u},
-                          Case{32768.0 - 1.0 / 65536, 0x7FFFFFFFu}, Case{-32768.0, 0x80000000u},
-                          Case{65536.0 + 2.25, 0x00024000u}, Case{std::nan(""), 0u},
-                          Case{-std::numeric_limits<double>::infinity(), 0u}, Case{1e19, LowBitsOfScaled(1e19)},
-                          Case{-1e19, LowBitsOfScaled(-1e19)}, Case{4294967295.99 / 65536.0, 0xFFFFFFFFu}})
+    for (const Case& c :
+         {Case{1.5, 0x00018000u}, Case{-1.5, 0xFFFE8000u}, Case{-0.00001, 0u}, Case{32768.0 - 1.0 / 65536, 0x7FFFFFFFu},
+          Case{-32768.0, 0x80000000u}, Case{65536.0 + 2.25, 0x00024000u}, Case{std::nan(""), 0u},
+          Case{-std::numeric_limits<double>::infinity(), 0u}, Case{1e19, LowBitsOfScaled(1e19)},
+          Case{-1e19, LowBitsOfScaled(-1e19)}, Case{4294967295.99 / 65536.0, 0xFFFFFFFFu}})
         EXPECT_EQ(Bits(DoubleToFixed(c.d)), c.bits) << std::hexfloat << c.d;
     // Any value a glyph point can hold comes back whole.
     for (const double d : {0.0, 1.0 / 65536, -1.0 / 65536, 123.456787109375, -32768.0, 32767.5})

@@ -58,9 +58,8 @@ TEST(OutlineLayout, ReadsLittleEndianFixedValuesAtAnyAlignment) {
         std::vector<std::uint8_t> storage(shift, 0xAA);
         storage.insert(storage.end(), contour.begin(), contour.end());
         std::vector<Points> seen;
-        WalkOutline(std::span(storage).subspan(shift), 5, [&](const ContourPoints& c) {
-            seen.emplace_back(c.points.begin(), c.points.begin() + c.count);
-        });
+        WalkOutline(std::span(storage).subspan(shift), 5,
+                    [&](const ContourPoints& c) { seen.emplace_back(c.points.begin(), c.points.begin() + c.count); });
         EXPECT_THAT(seen, ElementsAre(expected)) << "shift " << shift;
     }
 }
@@ -95,9 +94,8 @@ TEST_P(PointFxToXYTest, IsValuePlusFractionExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Values, PointFxToXYTest,
     ::testing::Values(FixedCase{0, 0, 0.0}, FixedCase{0x8000, 1, 1.5},
-                      FixedCase{0x8000, -2, -1.5},          // the fraction adds, also below zero
-                      FixedCase{0x0001, -1, -65535.0 / 65536.0},
-                      FixedCase{0xFFFF, 0x7FFF, 32767.0 + 65535.0 / 65536.0},
+                      FixedCase{0x8000, -2, -1.5},  // the fraction adds, also below zero
+                      FixedCase{0x0001, -1, -65535.0 / 65536.0}, FixedCase{0xFFFF, 0x7FFF, 32767.0 + 65535.0 / 65536.0},
                       FixedCase{0x0000, -32768, -32768.0}, FixedCase{0xFFFF, -32768, -32768.0 + 65535.0 / 65536.0}),
     [](const auto& row) {
         return "Value" + test::TestNameOf(row.param.value) + "Fraction" + FractionText(row.param.fract);
@@ -119,21 +117,19 @@ TEST_P(DoubleToFixedTest, TruncatesTowardZeroAndKeepsLow32Bits) {
     EXPECT_EQ(f.value, c.value) << c.d;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, DoubleToFixedTest,
-    ::testing::Values(ToFixedCase{1.0, 0, 1}, ToFixedCase{0.0, 0, 0}, ToFixedCase{1.5, 0x8000, 1},
-                      ToFixedCase{-1.5, 0x8000, -2},                  // -98304 = 0xFFFE8000
-                      ToFixedCase{2.9999999999, 0xFFFF, 2},           // 196607.99.. -> 196607
-                      ToFixedCase{-2.9999999999, 0x0001, -3},         // -196607 = 0xFFFD0001
-                      ToFixedCase{-0.4 / 65536.0, 0, 0},              // toward zero, not down
-                      ToFixedCase{-1.0 / 65536.0, 0xFFFF, -1},
-                      ToFixedCase{32768.0, 0, -32768},                // 0x80000000
-                      ToFixedCase{65536.0 + 0.25, 0x4000, 0},         // only the low 32 bits
-                      ToFixedCase{-65536.0 - 0.25, 0xC000, -1},
-                      ToFixedCase{1e300, 0, 0},
-                      ToFixedCase{std::numeric_limits<double>::quiet_NaN(), 0, 0},
-                      ToFixedCase{std::numeric_limits<double>::infinity(), 0, 0}),
-    [](const auto& row) { return "Value" + test::TestNameOf(row.param.d); });
+INSTANTIATE_TEST_SUITE_P(Values, DoubleToFixedTest,
+                         ::testing::Values(ToFixedCase{1.0, 0, 1}, ToFixedCase{0.0, 0, 0}, ToFixedCase{1.5, 0x8000, 1},
+                                           ToFixedCase{-1.5, 0x8000, -2},           // -98304 = 0xFFFE8000
+                                           ToFixedCase{2.9999999999, 0xFFFF, 2},    // 196607.99.. -> 196607
+                                           ToFixedCase{-2.9999999999, 0x0001, -3},  // -196607 = 0xFFFD0001
+                                           ToFixedCase{-0.4 / 65536.0, 0, 0},       // toward zero, not down
+                                           ToFixedCase{-1.0 / 65536.0, 0xFFFF, -1},
+                                           ToFixedCase{32768.0, 0, -32768},         // 0x80000000
+                                           ToFixedCase{65536.0 + 0.25, 0x4000, 0},  // only the low 32 bits
+                                           ToFixedCase{-65536.0 - 0.25, 0xC000, -1}, ToFixedCase{1e300, 0, 0},
+                                           ToFixedCase{std::numeric_limits<double>::quiet_NaN(), 0, 0},
+                                           ToFixedCase{std::numeric_limits<double>::infinity(), 0, 0}),
+                         [](const auto& row) { return "Value" + test::TestNameOf(row.param.d); });
 
 // ---- PointInList ----
 
@@ -158,13 +154,11 @@ TEST(OutlineWalk, StraightContoursListEachDistinctPointOnceInOutlineOrder) {
                             .Line({{30, 10}, {20, 10}, {30, 0}})  // ends on a listed point
                             .Bytes();
     EXPECT_THAT(WalkAll(buffer, 5),
-                ElementsAre(Points{{0, 0}, {10, 0}, {10, 10}, {0, 10}},
-                            Points{{20, 0}, {30, 0}, {30, 10}, {20, 10}}));
+                ElementsAre(Points{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, Points{{20, 0}, {30, 0}, {30, 10}, {20, 10}}));
 }
 
 TEST(OutlineWalk, RevisitedPointKeepsOnlyItsFirstVisit) {
-    const auto buffer =
-        OutlineBuilder().Contour({0, 0}).Line({{10, 0}, {10, 10}, {10, 0}, {20, 0}, {0, 0}}).Bytes();
+    const auto buffer = OutlineBuilder().Contour({0, 0}).Line({{10, 0}, {10, 10}, {10, 0}, {20, 0}, {0, 0}}).Bytes();
     EXPECT_THAT(WalkAll(buffer, 5), ElementsAre(Points{{0, 0}, {10, 0}, {10, 10}, {20, 0}}));
 }
 
@@ -173,9 +167,7 @@ TEST(OutlineWalk, HeaderOnlyContourIsItsStartPointAndTheWalkGoesOn) {
     EXPECT_THAT(WalkAll(buffer, 5), ElementsAre(Points{{7, 8}}, Points{{1, 1}, {2, 1}}));
 }
 
-TEST(OutlineWalk, EmptyBufferHasNoContour) {
-    EXPECT_THAT(WalkAll({}, 5), IsEmpty());
-}
+TEST(OutlineWalk, EmptyBufferHasNoContour) { EXPECT_THAT(WalkAll({}, 5), IsEmpty()); }
 
 class NoSubdivisionTest : public ::testing::TestWithParam<int> {};
 
@@ -186,8 +178,7 @@ TEST_P(NoSubdivisionTest, SplineOnlyContourEndsWithStartStartLast) {
                             .Contour({0, 0})
                             .QSpline({{5, 10}, {0, 0}})  // ends at its start
                             .Bytes();
-    EXPECT_THAT(WalkAll(buffer, GetParam()),
-                ElementsAre(Points{{0, 0}, {0, 0}, {10, 0}}, Points{{0, 0}}));
+    EXPECT_THAT(WalkAll(buffer, GetParam()), ElementsAre(Points{{0, 0}, {0, 0}, {10, 0}}, Points{{0, 0}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, NoSubdivisionTest, ::testing::Values(0, -1, std::numeric_limits<int>::min()),
@@ -197,14 +188,9 @@ TEST(OutlineWalk, SplineRecordWithoutTableRowLeavesTheClosingRuleToAddItsEnd) {
     // One point (2 gathered) and sixteen points (17 gathered) have no row.
     Points sixteen;
     for (int i = 1; i <= 16; ++i) sixteen.push_back({static_cast<double>(i), static_cast<double>(i % 3)});
-    const auto buffer = OutlineBuilder()
-                            .Contour({0, 0})
-                            .QSpline({{4, 4}})
-                            .Contour({0, 0})
-                            .QSpline(sixteen)
-                            .Bytes();
-    EXPECT_THAT(WalkAll(buffer, 5), ElementsAre(Points{{0, 0}, {0, 0}, {4, 4}},
-                                                Points{{0, 0}, {0, 0}, sixteen.back()}));
+    const auto buffer = OutlineBuilder().Contour({0, 0}).QSpline({{4, 4}}).Contour({0, 0}).QSpline(sixteen).Bytes();
+    EXPECT_THAT(WalkAll(buffer, 5),
+                ElementsAre(Points{{0, 0}, {0, 0}, {4, 4}}, Points{{0, 0}, {0, 0}, sixteen.back()}));
 }
 
 TEST(OutlineWalk, PointsBeyondTwentyAreDroppedButStillBecomeTheCurrentPoint) {
@@ -248,8 +234,7 @@ TEST_P(UnknownRecordTypeTest, KeepsEarlierPointsAndEndsTheWalk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, UnknownRecordTypeTest,
-                         ::testing::Values(kTtPrimCSpline, std::uint16_t{0}, std::uint16_t{4},
-                                           std::uint16_t{0xFFFF}),
+                         ::testing::Values(kTtPrimCSpline, std::uint16_t{0}, std::uint16_t{4}, std::uint16_t{0xFFFF}),
                          test::NumberedRows("Type"));
 
 TEST(OutlineWalk, ContourCutShortIsStillClosed) {
@@ -280,8 +265,7 @@ TEST(OutlineWalk, HeaderTypeOtherThanPolygonEndsTheWalk) {
 
 TEST(ReadingLimit, StraightContourEndsWithItsPoint1101AndNoLaterContourIsRead) {
     const Points grid = GridPoints(1200);
-    const auto buffer =
-        OutlineBuilder().Contour({-5, -5}).Line(grid).Contour({-9, -9}).Line({{-8, -8}}).Bytes();
+    const auto buffer = OutlineBuilder().Contour({-5, -5}).Line(grid).Contour({-9, -9}).Line({{-8, -8}}).Bytes();
     const auto contours = WalkAll(buffer, 5);
     ASSERT_THAT(contours, SizeIs(1));
     EXPECT_EQ(contours[0], Concat({-5, -5}, Points(grid.begin(), grid.begin() + 1100)));
@@ -375,8 +359,7 @@ class ReadingLimitReport : public ::testing::TestWithParam<LimitReportCase> {};
 // with part of a glyph missing is never taken for whole; other cuts
 // (records it cannot read) are the platform's outline and stay quiet.
 TEST_P(ReadingLimitReport, SaysWhetherTheLimitCutAContour) {
-    EXPECT_EQ(WalkOutline(GetParam().buffer, 5, [](const ContourPoints&) {}).cutAtReadingLimit,
-              GetParam().cutAtLimit);
+    EXPECT_EQ(WalkOutline(GetParam().buffer, 5, [](const ContourPoints&) {}).cutAtReadingLimit, GetParam().cutAtLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -432,12 +415,8 @@ TEST(OutlineBounds, RecordThatDoesNotFitTheBufferCutsTheContourShort) {
 TEST(OutlineBounds, RecordRunningPastItsContourSizeCutsTheContourShort) {
     // cb leaves 20 record bytes: the first record takes 12, the second needs
     // 20 of the 8 left.
-    const auto buffer = OutlineBuilder()
-                            .Contour({0, 0}, 16 + 20)
-                            .Line({{1, 0}})
-                            .Line({{2, 0}, {3, 0}})
-                            .Contour({9, 9})
-                            .Bytes();
+    const auto buffer =
+        OutlineBuilder().Contour({0, 0}, 16 + 20).Line({{1, 0}}).Line({{2, 0}, {3, 0}}).Contour({9, 9}).Bytes();
     EXPECT_THAT(WalkAll(buffer, 5), ElementsAre(Points{{0, 0}, {1, 0}}));
 }
 
@@ -447,8 +426,7 @@ TEST(OutlineBounds, SizeBeyondTheBufferReadsTheRecordsThatAreThere) {
 
     // The next header is then taken for a record (type 16 from its cb): the
     // contour is cut short there.
-    const auto followed =
-        OutlineBuilder().Contour({0, 0}, 0xFFFFFFFFu).Line({{1, 0}}).Contour({9, 9}).Bytes();
+    const auto followed = OutlineBuilder().Contour({0, 0}, 0xFFFFFFFFu).Line({{1, 0}}).Contour({9, 9}).Bytes();
     EXPECT_THAT(WalkAll(followed, 5), ElementsAre(Points{{0, 0}, {1, 0}}));
 }
 
@@ -462,12 +440,7 @@ TEST_P(SmallSizeTest, HeaderWithSizeBelowRecordsIsItsStartPointAndTheNextHeaderF
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallSizeTest, ::testing::Values(0u, 1u, 15u, 16u), test::NumberedRows("Size"));
 
 TEST(OutlineBounds, EmptyRecordsAreReadAndSkipped) {
-    const auto buffer = OutlineBuilder()
-                            .Contour({0, 0})
-                            .Line({})
-                            .QSpline({})
-                            .Line({{1, 0}})
-                            .Bytes();
+    const auto buffer = OutlineBuilder().Contour({0, 0}).Line({}).QSpline({}).Line({{1, 0}}).Bytes();
     EXPECT_THAT(WalkAll(buffer, 5), ElementsAre(Points{{0, 0}, {1, 0}}));
 }
 

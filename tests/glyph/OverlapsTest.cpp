@@ -19,9 +19,7 @@ namespace {
 using Points = std::vector<TGlyphPoint>;
 
 // Clockwise in y-up coordinates, as TrueType draws outer contours.
-Points Square(double x, double y, double side) {
-    return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}};
-}
+Points Square(double x, double y, double side) { return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}}; }
 Points Reversed(Points points) { return Points(points.rbegin(), points.rend()); }
 
 // Five points joined every second one, clockwise.
@@ -91,10 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"HangingFromASide", {Square(0, 0, 10), Points{{10, 5}, {13, 8}, {13, 2}}}, false},
         // A contour that runs out to its hole and back along the same line
         // is left as the font draws it.
-        ShapeCase{"SlitToAHole",
-                  {Points{{0, 0}, {0, 10}, {10, 10}, {10, 5}, {7, 5}, {7, 7}, {3, 7}, {3, 3}, {7, 3}, {7, 5},
-                          {10, 5}, {10, 0}}},
-                  false},
+        ShapeCase{
+            "SlitToAHole",
+            {Points{
+                {0, 0}, {0, 10}, {10, 10}, {10, 5}, {7, 5}, {7, 7}, {3, 7}, {3, 3}, {7, 3}, {7, 5}, {10, 5}, {10, 0}}},
+            false},
         // A bow tie's two loops turn opposite ways: both rules fill both,
         // but the outline crosses itself in the middle.
         ShapeCase{"BowTie", {Points{{0, 0}, {10, 10}, {10, 0}, {0, 10}}}, true},
@@ -191,8 +190,8 @@ TEST(UnionOfContours, StartsAtTheLowestPointAndKeepsTheOutlinesPoints) {
 // (joined a few at a time where all turn one way, at once otherwise).
 struct ManyCase {
     const char* name;
-    bool reversed;       // counter-clockwise stars
-    bool mixed;          // every other star reversed
+    bool reversed;  // counter-clockwise stars
+    bool mixed;     // every other star reversed
 };
 void PrintTo(const ManyCase& c, std::ostream* os) { *os << c.name; }
 

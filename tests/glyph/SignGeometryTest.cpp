@@ -20,9 +20,7 @@ using Points = std::vector<TGlyphPoint>;
 constexpr double kPi = 3.14159265358979323846;
 
 // Clockwise in y-up coordinates, as TrueType draws outer contours.
-Points Square(double x, double y, double side) {
-    return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}};
-}
+Points Square(double x, double y, double side) { return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}}; }
 Points Reversed(Points points) { return Points(points.rbegin(), points.rend()); }
 
 GlyphContours Glyph(const std::vector<Points>& contours) {
@@ -125,12 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DirectionCase{"CcwFromAllClockwise", true, {Square(0, 0, 100), Square(20, 20, 60), Square(40, 40, 20)}},
         DirectionCase{"CwFromAllClockwise", false, {Square(0, 0, 100), Square(20, 20, 60), Square(40, 40, 20)}},
-        DirectionCase{"CcwFromMixed",
-                      true,
-                      {Reversed(Square(0, 0, 100)), Square(20, 20, 60), Reversed(Square(40, 40, 20))}},
-        DirectionCase{"CwFromMixed",
-                      false,
-                      {Square(0, 0, 100), Reversed(Square(20, 20, 60)), Reversed(Square(40, 40, 20))}}),
+        DirectionCase{
+            "CcwFromMixed", true, {Reversed(Square(0, 0, 100)), Square(20, 20, 60), Reversed(Square(40, 40, 20))}},
+        DirectionCase{
+            "CwFromMixed", false, {Square(0, 0, 100), Reversed(Square(20, 20, 60)), Reversed(Square(40, 40, 20))}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -156,9 +152,7 @@ TEST_P(Tolerance, GivesTheFewestPointsThatKeepTheChordsWithin) {
     EXPECT_EQ(n, c.points);
     // Sampled densely, no point of the curve lies farther than T from the
     // polyline of the n samples (both scaled into the drawing).
-    auto curve = [&](double t) {
-        return TGlyphPoint{c.scale * 100 * t, c.scale * 200 * t * (1 - t)};
-    };
+    auto curve = [&](double t) { return TGlyphPoint{c.scale * 100 * t, c.scale * 200 * t * (1 - t)}; };
     double worst = 0.0;
     for (int k = 0; k < n; ++k) {
         const TGlyphPoint a = curve(static_cast<double>(k) / n), b = curve(static_cast<double>(k + 1) / n);

@@ -22,9 +22,7 @@ using ::testing::ElementsAreArray;
 
 // Gathered points with integer coordinates, so that midpoints and the
 // samples at t = 1/2 are exact and can be compared with ==.
-TGlyphPoint G(int k) {
-    return TGlyphPoint{16.0 * k, 8.0 * ((k * k * 7) % 11) + 3.0 * k};
-}
+TGlyphPoint G(int k) { return TGlyphPoint{16.0 * k, 8.0 * ((k * k * 7) % 11) + 3.0 * k}; }
 
 TGlyphPoint Mid(TGlyphPoint a, TGlyphPoint b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 
@@ -127,8 +125,7 @@ TEST_P(SegmentTableTest, TwoSubdivisionsAppendTheMiddleThenTheEndOfEachSegment) 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SegmentTableTest,
     ::testing::Values(
-        RowCase{3, {{g(0), g(1), g(2)}}},
-        RowCase{4, {{g(0), g(1), m(1, 2)}, {m(1, 2), g(2), g(3)}}},
+        RowCase{3, {{g(0), g(1), g(2)}}}, RowCase{4, {{g(0), g(1), m(1, 2)}, {m(1, 2), g(2), g(3)}}},
         RowCase{5, {{g(0), g(1), g(2)}, {g(2), g(3), g(4)}}},
         RowCase{6, {{g(0), g(1), g(2)}, {g(2), m(2, 3), g(3)}, {g(3), g(4), g(5)}}},
         RowCase{7, {{g(0), g(1), g(2)}, {g(2), g(3), g(4)}, {g(4), g(5), g(6)}}},
@@ -181,11 +178,9 @@ TEST_P(SegmentEndsTest, AppendsExactlyTheseEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SegmentEndsTest,
-    ::testing::Values(EndsCase{4, {m(1, 2), g(3)}},
-                      EndsCase{5, {g(2), g(4)}},  // G2 lies on the outline, not off it
-                      EndsCase{8, {m(1, 2), g(3), m(5, 6), g(7)}},  // G4 never appended
-                      EndsCase{10, {g(2), g(5), m(7, 8), g(9)}},
-                      EndsCase{14, {g(2), g(5), g(8), g(11), g(13)}}),
+    ::testing::Values(EndsCase{4, {m(1, 2), g(3)}}, EndsCase{5, {g(2), g(4)}},  // G2 lies on the outline, not off it
+                      EndsCase{8, {m(1, 2), g(3), m(5, 6), g(7)}},              // G4 never appended
+                      EndsCase{10, {g(2), g(5), m(7, 8), g(9)}}, EndsCase{14, {g(2), g(5), g(8), g(11), g(13)}}),
     [](const ::testing::TestParamInfo<EndsCase>& row) { return "n" + std::to_string(row.param.n); });
 
 TEST(SegmentTable, StraightMiddleSegmentOfRowSixAddsTheMidpointThenItsEnd) {

@@ -51,19 +51,17 @@ TEST_P(HatchMatchesReference, OnRandomOutlines) {
                     polygon.push_back(polygon.back());  // repeated point
                 } else if (what == 1 && !polygon.empty()) {
                     // a point within the tolerances of the previous one
-                    polygon.push_back({polygon.back().first + c.jitter,
-                                       polygon.back().second - c.jitter * 0.6});
+                    polygon.push_back({polygon.back().first + c.jitter, polygon.back().second - c.jitter * 0.6});
                 } else if (what == 2 && !polygon.empty()) {
                     // same height as the previous point: an edge along a line
                     polygon.push_back({static_cast<double>(coordinate(random)), polygon.back().second});
                 } else {
-                    polygon.push_back({static_cast<double>(coordinate(random)),
-                                       static_cast<double>(coordinate(random))});
+                    polygon.push_back(
+                        {static_cast<double>(coordinate(random)), static_cast<double>(coordinate(random))});
                 }
             }
             if (kind(random) < 3 && polygon.size() > 2)  // closing edge within the tolerance
-                polygon.push_back({polygon.front().first + c.jitter * 0.3,
-                                   polygon.front().second + c.jitter * 0.2});
+                polygon.push_back({polygon.front().first + c.jitter * 0.3, polygon.front().second + c.jitter * 0.2});
             contours.push_back(test::MakeContour(polygon));
         }
         GlyphPlacement placement;
@@ -84,22 +82,19 @@ TEST_P(HatchMatchesReference, OnRandomOutlines) {
 INSTANTIATE_TEST_SUITE_P(
     Table, HatchMatchesReference,
     ::testing::Values(
-        CompareCase{"Upright", 57.2, 1, 1, 1, 0, 0, 0.000004},
-        CompareCase{"Mirrored", 57.2, 1, 1, -1, 0, 0, 0.000004},
+        CompareCase{"Upright", 57.2, 1, 1, 1, 0, 0, 0.000004}, CompareCase{"Mirrored", 57.2, 1, 1, -1, 0, 0, 0.000004},
         CompareCase{"UpsideDown", -57.2, 1, -1, 1, 0, 0, 0.000004},
         CompareCase{"Oblique", 57.2, 1, 1, 1, 0.25, 0, 0.000004},
         CompareCase{"ObliqueMirroredUpsideDown", -57.2, 1, -1, -0.75, -0.3, 0, 0.000004},
         CompareCase{"Stretched", 57.2, 1, 1, 2.5, 0, 0, 0.000004},
         CompareCase{"OffLines", 57.2, 1, 1, 1, 0, 0.37, 0.000004},
-        CompareCase{"Coarse", 200, 20, 1.3, 1, 0, 5, 0.000004},
-        CompareCase{"Fine", 60, 0.05, 1, 1, 0, 0, 0.000004, 15},
+        CompareCase{"Coarse", 200, 20, 1.3, 1, 0, 5, 0.000004}, CompareCase{"Fine", 60, 0.05, 1, 1, 0, 0, 0.000004, 15},
         CompareCase{"FineUpsideDown", -60, 0.05, -1, 1, 0, 0, 0.000004, 15},
         // Lines 0.000004 apart, closer than the coincidence tolerance: the
         // last entry may come from the neighbouring line.
         CompareCase{"PitchBelowTolerance", 0.001, 0.000004, 0.00001, 1, 0, 0, 0.3},
         CompareCase{"PitchBelowToleranceMirrored", 0.001, 0.000004, 0.00001, -1, 0.2, 0, 0.3},
-        CompareCase{"ZeroWidth", 57.2, 1, 1, 0, 0, 0, 0.000004},
-        CompareCase{"OneLine", 1, 2, 1, 1, 0, 3, 0.000004}),
+        CompareCase{"ZeroWidth", 57.2, 1, 1, 0, 0, 0, 0.000004}, CompareCase{"OneLine", 1, 2, 1, 1, 0, 3, 0.000004}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -68,8 +68,7 @@ TEST_P(HatchRealGlyphs, MatchReferenceByteForByte) {
         const test::HatchRun reference = test::HatchReference(contours, grid, placement);
         ASSERT_EQ(test::CompareEntries(fast.entries, reference.entries), "")
             << "character U+" << std::hex << static_cast<std::uint32_t>(*p);
-        ASSERT_EQ(fast.text, reference.text)
-            << "character U+" << std::hex << static_cast<std::uint32_t>(*p);
+        ASSERT_EQ(fast.text, reference.text) << "character U+" << std::hex << static_cast<std::uint32_t>(*p);
         lineRecords += test::ReadLines(fast.text).size();
     }
     EXPECT_GT(lineRecords, 0u);
@@ -85,10 +84,16 @@ TEST_P(HatchRealGlyphs, GlyphRoutineWritesTheSameLines) {
     test::StringOutput output;
     DxfDocument dxf(output);
     DxfRecordWriter writer(dxf, "0");
-    GlyphRunContext context{source, writer, /*building*/ true, /*cadMode*/ false, /*probe*/ nullptr,
-                            /*hatch*/ true, /*noOutline*/ true, grid};
-    OutlineGlyph(context, ch, GlyphOrigin{placement.originX, placement.originY}, kSubdivisions,
-                 placement.scale, placement.widthFactor, placement.oblique);
+    GlyphRunContext context{source,
+                            writer,
+                            /*building*/ true,
+                            /*cadMode*/ false,
+                            /*probe*/ nullptr,
+                            /*hatch*/ true,
+                            /*noOutline*/ true,
+                            grid};
+    OutlineGlyph(context, ch, GlyphOrigin{placement.originX, placement.originY}, kSubdivisions, placement.scale,
+                 placement.widthFactor, placement.oblique);
     dxf.Flush();
     const test::HatchRun reference = test::HatchReference(Contours(source, ch), grid, placement);
     EXPECT_EQ(output.text, reference.text);
@@ -98,21 +103,20 @@ constexpr char32_t kLatin[] = U"IJCAD Rimtext@&%08gBQ";
 constexpr char32_t kJapanese[] = U"袋文字あぬアヌ漢鬱龍〒。";
 constexpr char32_t kShort[] = U"袋R";
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HatchRealGlyphs,
-    ::testing::Values(
-        GlyphCase{"LatinUpright", "DejaVu Sans", kLatin, 200, 2, 1, 0},
-        GlyphCase{"LatinMirrored", "DejaVu Sans", kLatin, 200, 2, -1, 0},
-        GlyphCase{"LatinUpsideDown", "DejaVu Sans", kLatin, -200, 2, 1, 0},
-        GlyphCase{"LatinOblique", "DejaVu Sans", kLatin, 200, 1.5, 0.8, 15},
-        GlyphCase{"LatinCoarse", "DejaVu Sans", kLatin, 200, 25, 1, 0},
-        GlyphCase{"MinchoUpright", "IPAPMincho", kJapanese, 200, 2, 1, 0},
-        GlyphCase{"MinchoMirroredUpsideDown", "IPAPMincho", kJapanese, -200, 3, -1.2, -10},
-        GlyphCase{"GothicOblique", "IPAGothic", kJapanese, 200, 1, 1, 20},
-        GlyphCase{"GothicSmall", "IPAGothic", kJapanese, 2.5, 0.1, 1, 0},
-        GlyphCase{"MinchoFine", "IPAPMincho", kShort, 200, 0.05, 1, 0},
-        GlyphCase{"GothicFineMirrored", "IPAGothic", kShort, 200, 0.05, -1, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HatchRealGlyphs,
+                         ::testing::Values(GlyphCase{"LatinUpright", "DejaVu Sans", kLatin, 200, 2, 1, 0},
+                                           GlyphCase{"LatinMirrored", "DejaVu Sans", kLatin, 200, 2, -1, 0},
+                                           GlyphCase{"LatinUpsideDown", "DejaVu Sans", kLatin, -200, 2, 1, 0},
+                                           GlyphCase{"LatinOblique", "DejaVu Sans", kLatin, 200, 1.5, 0.8, 15},
+                                           GlyphCase{"LatinCoarse", "DejaVu Sans", kLatin, 200, 25, 1, 0},
+                                           GlyphCase{"MinchoUpright", "IPAPMincho", kJapanese, 200, 2, 1, 0},
+                                           GlyphCase{"MinchoMirroredUpsideDown", "IPAPMincho", kJapanese, -200, 3, -1.2,
+                                                     -10},
+                                           GlyphCase{"GothicOblique", "IPAGothic", kJapanese, 200, 1, 1, 20},
+                                           GlyphCase{"GothicSmall", "IPAGothic", kJapanese, 2.5, 0.1, 1, 0},
+                                           GlyphCase{"MinchoFine", "IPAPMincho", kShort, 200, 0.05, 1, 0},
+                                           GlyphCase{"GothicFineMirrored", "IPAGothic", kShort, 200, 0.05, -1, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // --- The lines against the outline -------------------------------------------
 
@@ -128,8 +132,8 @@ Outline DrawingOutline(const std::vector<ContourPoints>& contours, const GlyphPl
         std::vector<Point2> polygon;
         for (int i = 0; i < c.count; ++i) {
             const TGlyphPoint& p = c.points[static_cast<std::size_t>(i)];
-            polygon.push_back({p.x * g.scale * g.widthFactor + p.y * g.scale * g.oblique + g.originX,
-                               p.y * g.scale + g.originY});
+            polygon.push_back(
+                {p.x * g.scale * g.widthFactor + p.y * g.scale * g.oblique + g.originX, p.y * g.scale + g.originY});
         }
         outline.push_back(polygon);
     }
@@ -143,8 +147,8 @@ bool OnOutline(const Outline& outline, Point2 q) {
         for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
             const Point2 a = polygon[j];
             const Point2 b = polygon[i];
-            if (std::fabs(a.y - q.y) < 0.00002 && std::fabs(b.y - q.y) < 0.00002 &&
-                q.x >= std::min(a.x, b.x) && q.x <= std::max(a.x, b.x))
+            if (std::fabs(a.y - q.y) < 0.00002 && std::fabs(b.y - q.y) < 0.00002 && q.x >= std::min(a.x, b.x) &&
+                q.x <= std::max(a.x, b.x))
                 return true;
         }
     return false;
@@ -156,8 +160,7 @@ bool InsideEvenOdd(const Outline& outline, Point2 q) {
         for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
             const Point2 a = polygon[i];
             const Point2 b = polygon[j];
-            if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y) + a.x)
-                inside = !inside;
+            if ((a.y > q.y) != (b.y > q.y) && q.x < (b.x - a.x) * (q.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
         }
     }
     return inside;
@@ -168,8 +171,7 @@ bool InsideEvenOdd(const Outline& outline, Point2 q) {
 // that ends on the line only meets it).
 double CrossingAlong(Point2 a, Point2 b, double y, double x1, double x2) {
     constexpr double kOnLine = 0.000001;
-    if (!((a.y < y - kOnLine && b.y > y + kOnLine) || (a.y > y + kOnLine && b.y < y - kOnLine)))
-        return -1;
+    if (!((a.y < y - kOnLine && b.y > y + kOnLine) || (a.y > y + kOnLine && b.y < y - kOnLine))) return -1;
     const double x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
     const double t = (x - x1) / (x2 - x1);
     return t;
@@ -216,14 +218,13 @@ TEST_P(HatchInsideOutline, LinesLieInsideAndCrossNoEdge) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HatchInsideOutline,
-    ::testing::Values(GlyphCase{"Latin", "DejaVu Sans", kLatin, 200, 0.7, 1, 0},
-                      GlyphCase{"LatinMirroredOblique", "DejaVu Sans", kLatin, -200, 0.9, -1, 12},
-                      GlyphCase{"Mincho", "IPAPMincho", kJapanese, 200, 0.5, 1, 0},
-                      GlyphCase{"GothicUpsideDown", "IPAGothic", kJapanese, -200, 0.5, 1, 0},
-                      GlyphCase{"GothicUpright", "IPAGothic", kJapanese, 200, 0.5, 1, 0}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HatchInsideOutline,
+                         ::testing::Values(GlyphCase{"Latin", "DejaVu Sans", kLatin, 200, 0.7, 1, 0},
+                                           GlyphCase{"LatinMirroredOblique", "DejaVu Sans", kLatin, -200, 0.9, -1, 12},
+                                           GlyphCase{"Mincho", "IPAPMincho", kJapanese, 200, 0.5, 1, 0},
+                                           GlyphCase{"GothicUpsideDown", "IPAGothic", kJapanese, -200, 0.5, 1, 0},
+                                           GlyphCase{"GothicUpright", "IPAGothic", kJapanese, 200, 0.5, 1, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A whole document of hatched glyphs, mirrored so that every LINE runs
 // right to left, read back by ezdxf.
@@ -233,8 +234,14 @@ TEST(HatchDocument, OpensInARealReader) {
     DxfDocument dxf(output);
     AppendDxfStart(dxf);
     DxfRecordWriter writer(dxf, "0");
-    GlyphRunContext context{source, writer, /*building*/ true, /*cadMode*/ false, /*probe*/ nullptr,
-                            /*hatch*/ true, /*noOutline*/ false, MakeHatchGrid(200, 2)};
+    GlyphRunContext context{source,
+                            writer,
+                            /*building*/ true,
+                            /*cadMode*/ false,
+                            /*probe*/ nullptr,
+                            /*hatch*/ true,
+                            /*noOutline*/ false,
+                            MakeHatchGrid(200, 2)};
     double penX = 0;
     for (const char32_t c : std::u32string(U"袋文字R")) {
         OutlineGlyph(context, c, GlyphOrigin{penX, 10}, kSubdivisions, 1.4, -1.0, 0.1);

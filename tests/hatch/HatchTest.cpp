@@ -76,8 +76,7 @@ TEST_P(HatchLinePositions, OneLinePerHatchLine) {
     GlyphPlacement placement;
     placement.originX = 1000;
     placement.originY = c.originY;
-    const auto run = Hatch({MakeContour({{-10, -1000}, {10, -1000}, {10, 1000}, {-10, 1000}})}, grid,
-                           placement);
+    const auto run = Hatch({MakeContour({{-10, -1000}, {10, -1000}, {10, 1000}, {-10, 1000}})}, grid, placement);
     const std::vector<DxfLine> lines = ReadLines(run.text);
     ASSERT_EQ(static_cast<int>(lines.size()), c.lineCount);
     EXPECT_DOUBLE_EQ(lines.front().y1, c.firstY);
@@ -91,16 +90,15 @@ TEST_P(HatchLinePositions, OneLinePerHatchLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HatchLinePositions,
-    ::testing::Values(LinePositionCase{"Defaults", 200, 2, 0, 176, -68, 282},
-                      LinePositionCase{"DefaultsRaised", 200, 2, 50, 176, -18, 332},
-                      LinePositionCase{"UpsideDown", -200, 2, 0, 176, 68, -282},
-                      LinePositionCase{"NegativePitch", 200, -2, 0, 176, -68, 282},
-                      LinePositionCase{"NegativePitchUpsideDown", -200, -2, 0, 176, 68, -282},
-                      LinePositionCase{"PitchAboveHeight", 1, 2, 7, 1, 5, 5},
-                      LinePositionCase{"ZeroHeight", 0, 2, 0, 1, -2, -2}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, HatchLinePositions,
+                         ::testing::Values(LinePositionCase{"Defaults", 200, 2, 0, 176, -68, 282},
+                                           LinePositionCase{"DefaultsRaised", 200, 2, 50, 176, -18, 332},
+                                           LinePositionCase{"UpsideDown", -200, 2, 0, 176, 68, -282},
+                                           LinePositionCase{"NegativePitch", 200, -2, 0, 176, -68, 282},
+                                           LinePositionCase{"NegativePitchUpsideDown", -200, -2, 0, 176, 68, -282},
+                                           LinePositionCase{"PitchAboveHeight", 1, 2, 7, 1, 5, 5},
+                                           LinePositionCase{"ZeroHeight", 0, 2, 0, 1, -2, -2}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HatchLines, SpanFromTwoHundredLeftToFourHundredRight) {
     // A glyph inside the standard reach is hatched on exactly those lines;
@@ -120,8 +118,7 @@ TEST(HatchLines, SpanFromTwoHundredLeftToFourHundredRight) {
     ASSERT_EQ(drawn.size(), 3u);
     EXPECT_EQ(drawn[0].x1, -89.5);
     EXPECT_EQ(drawn[0].x2, 209.5);
-    for (const auto& [name, bar, from, to] :
-         std::vector<std::tuple<const char*, Polygon, double, double>>{
+    for (const auto& [name, bar, from, to] : std::vector<std::tuple<const char*, Polygon, double, double>>{
              {"left", {{-201, 0}, {399, 0}, {399, 5}, {-201, 5}}, -90.5, 209.5},
              {"right", {{0, 0}, {401, 0}, {401, 5}, {0, 5}}, 10.0, 210.5},
              {"far out", {{-5000, 0}, {5000, 0}, {5000, 5}, {-5000, 5}}, -2490.0, 2510.0}}) {
@@ -203,16 +200,15 @@ TEST(HatchShapes, SquareFillsEveryLineAcrossIt) {
     }
     // The crossing is computed along the hatch line from x = -200: the left
     // end comes out a hair below 0.
-    EXPECT_EQ(run.text.substr(0, 50),
-              "  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n-0.000000\r\n 20\r\n0.000000\r\n");
+    EXPECT_EQ(run.text.substr(0, 50), "  0\r\nLINE\r\n  8\r\n0\r\n 10\r\n-0.000000\r\n 20\r\n0.000000\r\n");
 }
 
 TEST(HatchShapes, RingDrawsOuterToInnerOnBothSides) {
     GlyphPlacement placement;
     placement.originY = 0.5;  // lines at y = k - 2.5: between the vertices
-    const auto run = Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}),
-                            MakeContour({{3, 3}, {3, 7}, {7, 7}, {7, 3}})},
-                           WholeLines(), placement);
+    const auto run =
+        Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), MakeContour({{3, 3}, {3, 7}, {7, 7}, {7, 3}})},
+              WholeLines(), placement);
     const std::vector<DxfLine> lines = ReadLines(run.text);
     const auto through = LinesAt(lines, 5.5);
     ASSERT_EQ(through.size(), 2u);
@@ -262,8 +258,7 @@ protected:
         std::vector<ContourPoints> contours;
         // An earlier contour on the same lines, left of the shape, whose last
         // entries end each line's list before the shape starts.
-        if (GetParam().laterContour)
-            contours.push_back(MakeContour({{-50, -1}, {-40, -1}, {-40, 11}, {-50, 11}}));
+        if (GetParam().laterContour) contours.push_back(MakeContour({{-50, -1}, {-40, -1}, {-40, 11}, {-50, 11}}));
         const std::size_t n = shape.size();
         const std::size_t at = GetParam().vertexIndex == kLastPoint ? n - 1 : GetParam().vertexIndex;
         contours.push_back(MakeContour(Rotated(shape, (n + 1 - at) % n)));
@@ -298,14 +293,13 @@ TEST_P(HatchVertexOnLine, TouchingVertexCountsTwiceAndDrawsNothing) {
     for (const DxfLine& l : LinesAt(ReadLines(run.text), 10)) EXPECT_LT(l.x2, -39.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, HatchVertexOnLine,
-    ::testing::Values(VertexCase{"AtPointZero", 0, false}, VertexCase{"InTheMiddle", 1, false},
-                      VertexCase{"AtTheLastPoint", kLastPoint, false},
-                      VertexCase{"AtPointZeroLaterContour", 0, true},
-                      VertexCase{"InTheMiddleLaterContour", 1, true},
-                      VertexCase{"AtTheLastPointLaterContour", kLastPoint, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, HatchVertexOnLine,
+                         ::testing::Values(VertexCase{"AtPointZero", 0, false}, VertexCase{"InTheMiddle", 1, false},
+                                           VertexCase{"AtTheLastPoint", kLastPoint, false},
+                                           VertexCase{"AtPointZeroLaterContour", 0, true},
+                                           VertexCase{"InTheMiddleLaterContour", 1, true},
+                                           VertexCase{"AtTheLastPointLaterContour", kLastPoint, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // An L: the top of its foot runs along the line y = 2 from (10, 2) to
 // (2, 2), where the outline steps up into the stem. The run is one place
@@ -332,12 +326,11 @@ TEST_P(HatchStepAlongLine, CountsOnceAndKeepsTheLine) {
     EXPECT_EQ(LinesAt(ReadLines(run.text), 3).size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rotations, HatchStepAlongLine,
-    ::testing::Values(StepCase{"RunInTheMiddle", 0}, StepCase{"EnteredByEdgeZero", 1},
-                      StepCase{"EnteredByTheClosingEdge", 2}, StepCase{"RunThroughPointZero", 3},
-                      StepCase{"LeftByEdgeZero", 4}, StepCase{"LeftByTheClosingEdge", 5}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rotations, HatchStepAlongLine,
+                         ::testing::Values(StepCase{"RunInTheMiddle", 0}, StepCase{"EnteredByEdgeZero", 1},
+                                           StepCase{"EnteredByTheClosingEdge", 2}, StepCase{"RunThroughPointZero", 3},
+                                           StepCase{"LeftByEdgeZero", 4}, StepCase{"LeftByTheClosingEdge", 5}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(HatchShapes, FlatTopAndBottomAreDrawnAlongTheEdge) {
     // The outline only touches the lines y = 0 and y = 4 along its flat
@@ -372,9 +365,8 @@ TEST(HatchShapes, OddCrossingsDrawNothing) {
 TEST(HatchShapes, ClosingEdgeWithinToleranceAtBothEndsKeepsTheLine) {
     for (const bool upFirst : {false, true}) {
         SCOPED_TRACE(upFirst ? "point 1 above the line" : "point 1 below the line");
-        Polygon shape = upFirst
-            ? Polygon{{0, 5}, {0, 10}, {10, 10}, {10, 0}, {0, 0}, {0.000003, 4.999998}}
-            : Polygon{{0, 5}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.000003, 5.000002}};
+        Polygon shape = upFirst ? Polygon{{0, 5}, {0, 10}, {10, 10}, {10, 0}, {0, 0}, {0.000003, 4.999998}}
+                                : Polygon{{0, 5}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0.000003, 5.000002}};
         const auto run = Hatch({MakeContour(shape)}, WholeLines());
         const auto onLine = EntriesOnLine(run.entries, LineAt(5));
         EXPECT_EQ(onLine.size() % 2, 0u);
@@ -386,9 +378,9 @@ TEST(HatchShapes, ClosingEdgeWithinToleranceAtBothEndsKeepsTheLine) {
 }
 
 TEST(HatchShapes, ContoursOfOneAndTwoPointsDoNotBreakTheLine) {
-    const auto run = Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), MakeContour({{5, 5}}),
-                            MakeContour({{3, 6}, {3, 6}})},
-                           WholeLines());
+    const auto run =
+        Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), MakeContour({{5, 5}}), MakeContour({{3, 6}, {3, 6}})},
+              WholeLines());
     EXPECT_FALSE(ReadLines(run.text).empty());
 }
 
@@ -409,12 +401,10 @@ TEST(HatchPairs, LengthMustExceedOneThousandth) {
 TEST(HatchPairs, ThinSlotsAroundTheLimit) {
     GlyphPlacement placement;
     placement.originY = 0.5;
-    const auto thin = Hatch({MakeContour({{1, 0.2}, {1.0009, 0.2}, {1.0009, 2.8}, {1, 2.8}})},
-                            WholeLines(), placement);
+    const auto thin = Hatch({MakeContour({{1, 0.2}, {1.0009, 0.2}, {1.0009, 2.8}, {1, 2.8}})}, WholeLines(), placement);
     EXPECT_TRUE(ReadLines(thin.text).empty());
     EXPECT_FALSE(thin.entries.empty());
-    const auto wide = Hatch({MakeContour({{1, 0.2}, {1.0011, 0.2}, {1.0011, 2.8}, {1, 2.8}})},
-                            WholeLines(), placement);
+    const auto wide = Hatch({MakeContour({{1, 0.2}, {1.0011, 0.2}, {1.0011, 2.8}, {1, 2.8}})}, WholeLines(), placement);
     EXPECT_EQ(ReadLines(wide.text).size(), 2u);
 }
 
@@ -424,9 +414,9 @@ TEST(HatchPlacement, NegativeWidthFactorStartsEveryLineAtItsRightEnd) {
     GlyphPlacement placement;
     placement.widthFactor = -1;
     placement.originY = 0.5;
-    const auto run = Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}),
-                            MakeContour({{3, 3}, {3, 7}, {7, 7}, {7, 3}})},
-                           WholeLines(), placement);
+    const auto run =
+        Hatch({MakeContour({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), MakeContour({{3, 3}, {3, 7}, {7, 7}, {7, 3}})},
+              WholeLines(), placement);
     const auto lines = ReadLines(run.text);
     ASSERT_FALSE(lines.empty());
     for (const DxfLine& l : lines) EXPECT_GT(l.x1, l.x2);
@@ -487,14 +477,13 @@ TEST_P(MakeHatchGridValid, DerivesTheCount) {
     EXPECT_EQ(HatchLineCount(grid), std::abs(static_cast<std::int64_t>(c.count)) + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MakeHatchGridValid,
-    ::testing::Values(GridCase{"Defaults", 200, 2, 175}, GridCase{"UpsideDown", -200, 2, -175},
-                      GridCase{"FinePitch", 200, 0.05, 7000}, GridCase{"Coarse", 1, 2, 0},
-                      GridCase{"ZeroHeight", 0, 2, 0},
-                      GridCase{"NearTheLargestCount", 1227133512, 1, 2147483646},
-                      GridCase{"NearTheLargestNegativeCount", -1227133512, 1, -2147483646}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, MakeHatchGridValid,
+                         ::testing::Values(GridCase{"Defaults", 200, 2, 175}, GridCase{"UpsideDown", -200, 2, -175},
+                                           GridCase{"FinePitch", 200, 0.05, 7000}, GridCase{"Coarse", 1, 2, 0},
+                                           GridCase{"ZeroHeight", 0, 2, 0},
+                                           GridCase{"NearTheLargestCount", 1227133512, 1, 2147483646},
+                                           GridCase{"NearTheLargestNegativeCount", -1227133512, 1, -2147483646}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct GridProblemCase {
     const char* name;

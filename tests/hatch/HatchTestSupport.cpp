@@ -37,8 +37,8 @@ std::string LineRecords(const std::vector<HatchSegment>& segments) {
 namespace {
 
 template <typename Collect, typename Emit>
-HatchRun Run(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
-             const GlyphPlacement& placement, Collect collect, Emit emit) {
+HatchRun Run(const std::vector<ContourPoints>& contours, const HatchGrid& grid, const GlyphPlacement& placement,
+             Collect collect, Emit emit) {
     const HatchSpan span = SpanCovering(contours, placement);
     HatchHits hits;
     for (const ContourPoints& contour : contours) collect(hits, grid, contour, placement, span);
@@ -63,12 +63,10 @@ HatchSpan SpanCovering(const std::vector<ContourPoints>& contours, const GlyphPl
     return HatchSpanCovering(placement, low, high);
 }
 
-HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
-                   const GlyphPlacement& placement) {
+HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchGrid& grid, const GlyphPlacement& placement) {
     return Run(
         contours, grid, placement,
-        [](HatchHits& hits, const HatchGrid& g, const ContourPoints& c, const GlyphPlacement& p,
-           const HatchSpan& s) {
+        [](HatchHits& hits, const HatchGrid& g, const ContourPoints& c, const GlyphPlacement& p, const HatchSpan& s) {
             CollectHatchHits(hits, g, std::span<const TGlyphPoint>(c.points.data(), static_cast<std::size_t>(c.count)),
                              p, s);
         },
@@ -78,8 +76,7 @@ HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchGrid& 
 
 HatchRun HatchReference(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
                         const GlyphPlacement& placement) {
-    return Run(contours, grid, placement, reference::CollectHatchHitsLiteral,
-               reference::EmitHatchLinesLiteral);
+    return Run(contours, grid, placement, reference::CollectHatchHitsLiteral, reference::EmitHatchLinesLiteral);
 }
 
 std::string CompareEntries(const std::vector<TKpPos>& fast, const std::vector<TKpPos>& reference) {
@@ -91,14 +88,13 @@ std::string CompareEntries(const std::vector<TKpPos>& fast, const std::vector<TK
         if (f.no != r.no || !same(f.pt.x, r.pt.x) || !same(f.pt.y, r.pt.y)) {
             std::ostringstream out;
             out.precision(21);
-            out << "entry " << i << ": fast line " << f.no << " (" << f.pt.x << ", " << f.pt.y
-                << "), reference line " << r.no << " (" << r.pt.x << ", " << r.pt.y << ")";
+            out << "entry " << i << ": fast line " << f.no << " (" << f.pt.x << ", " << f.pt.y << "), reference line "
+                << r.no << " (" << r.pt.x << ", " << r.pt.y << ")";
             return out.str();
         }
     }
     if (fast.size() != reference.size())
-        return "fast has " + std::to_string(fast.size()) + " entries, reference " +
-               std::to_string(reference.size());
+        return "fast has " + std::to_string(fast.size()) + " entries, reference " + std::to_string(reference.size());
     return "";
 }
 

@@ -34,8 +34,7 @@ struct HatchRun {
 HatchSpan SpanCovering(const std::vector<ContourPoints>& contours, const GlyphPlacement& placement);
 
 // Hatches the contours as one glyph (layer "0").
-HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
-                   const GlyphPlacement& placement);
+HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchGrid& grid, const GlyphPlacement& placement);
 HatchRun HatchReference(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
                         const GlyphPlacement& placement);
 

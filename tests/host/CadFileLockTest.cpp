@@ -54,9 +54,9 @@ struct LockCase {
     const char* name;
     std::string failingCall;  // the host call that fails, "" for none
     bool fromConversion;
-    bool throws;              // the failure ends the run
-    bool saved;               // the run gets as far as writing the file
-    bool waits;               // ... and as far as the idle wait
+    bool throws;  // the failure ends the run
+    bool saved;   // the run gets as far as writing the file
+    bool waits;   // ... and as far as the idle wait
 };
 
 void PrintTo(const LockCase& c, std::ostream* out) { *out << c.name; }
@@ -120,15 +120,14 @@ TEST_P(CadFileLockRuns, HoldTheLockFromTheSaveThroughTheIdleWaitAndReleaseIt) {
     EXPECT_TRUE(fs::exists(lockFile));  // left in place for the next run
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, CadFileLockRuns,
-    ::testing::Values(LockCase{"Interactive", "", false, false, true, true},
-                      LockCase{"Conversion", "", true, false, true, true},
-                      LockCase{"LayerRefused", "GetVariable", false, true, false, false},
-                      LockCase{"CommandRefused", "SendCommand", false, true, true, false},
-                      LockCase{"StateRefused", "IsQuiescent", false, true, true, true},
-                      LockCase{"EraseRefused", "Erase", true, false, true, true}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, CadFileLockRuns,
+                         ::testing::Values(LockCase{"Interactive", "", false, false, true, true},
+                                           LockCase{"Conversion", "", true, false, true, true},
+                                           LockCase{"LayerRefused", "GetVariable", false, true, false, false},
+                                           LockCase{"CommandRefused", "SendCommand", false, true, true, false},
+                                           LockCase{"StateRefused", "IsQuiescent", false, true, true, true},
+                                           LockCase{"EraseRefused", "Erase", true, false, true, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ExclusiveFileLock, LockFileThatCannotBeMadeIsNamedInTheError) {
     test::TempDir temp;
@@ -170,8 +169,7 @@ TEST_F(ConcurrentCadRuns, EachRunsLetteringIsInsertedExactlyOnce) {
     const fs::path cli = CopyCli();
     std::vector<std::vector<std::string>> commands;
     for (int run = 1; run <= kRuns; ++run)
-        commands.push_back({cli.string(), "--cad", "--font", "IPAGothic", "--height",
-                            std::to_string(10 * run), "AAA"});
+        commands.push_back({cli.string(), "--cad", "--font", "IPAGothic", "--height", std::to_string(10 * run), "AAA"});
     const std::vector<test::CommandResult> results = RunAllAtOnce(commands, temp_.Path());
     for (const test::CommandResult& result : results) EXPECT_EQ(result.exitCode, 0) << result.output;
 

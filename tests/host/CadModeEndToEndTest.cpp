@@ -27,9 +27,9 @@ namespace rimtext {
 namespace {
 
 namespace fs = std::filesystem;
+using test::DumpDrawing;
 using test::EntitiesOn;
 using test::HostTest;
-using test::DumpDrawing;
 using test::Json;
 using test::RunCommand;
 
@@ -55,8 +55,7 @@ struct Point {
 Point FirstPoint(const Json& entity) { return {entity["points"][0][0], entity["points"][0][1]}; }
 
 // The lettering file's polylines, placed as the host was told to place them.
-void ExpectPlaced(const std::vector<Json>& file, const std::vector<Json>& inserted, Point at,
-                  double degrees) {
+void ExpectPlaced(const std::vector<Json>& file, const std::vector<Json>& inserted, Point at, double degrees) {
     ASSERT_FALSE(file.empty());
     ASSERT_EQ(file.size(), inserted.size());
     const double c = std::cos(degrees * M_PI / 180.0), s = std::sin(degrees * M_PI / 180.0);
@@ -216,8 +215,8 @@ TEST_P(CadModeLayers, InsertsOnTheHostsCurrentLayerAtThePointTheUserGives) {
 
     const Json file = DumpDrawing(CliDxf());
     const Json drawing = DumpDrawing(drawing_);
-    ExpectPlaced(EntitiesOn(file, "POLYLINE", GetParam().layer),
-                 EntitiesOn(drawing, "POLYLINE", GetParam().layer), {100.0, 50.0}, 0.0);
+    ExpectPlaced(EntitiesOn(file, "POLYLINE", GetParam().layer), EntitiesOn(drawing, "POLYLINE", GetParam().layer),
+                 {100.0, 50.0}, 0.0);
     EXPECT_EQ(test::EzdxfAuditErrors(drawing_), "");
     // The drawing before the insertion is kept.
     const Json backup = DumpDrawing(temp_ / "drawing.bak");
@@ -226,8 +225,7 @@ TEST_P(CadModeLayers, InsertsOnTheHostsCurrentLayerAtThePointTheUserGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, CadModeLayers,
-                         ::testing::Values(LayerCase{"Plain", "作図", "作図"},
-                                           LayerCase{"Quoted", "\"外形\"", "外形"},
+                         ::testing::Values(LayerCase{"Plain", "作図", "作図"}, LayerCase{"Quoted", "\"外形\"", "外形"},
                                            // A cp1252 drawing keeps the Japanese layer
                                            // name as \U+XXXX escapes.
                                            LayerCase{"EscapedInAnOlderRelease", "作図", "作図", "R2000"}),
@@ -255,8 +253,8 @@ TEST_F(CadModeTest, ConvertsARotatedUpsideDownBackwardsBoldItalicText) {
     const Json file = DumpDrawing(CliDxf());
     const Json drawing = DumpDrawing(drawing_);
     EXPECT_FALSE(HasHandle(drawing, handle));
-    ExpectPlaced(EntitiesOn(file, "POLYLINE", "文字層"), EntitiesOn(drawing, "POLYLINE", "文字層"),
-                 {100.0, 50.0}, 45.0);
+    ExpectPlaced(EntitiesOn(file, "POLYLINE", "文字層"), EntitiesOn(drawing, "POLYLINE", "文字層"), {100.0, 50.0},
+                 45.0);
     EXPECT_EQ(test::EzdxfAuditErrors(drawing_), "");
 }
 
@@ -360,8 +358,8 @@ TEST_F(CadModeTest, ShapeFontTextAnsweredYesIsConvertedInTheChosenFace) {
     EXPECT_EQ(report["font"], "IPAGothic");
     const Json drawing = DumpDrawing(drawing_);
     EXPECT_FALSE(HasHandle(drawing, handle));
-    ExpectPlaced(EntitiesOn(DumpDrawing(CliDxf()), "POLYLINE", "0"),
-                 EntitiesOn(drawing, "POLYLINE", "0"), {-3.0, 7.5}, 0.0);
+    ExpectPlaced(EntitiesOn(DumpDrawing(CliDxf()), "POLYLINE", "0"), EntitiesOn(drawing, "POLYLINE", "0"), {-3.0, 7.5},
+                 0.0);
 }
 
 TEST_F(CadModeTest, ShapeFontTextAnsweredNoChangesNothing) {
@@ -420,9 +418,9 @@ TEST_F(CadModeTest, ConversionToStandardOutputKeepsTheReportOutOfTheDocument) {
 
 struct PickCase {
     const char* name;
-    std::string role;    // entity picked by handle, or "" for the answer below
+    std::string role;  // entity picked by handle, or "" for the answer below
     std::string answer;
-    std::string says;    // the one line rimtext-cli writes
+    std::string says;  // the one line rimtext-cli writes
 };
 
 void PrintTo(const PickCase& c, std::ostream* out) { *out << c.name; }
@@ -551,15 +549,15 @@ TEST_F(CadModeTest, HostKilledDuringThePickIsReportedAndTheWindowRestored) {
 // Drawings often give a text style its font file only ("ipamp.ttf", no face
 // name): the lettering is made in that file's face, as a CAD shows it.
 TEST_F(CadModeTest, StyleNamingOnlyAFontFileConvertsInThatFilesFace) {
-    const std::string handle = test::RunChecked(
-        {test::Python3(), "-c",
-         "import sys, ezdxf\n"
-         "doc = ezdxf.new('R2010')\n"
-         "doc.styles.add('FILEONLY', font='ipamp.ttf')\n"
-         "text = doc.modelspace().add_text('AB', dxfattribs={'style': 'FILEONLY', 'height': 10.0})\n"
-         "doc.saveas(sys.argv[1])\n"
-         "print(text.dxf.handle, end='')\n",
-         drawing_.string()});
+    const std::string handle =
+        test::RunChecked({test::Python3(), "-c",
+                          "import sys, ezdxf\n"
+                          "doc = ezdxf.new('R2010')\n"
+                          "doc.styles.add('FILEONLY', font='ipamp.ttf')\n"
+                          "text = doc.modelspace().add_text('AB', dxfattribs={'style': 'FILEONLY', 'height': 10.0})\n"
+                          "doc.saveas(sys.argv[1])\n"
+                          "print(text.dxf.handle, end='')\n",
+                          drawing_.string()});
     auto host = StartHost({"#" + handle});
     const fs::path cli = CopyCli();
     const fs::path out = temp_ / "converted.dxf";

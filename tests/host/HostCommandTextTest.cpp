@@ -31,19 +31,15 @@ TEST_P(HostNumberFormat, WritesTheGeneralDecimalForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, HostNumberFormat,
-    ::testing::Values(NumberCase{1e-6L, "1E-6"}, NumberCase{-2.5L, "-2.5"},
-                      NumberCase{12.5L, "12.5"}, NumberCase{100.0L, "100"},
-                      NumberCase{1.5e-7L, "1.5E-7"}, NumberCase{0.00001L, "0.00001"},
-                      NumberCase{-0.00001L, "-0.00001"}, NumberCase{0.0L, "0"},
-                      NumberCase{-3.25L, "-3.25"}, NumberCase{45.0L, "45"},
-                      NumberCase{0.1L, "0.1"},
+    ::testing::Values(NumberCase{1e-6L, "1E-6"}, NumberCase{-2.5L, "-2.5"}, NumberCase{12.5L, "12.5"},
+                      NumberCase{100.0L, "100"}, NumberCase{1.5e-7L, "1.5E-7"}, NumberCase{0.00001L, "0.00001"},
+                      NumberCase{-0.00001L, "-0.00001"}, NumberCase{0.0L, "0"}, NumberCase{-3.25L, "-3.25"},
+                      NumberCase{45.0L, "45"}, NumberCase{0.1L, "0.1"},
                       // 15 significant digits: the binary tail goes.
-                      NumberCase{0.1L + 0.2L, "0.3"},
-                      NumberCase{123456789012345.0L, "123456789012345"},
+                      NumberCase{0.1L + 0.2L, "0.3"}, NumberCase{123456789012345.0L, "123456789012345"},
                       NumberCase{1e15L, "1E15"}, NumberCase{-2.5e20L, "-2.5E20"},
                       // Rounding to 15 digits carries into a new exponent.
-                      NumberCase{999999999999999.9L, "1E15"},
-                      NumberCase{0.000009999999999999999L, "0.00001"},
+                      NumberCase{999999999999999.9L, "1E15"}, NumberCase{0.000009999999999999999L, "0.00001"},
                       NumberCase{89.99999999999999L, "90"}),
     [](const auto& row) { return "Value" + test::TestNameOf(row.param.value); });
 
@@ -55,8 +51,7 @@ TEST(HostCommandText, InteractiveInsertLeavesThePointOpen) {
 TEST(HostCommandText, ConversionInsertGivesPointScaleAndRotation) {
     EXPECT_EQ(ConversionInsertCommand(u"C:\\cad\\文字.dxf", 10.0L, 20.0L, 45.0),
               u"-INSERT \"*C:\\cad\\文字.dxf\"\r10,20\r1\r45\r");
-    EXPECT_EQ(ConversionInsertCommand(u"p.dxf", 0.000001L, -2.5L, -90.0),
-              u"-INSERT \"*p.dxf\"\r1E-6,-2.5\r1\r-90\r");
+    EXPECT_EQ(ConversionInsertCommand(u"p.dxf", 0.000001L, -2.5L, -90.0), u"-INSERT \"*p.dxf\"\r1E-6,-2.5\r1\r-90\r");
 }
 
 struct LayerCase {
@@ -100,15 +95,14 @@ TEST_P(HostCommandPath, OnlyPathsTheCommandLineCanCarryAreSent) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, HostCommandPath,
-    ::testing::Values(PathCase{"Blanks", u"/opt/my cad/rimtext.dxf", true},
-                      PathCase{"Japanese", u"/home/山田/袋文字/rimtext.dxf", true},
-                      PathCase{"Quote", u"/tmp/a\"b/rimtext.dxf", false},
-                      PathCase{"CarriageReturn", u"/tmp/a\rERASE ALL\r/rimtext.dxf", false},
-                      PathCase{"LineFeed", u"/tmp/a\nb/rimtext.dxf", false},
-                      PathCase{"Tab", u"/tmp/a\tb/rimtext.dxf", false}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, HostCommandPath,
+                         ::testing::Values(PathCase{"Blanks", u"/opt/my cad/rimtext.dxf", true},
+                                           PathCase{"Japanese", u"/home/山田/袋文字/rimtext.dxf", true},
+                                           PathCase{"Quote", u"/tmp/a\"b/rimtext.dxf", false},
+                                           PathCase{"CarriageReturn", u"/tmp/a\rERASE ALL\r/rimtext.dxf", false},
+                                           PathCase{"LineFeed", u"/tmp/a\nb/rimtext.dxf", false},
+                                           PathCase{"Tab", u"/tmp/a\tb/rimtext.dxf", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 class QuietUi final : public HostUi {
 public:
@@ -126,9 +120,7 @@ protected:
         drawing.entities = {test::FakeText{}};
         cadFile = file;
     }
-    void ForConversion() {
-        conversion = ConversionPlacement{0.000001L, -2.5L, 45.0, drawing.entities[0].objectId};
-    }
+    void ForConversion() { conversion = ConversionPlacement{0.000001L, -2.5L, 45.0, drawing.entities[0].objectId}; }
     CreateResult Insert() {
         test::FakeConnector host(drawing);
         CadSession session;
@@ -156,9 +148,9 @@ TEST_F(HostInsertion, InteractiveInsertionCountsTheModelSpaceAndErasesNothing) {
     EXPECT_EQ(result.end, CreateEnd::Inserted);
     EXPECT_EQ(result.file, file);
     EXPECT_FALSE(result.forConversion);
-    const std::vector<std::string> expected = {"IsCadRunning", "GetApplication", "ActiveDocument",
+    const std::vector<std::string> expected = {"IsCadRunning",     "GetApplication",  "ActiveDocument",
                                                "MainWindowHandle", "ModelSpaceCount", "SendCommand",
-                                               "GetState", "IsQuiescent", "ModelSpaceCount"};
+                                               "GetState",         "IsQuiescent",     "ModelSpaceCount"};
     EXPECT_EQ(drawing.log, expected);
     EXPECT_TRUE(drawing.erased.empty());
 }
@@ -197,9 +189,8 @@ TEST_F(HostInsertion, ConversionSendsPointScaleRotationThenErasesTheTextAsAnEnti
     // The model space is counted around the insertion; the object to erase
     // is asked for the entity interface before it is erased.
     const std::vector<std::string> expected = {
-        "IsCadRunning", "GetApplication", "ActiveDocument", "MainWindowHandle", "ModelSpaceCount",
-        "SendCommand", "GetState", "IsQuiescent", "ModelSpaceCount", "ObjectForId", "AsEntity",
-        "Erase"};
+        "IsCadRunning", "GetApplication", "ActiveDocument",  "MainWindowHandle", "ModelSpaceCount", "SendCommand",
+        "GetState",     "IsQuiescent",    "ModelSpaceCount", "ObjectForId",      "AsEntity",        "Erase"};
     EXPECT_EQ(drawing.log, expected);
     EXPECT_TRUE(ui.messages.empty());
 }
@@ -248,13 +239,12 @@ TEST_P(EraseFaults, AreIgnored) {
     EXPECT_TRUE(ui.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, EraseFaults,
-    ::testing::Values(EraseFault{"ObjectForId", "ObjectForId", true},
-                      EraseFault{"AsEntity", "AsEntity", true},
-                      EraseFault{"NoEntityInterface", "", false},
-                      EraseFault{"Erase", "Erase", true}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, EraseFaults,
+                         ::testing::Values(EraseFault{"ObjectForId", "ObjectForId", true},
+                                           EraseFault{"AsEntity", "AsEntity", true},
+                                           EraseFault{"NoEntityInterface", "", false},
+                                           EraseFault{"Erase", "Erase", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace rimtext

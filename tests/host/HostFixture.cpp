@@ -51,8 +51,7 @@ bool HostProcess::WaitForLog(const std::string& text, std::chrono::milliseconds 
 
 std::string RunChecked(const std::vector<std::string>& argv) {
     const CommandResult result = RunCommand(argv);
-    EXPECT_EQ(result.exitCode, 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << ": "
-                                  << result.output;
+    EXPECT_EQ(result.exitCode, 0) << argv[0] << " " << (argv.size() > 1 ? argv[1] : "") << ": " << result.output;
     return result.output;
 }
 
@@ -84,8 +83,7 @@ void HostTest::TearDown() {
     }
 }
 
-Json HostTest::MakeDrawing(const std::string& currentLayer, const std::string& release,
-                           bool refusedLayerText) {
+Json HostTest::MakeDrawing(const std::string& currentLayer, const std::string& release, bool refusedLayerText) {
     std::vector<std::string> argv = {Python3(), (SourceDir() / "tests/host/make_drawing.py").string(),
                                      drawing_.string(), currentLayer, release};
     if (refusedLayerText) argv.push_back("refused");

@@ -26,8 +26,7 @@ protected:
     Json Drive(const std::string& phase) {
         const test::CommandResult result = test::RunCommand(
             {test::Python3(), (test::SourceDir() / "tests/host/hostile_client.py").string(),
-             (hostDir_ / "BricscadApp.AcadApplication.sock").string(), std::to_string(host_->Pid()),
-             phase});
+             (hostDir_ / "BricscadApp.AcadApplication.sock").string(), std::to_string(host_->Pid()), phase});
         EXPECT_EQ(result.exitCode, 0) << result.output;
         return Json::parse(result.output, nullptr, false);
     }
@@ -54,12 +53,12 @@ TEST_F(HostileClientTest, BadMessagesEndOnlyTheirOwnConnection) {
     // "closed": the host hung up on that caller; "error": it answered the
     // call with its error and kept the connection.
     const std::map<std::string, std::string> expected = {
-        {"DeepArray", "closed"},          {"DeepObject", "closed"},
-        {"DeepArguments", "closed"},      {"NestedArgumentsWithinReason", "error"},
-        {"InvalidUtf8", "closed"},        {"NotJson", "closed"},
-        {"ArrayMessage", "closed"},       {"WrongShape", "closed"},
-        {"HugeNumber", "closed"},         {"WrongArgumentCount", "error"},
-        {"UnknownReference", "error"},    {"NulInText", "error"},
+        {"DeepArray", "closed"},       {"DeepObject", "closed"},
+        {"DeepArguments", "closed"},   {"NestedArgumentsWithinReason", "error"},
+        {"InvalidUtf8", "closed"},     {"NotJson", "closed"},
+        {"ArrayMessage", "closed"},    {"WrongShape", "closed"},
+        {"HugeNumber", "closed"},      {"WrongArgumentCount", "error"},
+        {"UnknownReference", "error"}, {"NulInText", "error"},
         {"OverTheSizeLimit", "closed"}};
     for (const auto& [name, outcome] : expected) {
         SCOPED_TRACE(name);

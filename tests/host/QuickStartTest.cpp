@@ -46,8 +46,9 @@ TEST_P(QuickStart, NewDrawingTakesLetteringAndRenders) {
     EXPECT_EQ(test::EzdxfAuditErrors(drawing_), "");
 
     const fs::path picture = temp_ / "drawing.png";
-    const test::CommandResult render = test::RunCommand(
-        {test::Python3(), (test::SourceDir() / "tools" / "render_dxf.py").string(), drawing_.string(), picture.string()});
+    const test::CommandResult render =
+        test::RunCommand({test::Python3(), (test::SourceDir() / "tools" / "render_dxf.py").string(), drawing_.string(),
+                          picture.string()});
     ASSERT_EQ(render.exitCode, 0) << render.output;
     EXPECT_GT(fs::file_size(picture), 1000u);
 }
@@ -70,8 +71,9 @@ TEST_F(HostWrittenDrawing, WithEscapedLayerNamesRenders) {
     for (char& c : bytes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     ASSERT_NE(bytes.find("\\U+4F5C"), std::string::npos);  // 作
     const fs::path picture = temp_ / "drawing.png";
-    const test::CommandResult render = test::RunCommand(
-        {test::Python3(), (test::SourceDir() / "tools" / "render_dxf.py").string(), drawing_.string(), picture.string()});
+    const test::CommandResult render =
+        test::RunCommand({test::Python3(), (test::SourceDir() / "tools" / "render_dxf.py").string(), drawing_.string(),
+                          picture.string()});
     ASSERT_EQ(render.exitCode, 0) << render.output;
     EXPECT_GT(fs::file_size(picture), 1000u);
 }
@@ -87,7 +89,8 @@ TEST_F(HostWrittenDrawing, KeepsEveryStringAsTheDrawingHasIt) {
         const char* layer;
         const char* text;
     };
-    for (const Case& c : {Case{"escapes", "escaped", "A\\U+000A  0\\U+000ACIRCLE"}, Case{"utf8", "japanese", "袋文字"}}) {
+    for (const Case& c :
+         {Case{"escapes", "escaped", "A\\U+000A  0\\U+000ACIRCLE"}, Case{"utf8", "japanese", "袋文字"}}) {
         const test::CommandResult made =
             test::RunCommand({test::Python3(), (test::SourceDir() / "tests/cli/make_fault_drawing.py").string(),
                               c.drawing, drawing_.string()});
@@ -97,13 +100,13 @@ TEST_F(HostWrittenDrawing, KeepsEveryStringAsTheDrawingHasIt) {
             const test::CommandResult result = test::RunCommand({CopyCli().string(), "AB", "--cad"});
             ASSERT_EQ(result.exitCode, 0) << result.output << host->Log();
         }
-        const test::CommandResult read = test::RunCommand(
-            {test::Python3(), "-c",
-             "import sys, ezdxf\n"
-             "msp = ezdxf.readfile(sys.argv[1]).modelspace()\n"
-             "print(len(msp.query('CIRCLE')))\n"
-             "print(msp.query('TEXT[layer==\"' + sys.argv[2] + '\"]')[0].dxf.text)\n",
-             drawing_.string(), c.layer});
+        const test::CommandResult read =
+            test::RunCommand({test::Python3(), "-c",
+                              "import sys, ezdxf\n"
+                              "msp = ezdxf.readfile(sys.argv[1]).modelspace()\n"
+                              "print(len(msp.query('CIRCLE')))\n"
+                              "print(msp.query('TEXT[layer==\"' + sys.argv[2] + '\"]')[0].dxf.text)\n",
+                              drawing_.string(), c.layer});
         ASSERT_EQ(read.exitCode, 0) << read.output;
         EXPECT_EQ(read.output, std::string("0\n") + c.text + "\n") << c.drawing;
     }

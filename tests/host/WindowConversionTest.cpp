@@ -140,8 +140,7 @@ TEST_F(WindowConversionTest, PickOfSomethingElseThanATextIsSaid) {
     form->Button3->click();
     EXPECT_TRUE(errors_.empty());
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0],
-              QString::fromUtf8("選ばれた図形は TEXT ではありません (AcDbLine). 何も変換しませんでした"));
+    EXPECT_EQ(messages_[0], QString::fromUtf8("選ばれた図形は TEXT ではありません (AcDbLine). 何も変換しませんでした"));
     EXPECT_TRUE(drawing_.commands.empty());
     EXPECT_FALSE(form->isMinimized());
 }
@@ -207,7 +206,8 @@ TEST_F(WindowConversionTest, ConversionWhoseInsertionIsCancelledKeepsTheTextAndS
     form->Button3->click();
     EXPECT_TRUE(errors_.empty());
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_TRUE(messages_[0].endsWith(QString::fromUtf8("元の TEXT は消さずに残しました. "))) << messages_[0].toStdString();
+    EXPECT_TRUE(messages_[0].endsWith(QString::fromUtf8("元の TEXT は消さずに残しました. ")))
+        << messages_[0].toStdString();
     EXPECT_TRUE(drawing_.erased.empty());
     EXPECT_FALSE(form->isMinimized());
 }

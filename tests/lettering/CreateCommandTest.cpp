@@ -27,8 +27,7 @@ class FakeGlyphs final : public GlyphSource {
 public:
     FakeGlyphs() {
         outlines_[U'A'] = OutlineBuilder().Contour({0, 0}).Line({{50, 150}, {100, 0}}).Bytes();
-        const auto square =
-            OutlineBuilder().Contour({0, 0}).Line({{0, 100}, {80, 100}, {80, 0}}).Bytes();
+        const auto square = OutlineBuilder().Contour({0, 0}).Line({{0, 100}, {80, 100}, {80, 0}}).Bytes();
         for (char32_t c : {U'B', U'Z', char32_t{0x8140}, char32_t{0x1F600}}) outlines_[c] = square;
         widths_[U'A'] = 100;
         widths_[U'B'] = 90;
@@ -132,8 +131,8 @@ protected:
 };
 
 TEST_F(CreateCommandTest, TopOfAIsTheTextHeight) {
-    for (const auto& [height, expected] :
-         std::vector<std::pair<std::string, std::string>>{{"200.0", "200.000000"}, {"50", "50.000000"}, {"", "200.000000"}}) {
+    for (const auto& [height, expected] : std::vector<std::pair<std::string, std::string>>{
+             {"200.0", "200.000000"}, {"50", "50.000000"}, {"", "200.000000"}}) {
         fields.height = height;
         const CreateResult result = Run();
         EXPECT_EQ(result.end, CreateEnd::Written);
@@ -153,8 +152,10 @@ TEST_F(CreateCommandTest, TopOfAIsTheTextHeight) {
 // shape, and that is what is written and hatched.
 TEST_F(CreateCommandTest, OverlappingContoursAreWrittenAsTheirUnion) {
     glyphs.Set(U'+', OutlineBuilder()
-                         .Contour({40, 0}).Line({{40, 150}, {60, 150}, {60, 0}})
-                         .Contour({0, 65}).Line({{0, 85}, {100, 85}, {100, 65}})
+                         .Contour({40, 0})
+                         .Line({{40, 150}, {60, 150}, {60, 0}})
+                         .Contour({0, 65})
+                         .Line({{0, 85}, {100, 85}, {100, 65}})
                          .Bytes());
     const double pi = std::acos(-1.0);
     const auto fixed = [](double v) { return std::round(v * 65536) / 65536; };  // as outlines hold them
@@ -204,8 +205,10 @@ TEST_F(CreateCommandTest, OverlappingContoursAreWrittenAsTheirUnion) {
 TEST_F(CreateCommandTest, ContoursSharingAnEdgeAreWrittenWithoutTheSeam) {
     glyphs.Set(U'A', OutlineBuilder().Contour({0, 0}).Line({{50, 200}, {100, 0}}).Bytes());  // S = 1
     glyphs.Set(U'=', OutlineBuilder()
-                         .Contour({0, 0}).Line({{0, 60}, {80, 60}, {80, 0}})
-                         .Contour({0, 60}).Line({{0, 100}, {80, 100}, {80, 60}})
+                         .Contour({0, 0})
+                         .Line({{0, 60}, {80, 60}, {80, 0}})
+                         .Contour({0, 60})
+                         .Line({{0, 100}, {80, 100}, {80, 60}})
                          .Bytes());
     fields.text = u"=";
     fields.hatch = true;
@@ -382,8 +385,7 @@ TEST_F(CreateCommandTest, AFileThatCannotBeWrittenIsReportedBeforeAnyGlyphIsMade
             Run();
             FAIL() << target;
         } catch (const UserError& error) {
-            EXPECT_EQ(std::string(error.what()).rfind(target.string() + " に書き込めません", 0), 0u)
-                << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind(target.string() + " に書き込めません", 0), 0u) << error.what();
         }
         EXPECT_TRUE(glyphs.outlined.empty()) << target;
         EXPECT_TRUE(ui.messages.empty());
@@ -397,10 +399,9 @@ TEST_F(CreateCommandTest, BadFieldsNameTheirBoxAndWriteNothing) {
         const char* text;
         const char* label;
     };
-    for (const Case& c : {Case{&CreateFields::height, "abc", "文字高さ"},
-                          Case{&CreateFields::widthFactor, "1..0", "横幅係数"},
-                          Case{&CreateFields::oblique, "x", "傾斜角度"},
-                          Case{&CreateFields::subdivisions, "2.5", "曲線分割数"}}) {
+    for (const Case& c :
+         {Case{&CreateFields::height, "abc", "文字高さ"}, Case{&CreateFields::widthFactor, "1..0", "横幅係数"},
+          Case{&CreateFields::oblique, "x", "傾斜角度"}, Case{&CreateFields::subdivisions, "2.5", "曲線分割数"}}) {
         CreateFields bad = fields;
         bad.*(c.field) = c.text;
         CreateEnvironment environment = Environment();
@@ -596,13 +597,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LayerCase{"Longest", std::u16string(255, u'x'), nullptr},
                       LayerCase{"LongestJapanese", std::u16string(127, u'層') + u"x", nullptr},
                       LayerCase{"RecordsInjected", u"0\r\n  0\r\nEOF", "制御文字 U+000D"},
-                      LayerCase{"Tab", u"a\tb", "制御文字 U+0009"},
-                      LayerCase{"Question", u"a?b", "文字 ?"}, LayerCase{"Less", u"<a", "文字 <"},
-                      LayerCase{"Slash", u"a/b", "文字 /"}, LayerCase{"Backslash", u"a\\b", "文字 \\"},
-                      LayerCase{"Quote", u"a\"b", "文字 \""}, LayerCase{"Colon", u"a:b", "文字 :"},
-                      LayerCase{"Semicolon", u"a;b", "文字 ;"}, LayerCase{"Star", u"a*b", "文字 *"},
-                      LayerCase{"Bar", u"a|b", "文字 |"}, LayerCase{"Equals", u"a=b", "文字 ="},
-                      LayerCase{"Backtick", u"a`b", "文字 `"},
+                      LayerCase{"Tab", u"a\tb", "制御文字 U+0009"}, LayerCase{"Question", u"a?b", "文字 ?"},
+                      LayerCase{"Less", u"<a", "文字 <"}, LayerCase{"Slash", u"a/b", "文字 /"},
+                      LayerCase{"Backslash", u"a\\b", "文字 \\"}, LayerCase{"Quote", u"a\"b", "文字 \""},
+                      LayerCase{"Colon", u"a:b", "文字 :"}, LayerCase{"Semicolon", u"a;b", "文字 ;"},
+                      LayerCase{"Star", u"a*b", "文字 *"}, LayerCase{"Bar", u"a|b", "文字 |"},
+                      LayerCase{"Equals", u"a=b", "文字 ="}, LayerCase{"Backtick", u"a`b", "文字 `"},
                       LayerCase{"NotInShiftJis", u"caf\u00e9", "(U+00E9) は Shift_JIS にありません"},
                       LayerCase{"Emoji", u"\U0001F600", "(U+1F600)"}, LayerCase{"Empty", u"", "空の名前"},
                       LayerCase{"TooLong", std::u16string(256, u'x'), "256 バイト"},
@@ -634,9 +634,7 @@ TEST_F(CreateCommandTest, HostLayerThatBreaksTheFileIsRefusedBeforeTheInsertion)
     class Connector final : public HostConnector {
     public:
         bool IsCadRunning() override { return true; }
-        std::unique_ptr<HostApplication> GetApplication() override {
-            return std::make_unique<Application>(commands);
-        }
+        std::unique_ptr<HostApplication> GetApplication() override { return std::make_unique<Application>(commands); }
         int commands = 0;
     };
     Connector cad;
@@ -832,11 +830,11 @@ TEST_F(CreateCommandTest, NonAsciiLayerNamesTheCodePageInTheHeader) {
         const bool ascii = layer == u"Layer-1";
         EXPECT_EQ(dxf.find("  9\r\n$DWGCODEPAGE\r\n  3\r\nANSI_932\r\n") != std::string::npos, !ascii);
         EXPECT_EQ(dxf.find("$DWGCODEPAGE") != std::string::npos, !ascii);
-        const test::CommandResult read = test::RunCommand(
-            {test::Python3(), "-c",
-             "import ezdxf, sys; d = ezdxf.readfile(sys.argv[1]); "
-             "print(' '.join(sorted({e.dxf.layer for e in d.modelspace()})))",
-             (dir / "out.dxf").string()});
+        const test::CommandResult read =
+            test::RunCommand({test::Python3(), "-c",
+                              "import ezdxf, sys; d = ezdxf.readfile(sys.argv[1]); "
+                              "print(' '.join(sorted({e.dxf.layer for e in d.modelspace()})))",
+                              (dir / "out.dxf").string()});
         ASSERT_EQ(read.exitCode, 0) << read.output;
         EXPECT_EQ(read.output, name + "\n");
         EXPECT_EQ(test::EzdxfAuditErrors(dir / "out.dxf"), "");

@@ -63,8 +63,8 @@ bool CrossOrShare(const Edge& e, const Edge& f) {
     const int d3 = Sign(Cross(f.a, f.b, e.a)), d4 = Sign(Cross(f.a, f.b, e.b));
     if (d1 * d2 < 0 && d3 * d4 < 0) return true;
     if (d1 != 0 || d2 != 0 || d3 != 0 || d4 != 0 || e.contour == f.contour) return false;
-    const bool alongX = std::fabs(e.b.x - e.a.x) + std::fabs(f.b.x - f.a.x) >=
-                        std::fabs(e.b.y - e.a.y) + std::fabs(f.b.y - f.a.y);
+    const bool alongX =
+        std::fabs(e.b.x - e.a.x) + std::fabs(f.b.x - f.a.x) >= std::fabs(e.b.y - e.a.y) + std::fabs(f.b.y - f.a.y);
     auto low = [&](const Edge& g) { return alongX ? std::min(g.a.x, g.b.x) : std::min(g.a.y, g.b.y); };
     auto high = [&](const Edge& g) { return alongX ? std::max(g.a.x, g.b.x) : std::max(g.a.y, g.b.y); };
     return std::min(high(e), high(f)) > std::max(low(e), low(f));

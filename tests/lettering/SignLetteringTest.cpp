@@ -136,7 +136,9 @@ bool InsideEvenOdd(const Point& p, const std::vector<Polyline>& outline) {
     return inside;
 }
 
-double Cross(const Point& o, const Point& a, const Point& b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double Cross(const Point& o, const Point& a, const Point& b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 // Two segments cross where each has the other's ends strictly on both sides.
 bool Cross(const Point& a, const Point& b, const Point& c, const Point& d) {
@@ -298,8 +300,7 @@ TEST_P(Kerning, MovesTheSecondGlyphByTheFontsOwnPairValue) {
     const std::vector<GlyphRecords> tight = Letter(face, pair, kerned);
     ASSERT_EQ(plain.size(), 2u);
     ASSERT_EQ(tight.size(), 2u);
-    const auto [value, unitsPerEm] =
-        FontKerning(face.glyphs, static_cast<char>(pair[0]), static_cast<char>(pair[1]));
+    const auto [value, unitsPerEm] = FontKerning(face.glyphs, static_cast<char>(pair[0]), static_cast<char>(pair[1]));
     ASSERT_LT(value, 0.0) << "the pair is kerned closer in this font";
     const double expected = value / unitsPerEm * face.glyphs.EmSize() * ScaleOf(face);
     // The first glyph stays; the second moves by the pair's value, rounded
@@ -448,8 +449,7 @@ TEST_P(HatchAngle, LinesRunAtTheAngleInsideTheGlyphPitchApart) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Angles, HatchAngle, ::testing::Values(30.0, 45.0, 90.0, -15.0),
-                         test::NumberedRows("Degrees"));
+INSTANTIATE_TEST_SUITE_P(Angles, HatchAngle, ::testing::Values(30.0, 45.0, 90.0, -15.0), test::NumberedRows("Degrees"));
 
 TEST(HatchAngle, ZeroKeepsTheWindowsLines) {
     Face& face = OpenFace("IPAGothic");

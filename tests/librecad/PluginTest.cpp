@@ -165,7 +165,7 @@ ModalScript::Step Both(ModalScript::Step first, ModalScript::Step second) {
 }
 
 void RunEntry(RecordingDocument& document, const char* entry, std::vector<ModalScript::Step> steps,
-         std::size_t expectedSteps) {
+              std::size_t expectedSteps) {
     ModalScript script(std::move(steps));
     QWidget parent;
     Plugin().execComm(&document, &parent, Q(entry));
@@ -175,11 +175,16 @@ void RunEntry(RecordingDocument& document, const char* entry, std::vector<ModalS
 
 std::vector<std::string> CliArguments(const Fields& fields) {
     std::vector<std::string> argv{test::Cli(),
-                                  "--font",          fields.face,
-                                  "--height",        fields.height,
-                                  "--width",         fields.width,
-                                  "--oblique",       fields.oblique,
-                                  "--subdivisions",  std::to_string(fields.subdivisions)};
+                                  "--font",
+                                  fields.face,
+                                  "--height",
+                                  fields.height,
+                                  "--width",
+                                  fields.width,
+                                  "--oblique",
+                                  fields.oblique,
+                                  "--subdivisions",
+                                  std::to_string(fields.subdivisions)};
     if (fields.bold) argv.push_back("--bold");
     if (fields.italic) argv.push_back("--italic");
     if (fields.hatch) argv.insert(argv.end(), {"--hatch", "--pitch", fields.pitch});
@@ -255,8 +260,8 @@ void ExpectCliShapes(const RecordingDocument& document, const QString& layer, co
         const QPointF from = Placed(cli.lines[i].from, at);
         const QPointF to = Placed(cli.lines[i].to, at);
         ASSERT_TRUE(Near(lines[i]->from, from) && Near(lines[i]->to, to))
-            << "line " << i << ": " << Text(lines[i]->from) << "-" << Text(lines[i]->to) << " for " << Text(from)
-            << "-" << Text(to);
+            << "line " << i << ": " << Text(lines[i]->from) << "-" << Text(lines[i]->to) << " for " << Text(from) << "-"
+            << Text(to);
     }
 }
 
@@ -275,7 +280,8 @@ TEST_F(LibreCadPlugin, OffersItsThreeCommandsInThePluginsMenu) {
         EXPECT_EQ(location.menuEntryPoint.toStdString(), "plugins_menu");
         entries.push_back(location.menuEntryActionName.toStdString());
     }
-    EXPECT_EQ(entries, (std::vector<std::string>{"袋文字を作成…", "TEXT を袋文字に変換", "図面の TEXT をすべて袋文字に"}));
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"袋文字を作成…", "TEXT を袋文字に変換", "図面の TEXT をすべて袋文字に"}));
 }
 
 struct CreateCase {
@@ -301,28 +307,27 @@ TEST_P(CreateLettering, AddsWhatTheCommandLineToolWritesAtThePickedPointOnTheCur
     EXPECT_EQ(document.currentLayer, Q("外形"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, CreateLettering,
-    ::testing::Values(CreateCase{"WindowsFaceHollow", {.text = "AutoCAD", .face = "ＭＳ Ｐ明朝"}},
-                      CreateCase{"BoldHatched",
-                                 {.text = "袋文字 Ag",
-                                  .bold = true,
-                                  .height = "50",
-                                  .width = "0.8",
-                                  .oblique = "15",
-                                  .subdivisions = 3,
-                                  .hatch = true,
-                                  .pitch = "3"}},
-                      CreateCase{"TurnedMirroredItalicHatchOnly",
-                                 {.text = "Rimtext",
-                                  .face = "DejaVu Sans",
-                                  .italic = true,
-                                  .height = "-30",
-                                  .width = "-1.5",
-                                  .hatch = true,
-                                  .pitch = "1.5",
-                                  .noOutline = true}}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fields, CreateLettering,
+                         ::testing::Values(CreateCase{"WindowsFaceHollow", {.text = "AutoCAD", .face = "ＭＳ Ｐ明朝"}},
+                                           CreateCase{"BoldHatched",
+                                                      {.text = "袋文字 Ag",
+                                                       .bold = true,
+                                                       .height = "50",
+                                                       .width = "0.8",
+                                                       .oblique = "15",
+                                                       .subdivisions = 3,
+                                                       .hatch = true,
+                                                       .pitch = "3"}},
+                                           CreateCase{"TurnedMirroredItalicHatchOnly",
+                                                      {.text = "Rimtext",
+                                                       .face = "DejaVu Sans",
+                                                       .italic = true,
+                                                       .height = "-30",
+                                                       .width = "-1.5",
+                                                       .hatch = true,
+                                                       .pitch = "1.5",
+                                                       .noOutline = true}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(LibreCadPlugin, KeepsTheFieldsInTheSettingsFileForTheNextRun) {
     RecordingDocument first;
@@ -330,8 +335,8 @@ TEST_F(LibreCadPlugin, KeepsTheFieldsInTheSettingsFileForTheNextRun) {
     const Fields fields{.text = "Rim", .height = "12.5", .width = "0.75", .hatch = true, .pitch = "0.5"};
     RunEntry(first, "袋文字を作成…", {FillAndAccept(fields)}, 1);
     const std::string settings = ReadFileBytes(SettingsFile());
-    for (const char* line : {"[Rimkit]", "TextH=12.5", "TextW=0.75", "HatchP=0.5", "Haatch=1", "Text=Rim",
-                             "Font=IPAGothic"})
+    for (const char* line :
+         {"[Rimkit]", "TextH=12.5", "TextW=0.75", "HatchP=0.5", "Haatch=1", "Text=Rim", "Font=IPAGothic"})
         EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
 
     RecordingDocument second;
@@ -397,9 +402,9 @@ TEST_P(ConvertText, ReplacesTheTextByItsLetteringOnItsLayer) {
     // The dialog shows the TEXT's string as drawn and its exact height; the
     // user gives what LibreCAD does not report (width factor, face).
     RunEntry(document, "TEXT を袋文字に変換",
-        {Both(Both(ReadField("text", text), ReadField("height", height)),
-              Both(ReadField("about", about), FillAndAccept(typed, /*withTextAndHeight=*/false)))},
-        1);
+             {Both(Both(ReadField("text", text), ReadField("height", height)),
+                   Both(ReadField("about", about), FillAndAccept(typed, /*withTextAndHeight=*/false)))},
+             1);
     EXPECT_EQ(text, typed.text);
     EXPECT_EQ(height, row.fields.height);
     EXPECT_NE(about.find("文字"), std::string::npos) << about;
@@ -414,16 +419,13 @@ TEST_P(ConvertText, ReplacesTheTextByItsLetteringOnItsLayer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ConvertText,
-    ::testing::Values(ConvertCase{"Turned", 30.0, {.text = "Rim", .height = "10", .width = "0.8"}},
-                      ConvertCase{"BackwardsHatched",
-                                  0.0,
-                                  {.text = "Ab",
-                                   .face = "DejaVu Sans",
-                                   .height = "2.5",
-                                   .width = "-1",
-                                   .hatch = true,
-                                   .pitch = "0.25"}},
-                      ConvertCase{"UpsideDownQuarterTurn", 90.0, {.text = "Cd", .height = "-7.25", .oblique = "15"}}),
+    ::testing::Values(
+        ConvertCase{"Turned", 30.0, {.text = "Rim", .height = "10", .width = "0.8"}},
+        ConvertCase{
+            "BackwardsHatched",
+            0.0,
+            {.text = "Ab", .face = "DejaVu Sans", .height = "2.5", .width = "-1", .hatch = true, .pitch = "0.25"}},
+        ConvertCase{"UpsideDownQuarterTurn", 90.0, {.text = "Cd", .height = "-7.25", .oblique = "15"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(LibreCadPlugin, APickThatIsNoTextSaysSoAndChangesNothing) {

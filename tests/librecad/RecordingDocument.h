@@ -56,8 +56,8 @@ struct RecordedLine {
 class RecordingDocument final : public Document_Interface {
 public:
     // Script.
-    std::optional<QPointF> point;             // getPoint's answer; none: cancelled
-    std::optional<QHash<int, QVariant>> pick;  // getEnt's answer; none: nothing picked
+    std::optional<QPointF> point;               // getPoint's answer; none: cancelled
+    std::optional<QHash<int, QVariant>> pick;   // getEnt's answer; none: nothing picked
     std::vector<QHash<int, QVariant>> drawing;  // getAllEntities
     QString currentLayer = QStringLiteral("0");
 

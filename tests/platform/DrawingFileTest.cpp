@@ -169,17 +169,15 @@ TEST_P(BackupNames, AreNeverTheDrawingItself) {
     EXPECT_EQ(DrawingFile::BackupPath(GetParam().drawing), fs::path(GetParam().backup));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, BackupNames,
-                         ::testing::Values(BackupNameCase{"plan.dxf", "plan.bak"},
-                                           BackupNameCase{"dir/PLAN.DXF", "dir/PLAN.bak"},
-                                           BackupNameCase{"plan", "plan.bak"},
-                                           BackupNameCase{"v1.2/plan.v3.dxf", "v1.2/plan.v3.bak"},
-                                           BackupNameCase{"plan.bak", "plan.bak.bak"},
-                                           BackupNameCase{"plan.BAK", "plan.BAK.bak"},
-                                           BackupNameCase{"plan.Bak", "plan.Bak.bak"}),
-                         [](const ::testing::TestParamInfo<BackupNameCase>& row) {
-                             return test::TestNameOf(std::string_view(row.param.drawing));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Names, BackupNames,
+    ::testing::Values(BackupNameCase{"plan.dxf", "plan.bak"}, BackupNameCase{"dir/PLAN.DXF", "dir/PLAN.bak"},
+                      BackupNameCase{"plan", "plan.bak"}, BackupNameCase{"v1.2/plan.v3.dxf", "v1.2/plan.v3.bak"},
+                      BackupNameCase{"plan.bak", "plan.bak.bak"}, BackupNameCase{"plan.BAK", "plan.BAK.bak"},
+                      BackupNameCase{"plan.Bak", "plan.Bak.bak"}),
+    [](const ::testing::TestParamInfo<BackupNameCase>& row) {
+        return test::TestNameOf(std::string_view(row.param.drawing));
+    });
 
 // ---- Replacing the drawing ----
 
@@ -236,8 +234,8 @@ TEST(DrawingFile, ADrawingReachedThroughALinkStaysALink) {
     EXPECT_EQ(Read(dir / "real" / "plan.dxf"), "converted drawing");
     // The backup lies beside the file it is a backup of.
     EXPECT_EQ(Read(dir / "real" / "plan.bak"), "old drawing");
-    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"plan.dxf -> real/plan.dxf", "real/",
-                                                             "real/plan.bak file", "real/plan.dxf file"}));
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"plan.dxf -> real/plan.dxf", "real/", "real/plan.bak file",
+                                                             "real/plan.dxf file"}));
 }
 
 struct ModeCase {
@@ -260,8 +258,7 @@ TEST_P(DrawingModes, AreKeptWithoutSetId) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DrawingModes,
-                         ::testing::Values(ModeCase{"GroupReadable", 0640, 0640},
-                                           ModeCase{"ReadOnly", 0444, 0444},
+                         ::testing::Values(ModeCase{"GroupReadable", 0640, 0640}, ModeCase{"ReadOnly", 0444, 0444},
                                            ModeCase{"SetuidAndSetgid", 06755, 0755}),
                          [](const ::testing::TestParamInfo<ModeCase>& row) { return std::string(row.param.name); });
 
@@ -349,12 +346,15 @@ TEST_P(ChangedDrawing, IsNotReplacedAndTheOlderBackupStays) {
         output->Commit();
         FAIL() << "replaced";
     } catch (const UserError& error) {
-        EXPECT_NE(std::string(error.what()).find("図面 '" + drawing.string() + "' は変換している間にほかのプログラムに"),
-                  std::string::npos)
+        EXPECT_NE(
+            std::string(error.what()).find("図面 '" + drawing.string() + "' は変換している間にほかのプログラムに"),
+            std::string::npos)
             << error.what();
     }
-    if (GetParam().after) EXPECT_EQ(Read(drawing), *GetParam().after);
-    else EXPECT_FALSE(fs::exists(drawing));
+    if (GetParam().after)
+        EXPECT_EQ(Read(drawing), *GetParam().after);
+    else
+        EXPECT_FALSE(fs::exists(drawing));
     EXPECT_EQ(Read(dir / "plan.bak"), "older drawing");
     EXPECT_EQ(Listing(dir.Path()).size(), GetParam().after ? 2u : 1u) << "a temporary file stayed behind";
 }

@@ -49,12 +49,20 @@ protected:
         test::WriteFileBytes(dir_ / "fonts.conf",
                              "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                              "<fontconfig>\n"
-                             "  <cachedir>" + (dir_ / "fontconfig-cache").string() + "</cachedir>\n"
-                             "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                             "  <dir>" + Fonts().string() + "</dir>\n"
-                             "  <include ignore_missing=\"yes\">" + LateConf().string() + "</include>\n"
-                             "  <include ignore_missing=\"yes\">" + ConfD().string() + "</include>\n"
-                             "</fontconfig>\n");
+                             "  <cachedir>" +
+                                 (dir_ / "fontconfig-cache").string() +
+                                 "</cachedir>\n"
+                                 "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                                 "  <dir>" +
+                                 Fonts().string() +
+                                 "</dir>\n"
+                                 "  <include ignore_missing=\"yes\">" +
+                                 LateConf().string() +
+                                 "</include>\n"
+                                 "  <include ignore_missing=\"yes\">" +
+                                 ConfD().string() +
+                                 "</include>\n"
+                                 "</fontconfig>\n");
         setenv("FONTCONFIG_FILE", (dir_ / "fonts.conf").c_str(), 1);
         setenv("XDG_CACHE_HOME", (dir_ / "cache").c_str(), 1);
         AddFontAliasCandidate(dir_ / "rimtext-fonts.conf");

@@ -41,8 +41,7 @@ public:
     }
 };
 
-[[maybe_unused]] ::testing::Environment* const registered =
-    ::testing::AddGlobalTestEnvironment(new RescanEnvironment);
+[[maybe_unused]] ::testing::Environment* const registered = ::testing::AddGlobalTestEnvironment(new RescanEnvironment);
 
 bool Lists(const std::string& family) {
     const std::vector<FontFaceEntry> faces = ListFontFaces();

@@ -42,19 +42,22 @@ TEST_P(WindowsFaceAlias, ResolvesToTheMetricCompatibleIpaFace) {
     EXPECT_FALSE(font.slant);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faces, WindowsFaceAlias,
-    ::testing::Values(AliasCase{"ＭＳ Ｐ明朝", "IPAPMincho", "ipamp.ttf"}, AliasCase{"ＭＳ 明朝", "IPAMincho", "ipam.ttf"},
-                      AliasCase{"ＭＳ Ｐゴシック", "IPAPGothic", "ipagp.ttf"},
-                      AliasCase{"ＭＳ ゴシック", "IPAGothic", "ipag.ttf"},
-                      AliasCase{"MS PMincho", "IPAPMincho", "ipamp.ttf"}, AliasCase{"MS Mincho", "IPAMincho", "ipam.ttf"},
-                      AliasCase{"MS PGothic", "IPAPGothic", "ipagp.ttf"}, AliasCase{"MS Gothic", "IPAGothic", "ipag.ttf"}),
-    [](const auto& row) {
-        // Each family has a Japanese and an English Windows face name.
-        const std::string_view face = row.param.face;
-        const bool english = std::all_of(face.begin(), face.end(), [](char c) { return (c & 0x80) == 0; });
-        return (english ? "English" : "Japanese") + std::string(row.param.family);
-    });
+INSTANTIATE_TEST_SUITE_P(Faces, WindowsFaceAlias,
+                         ::testing::Values(AliasCase{"ＭＳ Ｐ明朝", "IPAPMincho", "ipamp.ttf"},
+                                           AliasCase{"ＭＳ 明朝", "IPAMincho", "ipam.ttf"},
+                                           AliasCase{"ＭＳ Ｐゴシック", "IPAPGothic", "ipagp.ttf"},
+                                           AliasCase{"ＭＳ ゴシック", "IPAGothic", "ipag.ttf"},
+                                           AliasCase{"MS PMincho", "IPAPMincho", "ipamp.ttf"},
+                                           AliasCase{"MS Mincho", "IPAMincho", "ipam.ttf"},
+                                           AliasCase{"MS PGothic", "IPAPGothic", "ipagp.ttf"},
+                                           AliasCase{"MS Gothic", "IPAGothic", "ipag.ttf"}),
+                         [](const auto& row) {
+                             // Each family has a Japanese and an English Windows face name.
+                             const std::string_view face = row.param.face;
+                             const bool english =
+                                 std::all_of(face.begin(), face.end(), [](char c) { return (c & 0x80) == 0; });
+                             return (english ? "English" : "Japanese") + std::string(row.param.family);
+                         });
 
 // fontconfig answers every name with its nearest face; a face that is not
 // installed must not quietly turn into other lettering.
@@ -77,18 +80,14 @@ TEST_P(UnknownFace, IsRefusedNamingTheFaceAndTheList) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Faces, UnknownFace,
-                         ::testing::Values(UnknownCase{"Family", "No Such Face 4711"},
-                                           UnknownCase{"FamilyAndStyle", "NoSuchFace Bold"},
-                                           UnknownCase{"GenericFamily", "sans-serif"},
-                                           UnknownCase{"FileName", "nosuch.ttf"},
-                                           UnknownCase{"WindowsPathOfAFileWithoutAlias",
-                                                       "C:\\Windows\\Fonts\\wingding.ttf"}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Faces, UnknownFace,
+    ::testing::Values(UnknownCase{"Family", "No Such Face 4711"}, UnknownCase{"FamilyAndStyle", "NoSuchFace Bold"},
+                      UnknownCase{"GenericFamily", "sans-serif"}, UnknownCase{"FileName", "nosuch.ttf"},
+                      UnknownCase{"WindowsPathOfAFileWithoutAlias", "C:\\Windows\\Fonts\\wingding.ttf"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
-TEST(ResolveFont, EmptyFaceIsRefused) {
-    EXPECT_THROW(ResolveFont("", false, false), UserError);
-}
+TEST(ResolveFont, EmptyFaceIsRefused) { EXPECT_THROW(ResolveFont("", false, false), UserError); }
 
 struct NameCase {
     const char* name;
@@ -151,10 +150,10 @@ INSTANTIATE_TEST_SUITE_P(
         FontFileCase{"WindowsPathInCapitals", "C:\\WINDOWS\\Fonts\\ARIAL.TTF", false, false, "Liberation Sans",
                      "LiberationSans-Regular.ttf", false},
         FontFileCase{"ArialAskedBold", "arial.ttf", true, false, "Liberation Sans", "LiberationSans-Bold.ttf", false},
-        FontFileCase{"BoldFileAskedRegular", "arialbd.ttf", false, false, "Liberation Sans",
-                     "LiberationSans-Bold.ttf", false},
-        FontFileCase{"BoldItalicFile", "ArialBI.ttf", false, false, "Liberation Sans",
-                     "LiberationSans-BoldItalic.ttf", false},
+        FontFileCase{"BoldFileAskedRegular", "arialbd.ttf", false, false, "Liberation Sans", "LiberationSans-Bold.ttf",
+                     false},
+        FontFileCase{"BoldItalicFile", "ArialBI.ttf", false, false, "Liberation Sans", "LiberationSans-BoldItalic.ttf",
+                     false},
         FontFileCase{"ItalicFileAskedBold", "timesi.ttf", true, false, "Liberation Serif",
                      "LiberationSerif-BoldItalic.ttf", false},
         FontFileCase{"Times", "times.ttf", false, false, "Liberation Serif", "LiberationSerif-Regular.ttf", false},
@@ -163,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
         FontFileCase{"Verdana", "verdana.ttf", false, false, "DejaVu Sans", "DejaVuSans.ttf", false},
         FontFileCase{"TahomaBold", "tahomabd.ttf", false, false, "DejaVu Sans", "DejaVuSans-Bold.ttf", false},
         FontFileCase{"MsGothic", "msgothic.ttc", false, false, "IPAGothic", "ipag.ttf", false},
-        FontFileCase{"MsMinchoWindowsPath", "C:\\Windows\\Fonts\\MSMINCHO.TTC", false, false, "IPAMincho",
-                     "ipam.ttf", false},
+        FontFileCase{"MsMinchoWindowsPath", "C:\\Windows\\Fonts\\MSMINCHO.TTC", false, false, "IPAMincho", "ipam.ttf",
+                     false},
         FontFileCase{"MsPGothic", "mspgothic.ttc", false, false, "IPAPGothic", "ipagp.ttf", false},
         FontFileCase{"Meiryo", "meiryo.ttc", false, false, "IPAPGothic", "ipagp.ttf", false},
         // The IPA faces have no bold: a bold file's is drawn.

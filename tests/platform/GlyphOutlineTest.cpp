@@ -93,8 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Left of the origin: negative FIXED values (-30.5 is value -31,
         // fract 0x8000).
         ExpectedGlyph{U'\u0301', "start(-30.5,150) L[(-30.5,170)(-10,170)(-10,150)(-30.5,150)]\n"},
-        ExpectedGlyph{U'Q', "start(10,0) L[(10,100)(110,100)(110,0)(10,0)]\n"
-                            "start(30,20) L[(30,80)(90,80)(90,20)(30,20)]\n"},
+        ExpectedGlyph{U'Q',
+                      "start(10,0) L[(10,100)(110,100)(110,0)(10,0)]\n"
+                      "start(30,20) L[(30,80)(90,80)(90,20)(30,20)]\n"},
         // A character the font lacks draws its .notdef box.
         ExpectedGlyph{U'\u4E00', "start(10,0) L[(10,140)(90,140)(90,0)(10,0)]\n"},
         // Blanks have no contour, present in the font or not.
@@ -118,8 +119,7 @@ TEST_P(AdvanceWidths, AreTheFontAdvancesInCellUnits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Glyphs, AdvanceWidths,
-                         ::testing::Values(ExpectedWidth{U'L', 100}, ExpectedWidth{U'Q', 120},
-                                           ExpectedWidth{U' ', 50},
+                         ::testing::Values(ExpectedWidth{U'L', 100}, ExpectedWidth{U'Q', 120}, ExpectedWidth{U' ', 50},
                                            // A combining mark advances by nothing.
                                            ExpectedWidth{U'\u0301', 0},
                                            // Missing characters advance by .notdef.
@@ -162,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, NativeLayout,
                                            LayoutCase{"RimtextCubic", U'S'}, LayoutCase{"RimtextQuad", U'o'}),
                          [](const auto& row) {
                              const std::string face = row.param.face;
-                             const std::string faceName = face == "ＭＳ Ｐ明朝"     ? "MsPMincho"
-                                                          : face == "ＭＳ ゴシック"  ? "MsGothic"
+                             const std::string faceName = face == "ＭＳ Ｐ明朝"       ? "MsPMincho"
+                                                          : face == "ＭＳ ゴシック"   ? "MsGothic"
                                                           : face == "ＭＳ Ｐゴシック" ? "MsPGothic"
                                                                                       : face;
                              return faceName + "_" + CharName(row.param.c);
@@ -186,8 +186,8 @@ FontTables ReadTables(const std::filesystem::path& file) {
          file.string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     FontTables tables;
-    std::istringstream(result.output) >> tables.unitsPerEm >> tables.winAscent >> tables.winDescent >>
-        tables.yMaxA >> tables.advanceA;
+    std::istringstream(result.output) >> tables.unitsPerEm >> tables.winAscent >> tables.winDescent >> tables.yMaxA >>
+        tables.advanceA;
     return tables;
 }
 
@@ -263,7 +263,7 @@ TEST_P(OutlineAfterOtherRequests, IsTheFreshOutline) {
     EXPECT_EQ(glyphs.GetCharWidth(U'袋'), width);
     EXPECT_EQ(glyphs.GetGlyphOutline(U'袋'), expected);
     EXPECT_EQ(glyphs.GetGlyphOutline(U'袋'), expected);  // asked again
-    glyphs.LoadGlyphOnly(U'袋');                           // the bare load, as the benchmark makes it
+    glyphs.LoadGlyphOnly(U'袋');                         // the bare load, as the benchmark makes it
     EXPECT_EQ(glyphs.GetGlyphOutline(U'袋'), expected);
     glyphs.GetGlyphOutline(U'A');
     EXPECT_EQ(glyphs.GetGlyphOutline(U'袋'), expected);

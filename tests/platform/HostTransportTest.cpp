@@ -30,17 +30,18 @@ protected:
     SocketHostConnector Connector(std::chrono::milliseconds timeout = kHostCallTimeout) {
         return SocketHostConnector(HostTransportOptions{hostDir_, kHostProgId, timeout});
     }
-    void Register() {
-        test::RunChecked({Python3(), test::HostScript().string(), "--register"});
-    }
+    void Register() { test::RunChecked({Python3(), test::HostScript().string(), "--register"}); }
     // Starts `code` in Python as a server on a socket in `folder`; the code
     // finds the bound, listening socket as `server`.
     std::string ServerScript(const fs::path& socket, const std::string& code) {
         return "import socket,os,sys,time\n"
                "server=socket.socket(socket.AF_UNIX)\n"
-               "server.bind(" + Json(socket.string()).dump() + ")\n"
+               "server.bind(" +
+               Json(socket.string()).dump() +
+               ")\n"
                "server.listen(4)\n"
-               "print('listening',flush=True)\n" + code;
+               "print('listening',flush=True)\n" +
+               code;
     }
     // Runs `code` (see ServerScript) as the registered host; returns once it
     // listens. The process is killed when the test ends.
@@ -54,8 +55,7 @@ protected:
         WaitForSocket(socket);
     }
     static void WaitForSocket(const fs::path& socket) {
-        for (int i = 0; i < 250 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int i = 0; i < 250 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     void TearDown() override {
@@ -75,7 +75,8 @@ std::string AnswerEach(const std::string& reply) {
            "for line in f:\n"
            "    request=json.loads(line)\n"
            "    if 'id' in request:\n"
-           "        conn.sendall(" + reply + ")\n";
+           "        conn.sendall(" +
+           reply + ")\n";
 }
 
 TEST_F(HostTransportTest, ClassNeverRegisteredRaisesItsError) {
@@ -120,13 +121,16 @@ TEST_F(HostTransportTest, HostThatListensAMomentAfterItsSocketAppearsIsRunning) 
     fs::create_directory(hostDir_);
     fs::permissions(hostDir_, fs::perms::owner_all);
     const fs::path file = temp_ / "slow-host.py";
-    test::WriteFileBytes(file, "import socket,time\n"
-                               "server=socket.socket(socket.AF_UNIX)\n"
-                               "server.bind(" + Json((hostDir_ / kSocketName).string()).dump() + ")\n"
-                               "print('bound',flush=True)\n"
-                               "time.sleep(0.2)\n"
-                               "server.listen(4)\n"
-                               "time.sleep(30)\n");
+    test::WriteFileBytes(file,
+                         "import socket,time\n"
+                         "server=socket.socket(socket.AF_UNIX)\n"
+                         "server.bind(" +
+                             Json((hostDir_ / kSocketName).string()).dump() +
+                             ")\n"
+                             "print('bound',flush=True)\n"
+                             "time.sleep(0.2)\n"
+                             "server.listen(4)\n"
+                             "time.sleep(30)\n");
     fakeHost_ = std::make_unique<test::ChildProcess>(std::vector<std::string>{Python3(), file.string()});
     for (int i = 0; i < 250 && !fs::exists(hostDir_ / kSocketName); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -139,9 +143,9 @@ TEST_F(HostTransportTest, HostThatListensAMomentAfterItsSocketAppearsIsRunning) 
 TEST_F(HostTransportTest, HostsSocketAppearsOnlyOnceItListens) {
     fs::create_directory(hostDir_);
     fs::permissions(hostDir_, fs::perms::owner_all);
-    const test::CommandResult result = RunCommand(
-        {Python3(), (test::SourceDir() / "tests/host/check_host_listen.py").string(), test::HostScript().string(),
-         hostDir_.string()});
+    const test::CommandResult result =
+        RunCommand({Python3(), (test::SourceDir() / "tests/host/check_host_listen.py").string(),
+                    test::HostScript().string(), hostDir_.string()});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, "named once listening\n");
 }
@@ -322,9 +326,10 @@ TEST_F(HostTransportTest, ReplyOverTheSizeLimitIsRefused) {
     fs::create_directory(hostDir_);
     fs::permissions(hostDir_, fs::perms::owner_all);
     const fs::path socket = hostDir_ / kSocketName;
-    const std::string script = ServerScript(
-        socket, "conn,_=server.accept()\nconn.recv(65536)\n"
-                "conn.sendall(b'{\"id\":1,\"result\":\"' + b'x'*(2<<20) + b'\"}\\n')\ntime.sleep(5)\n");
+    const std::string script =
+        ServerScript(socket,
+                     "conn,_=server.accept()\nconn.recv(65536)\n"
+                     "conn.sendall(b'{\"id\":1,\"result\":\"' + b'x'*(2<<20) + b'\"}\\n')\ntime.sleep(5)\n");
     const fs::path file = temp_ / "big.py";
     test::WriteFileBytes(file, script);
     const test::ChildProcess server({Python3(), file.string()});
@@ -390,19 +395,17 @@ TEST_P(HostMessages, AreShownWithoutControlCharactersAndCutShort) {
     EXPECT_EQ(CleanHostMessage(GetParam().text), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, HostMessages,
-    ::testing::Values(
-        MessageCase{"Plain", "図形 #2F はありません", "図形 #2F はありません"},
-        MessageCase{"LineBreaksAndTabs", "a\r\nb\tc\n", "a b c"},
-        MessageCase{"TerminalEscapes", "\x1b[2J\x1b[31mred\x07", "[2J [31mred"},
-        MessageCase{"DeleteAndC1", "a\x7f\u0085b\u009bc", "a b c"},
-        MessageCase{"DirectionOverride", "abc\u202edcba\u2066x", "abc dcba x"},
-        MessageCase{"NothingLeft", "\n\r\t", ""},
-        MessageCase{"Long", Repeat("あ", 1000), Repeat("あ", 300) + "…"},
-        MessageCase{"ExactlyTheLimit", Repeat("x", 300), Repeat("x", 300)},
-        MessageCase{"CharactersNotBytes", Repeat("😀", 301), Repeat("😀", 300) + "…"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, HostMessages,
+                         ::testing::Values(MessageCase{"Plain", "図形 #2F はありません", "図形 #2F はありません"},
+                                           MessageCase{"LineBreaksAndTabs", "a\r\nb\tc\n", "a b c"},
+                                           MessageCase{"TerminalEscapes", "\x1b[2J\x1b[31mred\x07", "[2J [31mred"},
+                                           MessageCase{"DeleteAndC1", "a\x7f\u0085b\u009bc", "a b c"},
+                                           MessageCase{"DirectionOverride", "abc\u202edcba\u2066x", "abc dcba x"},
+                                           MessageCase{"NothingLeft", "\n\r\t", ""},
+                                           MessageCase{"Long", Repeat("あ", 1000), Repeat("あ", 300) + "…"},
+                                           MessageCase{"ExactlyTheLimit", Repeat("x", 300), Repeat("x", 300)},
+                                           MessageCase{"CharactersNotBytes", Repeat("😀", 301), Repeat("😀", 300) + "…"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(HostTransportTest, HostErrorTextReachesTheUserCleaned) {
     StartFakeHost(AnswerEach(
@@ -415,15 +418,15 @@ TEST_F(HostTransportTest, HostErrorTextReachesTheUserCleaned) {
     } catch (const HostError& error) {
         const std::string what = error.what();
         EXPECT_EQ(what.rfind("ホスト CAD: [31mE_FAIL ERASE ALL xxx", 0), 0u) << what;
-        EXPECT_TRUE(std::none_of(what.begin(), what.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
+        EXPECT_TRUE(
+            std::none_of(what.begin(), what.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }));
         EXPECT_LT(what.size(), 400u);
     }
 }
 
 TEST_F(HostTransportTest, DeeplyNestedReplyEndsTheCommandInsteadOfTheProgram) {
-    StartFakeHost(AnswerEach(
-        "(json.dumps({'id':request['id']})[:-1]+',\"result\":'+'['*400000+']'*400000+'}\\n').encode()"));
+    StartFakeHost(
+        AnswerEach("(json.dumps({'id':request['id']})[:-1]+',\"result\":'+'['*400000+']'*400000+'}\\n').encode()"));
     try {
         Connector().GetApplication();
         FAIL() << "a reply nested 400000 deep must be refused";
@@ -441,8 +444,7 @@ protected:
         if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "needs setpriv (util-linux)";
     }
     static std::vector<std::string> AsNobody(std::vector<std::string> argv) {
-        std::vector<std::string> full = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
-                                         "--clear-groups", "--"};
+        std::vector<std::string> full = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
         full.insert(full.end(), argv.begin(), argv.end());
         return full;
     }
@@ -461,7 +463,9 @@ TEST_F(OtherUserTest, HostRefusesAConnectionFromAnotherUser) {
         "s.connect(sys.argv[1])\n"
         "s.settimeout(5)\n"
         "try:\n"
-        "    s.sendall(b'{\"id\":1,\"obj\":0,\"call\":\"GetActiveObject\",\"args\":[\"BricscadApp.AcadApplication\"]}\\n')\n"
+        "    "
+        "s.sendall(b'{\"id\":1,\"obj\":0,\"call\":\"GetActiveObject\",\"args\":[\"BricscadApp.AcadApplication\"]}\\n')"
+        "\n"
         "    data=s.recv(100)\n"
         "except OSError:\n"
         "    data=b''\n"
@@ -482,7 +486,10 @@ TEST_F(OtherUserTest, ProgramRefusesAHostOfAnotherUser) {
     fs::permissions(open, fs::perms::all);
     const fs::path impostor = open / "impostor.sock";
     const fs::path file = open / "impostor.py";
-    test::WriteFileBytes(file, ServerScript(impostor, "while True:\n    c,_=server.accept()\n    c.sendall(b'{\"id\":1,\"result\":{\"ref\":1}}\\n')\n"));
+    test::WriteFileBytes(
+        file,
+        ServerScript(impostor,
+                     "while True:\n    c,_=server.accept()\n    c.sendall(b'{\"id\":1,\"result\":{\"ref\":1}}\\n')\n"));
     fs::permissions(file, fs::perms::all);
     const test::ChildProcess server(AsNobody({Python3(), file.string()}));
     WaitForSocket(impostor);

@@ -39,8 +39,7 @@ void WriteInPieces(OutputFile& output, const std::string& text) {
     output.Write(std::string_view(text).substr(0, 10));
     output.Write(std::string_view(text).substr(10, 40'000));
     output.Write(std::string_view(text).substr(40'010, 60'000));
-    for (std::size_t at = 100'010; at < text.size(); at += 1000)
-        output.Write(std::string_view(text).substr(at, 1000));
+    for (std::size_t at = 100'010; at < text.size(); at += 1000) output.Write(std::string_view(text).substr(at, 1000));
 }
 
 std::vector<std::string> Listing(const fs::path& folder) { return test::FolderListing(folder); }
@@ -56,8 +55,10 @@ std::string ReadFifo(int fd) {
         if (poll(&ready, 1, 10'000) <= 0) break;
         const ssize_t got = read(fd, buffer.data(), buffer.size());
         if (got == 0) break;  // the writer closed it
-        if (got > 0) bytes.append(buffer.data(), static_cast<std::size_t>(got));
-        else if (errno != EAGAIN && errno != EINTR) break;
+        if (got > 0)
+            bytes.append(buffer.data(), static_cast<std::size_t>(got));
+        else if (errno != EAGAIN && errno != EINTR)
+            break;
     }
     close(fd);
     return bytes;
@@ -121,57 +122,90 @@ TEST_P(OutputTargets, ReceiveTheDocumentOrAreRefusedWhenOpened) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, OutputTargets,
-    ::testing::Values(
-        TargetCase{"NewFile", [](const fs::path&) {}, "out.dxf", "out.dxf", nullptr, {"out.dxf file"}},
-        TargetCase{"ExistingFile", [](const fs::path& d) { Write(d / "out.dxf", "old"); }, "out.dxf",
-                   "out.dxf", nullptr, {"out.dxf file"}},
-        // The link stays; its target is replaced from a temporary file in
-        // its own folder.
-        TargetCase{"LinkToAFileElsewhere",
-                   [](const fs::path& d) {
-                       fs::create_directory(d / "real");
-                       Write(d / "real" / "out.dxf", "old");
-                       Link("real/out.dxf", d / "link.dxf");
-                   },
-                   "link.dxf", "real/out.dxf", nullptr,
-                   {"link.dxf -> real/out.dxf", "real/", "real/out.dxf file"}},
-        TargetCase{"ChainOfLinks",
-                   [](const fs::path& d) {
-                       Write(d / "out.dxf", "old");
-                       Link("out.dxf", d / "b.dxf");
-                       Link("b.dxf", d / "a.dxf");
-                   },
-                   "a.dxf", "out.dxf", nullptr, {"a.dxf -> b.dxf", "b.dxf -> out.dxf", "out.dxf file"}},
-        TargetCase{"DanglingLink", [](const fs::path& d) { Link("new.dxf", d / "link.dxf"); },
-                   "link.dxf", "new.dxf", nullptr, {"link.dxf -> new.dxf", "new.dxf file"}},
-        TargetCase{"Fifo", [](const fs::path& d) { Fifo(d / "pipe"); }, "pipe", "pipe", nullptr,
-                   {"pipe fifo"}},
-        TargetCase{"LinkToAFifo",
-                   [](const fs::path& d) {
-                       Fifo(d / "pipe");
-                       Link("pipe", d / "link");
-                   },
-                   "link", "pipe", nullptr, {"link -> pipe", "pipe fifo"}},
-        TargetCase{"Folder", [](const fs::path& d) { fs::create_directory(d / "out.dxf"); }, "out.dxf",
-                   nullptr, "フォルダです", {"out.dxf/"}},
-        TargetCase{"LinkToAFolder",
-                   [](const fs::path& d) {
-                       fs::create_directory(d / "folder");
-                       Link("folder", d / "link.dxf");
-                   },
-                   "link.dxf", nullptr, "フォルダです", {"folder/", "link.dxf -> folder"}},
-        TargetCase{"NameEndingInASlash", [](const fs::path&) {}, "new/", nullptr, "フォルダです", {}},
-        TargetCase{"MissingFolder", [](const fs::path&) {}, "missing/out.dxf", nullptr,
-                   "ファイルまたはフォルダがありません", {}},
-        // A regular file where the folder should be: refused even for root.
-        TargetCase{"FileAsFolder", [](const fs::path& d) { Write(d / "file", "x"); }, "file/out.dxf",
-                   nullptr, "パスの途中がフォルダではありません", {"file file"}},
-        TargetCase{"LoopOfLinks",
-                   [](const fs::path& d) {
-                       Link("b", d / "a");
-                       Link("a", d / "b");
-                   },
-                   "a", nullptr, "シンボリックリンクが循環しています", {"a -> b", "b -> a"}}),
+    ::testing::Values(TargetCase{"NewFile", [](const fs::path&) {}, "out.dxf", "out.dxf", nullptr, {"out.dxf file"}},
+                      TargetCase{"ExistingFile",
+                                 [](const fs::path& d) { Write(d / "out.dxf", "old"); },
+                                 "out.dxf",
+                                 "out.dxf",
+                                 nullptr,
+                                 {"out.dxf file"}},
+                      // The link stays; its target is replaced from a temporary file in
+                      // its own folder.
+                      TargetCase{"LinkToAFileElsewhere",
+                                 [](const fs::path& d) {
+                                     fs::create_directory(d / "real");
+                                     Write(d / "real" / "out.dxf", "old");
+                                     Link("real/out.dxf", d / "link.dxf");
+                                 },
+                                 "link.dxf",
+                                 "real/out.dxf",
+                                 nullptr,
+                                 {"link.dxf -> real/out.dxf", "real/", "real/out.dxf file"}},
+                      TargetCase{"ChainOfLinks",
+                                 [](const fs::path& d) {
+                                     Write(d / "out.dxf", "old");
+                                     Link("out.dxf", d / "b.dxf");
+                                     Link("b.dxf", d / "a.dxf");
+                                 },
+                                 "a.dxf",
+                                 "out.dxf",
+                                 nullptr,
+                                 {"a.dxf -> b.dxf", "b.dxf -> out.dxf", "out.dxf file"}},
+                      TargetCase{"DanglingLink",
+                                 [](const fs::path& d) { Link("new.dxf", d / "link.dxf"); },
+                                 "link.dxf",
+                                 "new.dxf",
+                                 nullptr,
+                                 {"link.dxf -> new.dxf", "new.dxf file"}},
+                      TargetCase{
+                          "Fifo", [](const fs::path& d) { Fifo(d / "pipe"); }, "pipe", "pipe", nullptr, {"pipe fifo"}},
+                      TargetCase{"LinkToAFifo",
+                                 [](const fs::path& d) {
+                                     Fifo(d / "pipe");
+                                     Link("pipe", d / "link");
+                                 },
+                                 "link",
+                                 "pipe",
+                                 nullptr,
+                                 {"link -> pipe", "pipe fifo"}},
+                      TargetCase{"Folder",
+                                 [](const fs::path& d) { fs::create_directory(d / "out.dxf"); },
+                                 "out.dxf",
+                                 nullptr,
+                                 "フォルダです",
+                                 {"out.dxf/"}},
+                      TargetCase{"LinkToAFolder",
+                                 [](const fs::path& d) {
+                                     fs::create_directory(d / "folder");
+                                     Link("folder", d / "link.dxf");
+                                 },
+                                 "link.dxf",
+                                 nullptr,
+                                 "フォルダです",
+                                 {"folder/", "link.dxf -> folder"}},
+                      TargetCase{"NameEndingInASlash", [](const fs::path&) {}, "new/", nullptr, "フォルダです", {}},
+                      TargetCase{"MissingFolder",
+                                 [](const fs::path&) {},
+                                 "missing/out.dxf",
+                                 nullptr,
+                                 "ファイルまたはフォルダがありません",
+                                 {}},
+                      // A regular file where the folder should be: refused even for root.
+                      TargetCase{"FileAsFolder",
+                                 [](const fs::path& d) { Write(d / "file", "x"); },
+                                 "file/out.dxf",
+                                 nullptr,
+                                 "パスの途中がフォルダではありません",
+                                 {"file file"}},
+                      TargetCase{"LoopOfLinks",
+                                 [](const fs::path& d) {
+                                     Link("b", d / "a");
+                                     Link("a", d / "b");
+                                 },
+                                 "a",
+                                 nullptr,
+                                 "シンボリックリンクが循環しています",
+                                 {"a -> b", "b -> a"}}),
     [](const ::testing::TestParamInfo<TargetCase>& row) { return std::string(row.param.name); });
 
 struct ModeCase {
@@ -208,13 +242,10 @@ TEST_P(OutputModes, NewFilesFollowTheUmaskAndOldOnesKeepTheirModeWithoutSetId) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, OutputModes,
-    ::testing::Values(ModeCase{"NewUnderUmask022", -1, 022, 0644},
-                      ModeCase{"NewUnderUmask077", -1, 077, 0600},
-                      ModeCase{"NewUnderUmask002", -1, 002, 0664},
-                      ModeCase{"ExistingKeepsItsMode", 0640, 022, 0640},
+    ::testing::Values(ModeCase{"NewUnderUmask022", -1, 022, 0644}, ModeCase{"NewUnderUmask077", -1, 077, 0600},
+                      ModeCase{"NewUnderUmask002", -1, 002, 0664}, ModeCase{"ExistingKeepsItsMode", 0640, 022, 0640},
                       ModeCase{"ExistingWiderThanTheUmask", 0666, 077, 0666},
-                      ModeCase{"ExistingReadOnly", 0444, 022, 0444},
-                      ModeCase{"SetuidIsDropped", 04755, 022, 0755},
+                      ModeCase{"ExistingReadOnly", 0444, 022, 0444}, ModeCase{"SetuidIsDropped", 04755, 022, 0755},
                       ModeCase{"SetgidAndStickyAreDropped", 03775, 022, 0775}),
     [](const ::testing::TestParamInfo<ModeCase>& row) { return std::string(row.param.name); });
 
@@ -266,7 +297,8 @@ void (*Disposition(int signal))(int) {
 
 TEST(OutputFile, SignalHandlersAreThereOnlyWhileATemporaryFileExists) {
     test::TempDir dir;
-    struct sigaction term {}, interrupt {}, hangup {};
+    struct sigaction term {
+    }, interrupt{}, hangup{};
     sigaction(SIGTERM, nullptr, &term);
     sigaction(SIGINT, nullptr, &interrupt);
     sigaction(SIGHUP, nullptr, &hangup);
@@ -297,9 +329,7 @@ TEST(WriteFileAtomically, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     test::WriteFileBytes(target, "old");
     WriteFileAtomically(target, "new content");
     EXPECT_EQ(test::ReadFileBytes(target), "new content");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(WriteFileAtomically, AFailureNamesTheFileAndKeepsTheOldOne) {
@@ -311,8 +341,7 @@ TEST(WriteFileAtomically, AFailureNamesTheFileAndKeepsTheOldOne) {
         WriteFileAtomically(target, "data");
         FAIL();
     } catch (const UserError& error) {
-        EXPECT_NE(std::string(error.what()).find(target.string() + " に書き込めません"),
-                  std::string::npos)
+        EXPECT_NE(std::string(error.what()).find(target.string() + " に書き込めません"), std::string::npos)
             << error.what();
     }
     EXPECT_EQ(test::ReadFileBytes(dir / "notafolder"), "x");

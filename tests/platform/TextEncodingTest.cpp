@@ -17,9 +17,11 @@ TEST(ToShiftJis, AsciiPassesUnchanged) { EXPECT_EQ(ToShiftJis(u"0"), "0"); }
 
 TEST(ToShiftJis, JapaneseBecomesCp932Bytes) {
     EXPECT_EQ(ToShiftJis(u"図面"), "\x90\x7d\x96\xca");
-    EXPECT_EQ(ToShiftJis(u"層A"), "\x91\x77" "A");
+    EXPECT_EQ(ToShiftJis(u"層A"),
+              "\x91\x77"
+              "A");
     EXPECT_EQ(ToShiftJis(u"ﾊｯﾁ"), "\xca\xaf\xc1");  // half-width kana: one byte each
-    EXPECT_EQ(ToShiftJis(u"①"), "\x87\x40");       // NEC row 13, CP932 only
+    EXPECT_EQ(ToShiftJis(u"①"), "\x87\x40");        // NEC row 13, CP932 only
 }
 
 // A character the code page lacks is not replaced by "?" (which no CAD
@@ -36,7 +38,9 @@ TEST(ToShiftJis, CharactersOutsideTheCodePageAreReported) {
 }
 
 TEST(ShiftJisCodePage, DecodesWhatItEncodes) {
-    EXPECT_EQ(ShiftJis().Decode("\x90\x7d\x96\xca\xca\xaf\xc1\x87\x40" "A"), u"図面ﾊｯﾁ①A");
+    EXPECT_EQ(ShiftJis().Decode("\x90\x7d\x96\xca\xca\xaf\xc1\x87\x40"
+                                "A"),
+              u"図面ﾊｯﾁ①A");
     EXPECT_EQ(ShiftJis().Decode("\x90"), std::nullopt);
 }
 
@@ -84,14 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"IsoWithUnderscore", "iso8859_1", "\xe9", u"é"},
         DecodeCase{"DosWestern", "DOS850", "\x92\x72\x9b", u"Ærø"},
         DecodeCase{"DosRussian", "dos866", "\x8f\xe0\xa8\xa2\xa5\xe2", u"Привет"},
-        DecodeCase{"DosJapanese", "DOS932", "\x90\x7d", u"図"},
-        DecodeCase{"MacRoman", "MAC-ROMAN", "caf\x8e", u"café"},
-        DecodeCase{"Macintosh", "Macintosh", "caf\x8e", u"café"},
-        DecodeCase{"Big5", "BIG5", "\xa4\xa4", u"中"},
-        DecodeCase{"Wansung", "KSC5601", "\xc7\xd1", u"한"},
-        DecodeCase{"Gb2312", "GB2312", "\xd6\xd0", u"中"},
-        DecodeCase{"JohabByName", "JOHAB", "\xd0\x65", u"한"},
-        DecodeCase{"Empty", "ANSI_1252", "", u""}),
+        DecodeCase{"DosJapanese", "DOS932", "\x90\x7d", u"図"}, DecodeCase{"MacRoman", "MAC-ROMAN", "caf\x8e", u"café"},
+        DecodeCase{"Macintosh", "Macintosh", "caf\x8e", u"café"}, DecodeCase{"Big5", "BIG5", "\xa4\xa4", u"中"},
+        DecodeCase{"Wansung", "KSC5601", "\xc7\xd1", u"한"}, DecodeCase{"Gb2312", "GB2312", "\xd6\xd0", u"中"},
+        DecodeCase{"JohabByName", "JOHAB", "\xd0\x65", u"한"}, DecodeCase{"Empty", "ANSI_1252", "", u""}),
     [](const ::testing::TestParamInfo<DecodeCase>& row) { return std::string(row.param.label); });
 
 struct InvalidCase {
@@ -113,15 +113,14 @@ TEST_P(DwgCodePageInvalidBytes, AreRefused) {
     EXPECT_EQ(codePage->Decode("A"), u"A");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, DwgCodePageInvalidBytes,
-    ::testing::Values(InvalidCase{"LeadByteAtTheEnd", "ANSI_932", "A\x90"},
-                      InvalidCase{"UndefinedSingleByte", "ANSI_932", "\xa0"},
-                      InvalidCase{"UndefinedInWestern", "ANSI_1252", "x\x81y"},
-                      InvalidCase{"EightBitInAscii", "ASCII", "caf\xe9"},
-                      InvalidCase{"BadTrailByte", "ANSI_949", "\xc7\x20"},
-                      InvalidCase{"UndefinedInGreek", "ANSI_1253", "\xaa"}),
-    [](const ::testing::TestParamInfo<InvalidCase>& row) { return std::string(row.param.label); });
+INSTANTIATE_TEST_SUITE_P(Bytes, DwgCodePageInvalidBytes,
+                         ::testing::Values(InvalidCase{"LeadByteAtTheEnd", "ANSI_932", "A\x90"},
+                                           InvalidCase{"UndefinedSingleByte", "ANSI_932", "\xa0"},
+                                           InvalidCase{"UndefinedInWestern", "ANSI_1252", "x\x81y"},
+                                           InvalidCase{"EightBitInAscii", "ASCII", "caf\xe9"},
+                                           InvalidCase{"BadTrailByte", "ANSI_949", "\xc7\x20"},
+                                           InvalidCase{"UndefinedInGreek", "ANSI_1253", "\xaa"}),
+                         [](const ::testing::TestParamInfo<InvalidCase>& row) { return std::string(row.param.label); });
 
 TEST(DwgCodePage, UnknownNamesAreNull) {
     for (const char* name : {"", "ANSI_1200", "ANSI_93", "ANSI_9320", "UTF-8", "Shift_JIS", "ANSI 932", "DOS437X"})
@@ -197,23 +196,24 @@ TEST_P(DwgCodePageAscii, IsTakenAsItStandsExactlyWhereIconvKeepsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DwgCodePageAscii,
-    ::testing::Values(
-        AsciiCase{"ANSI_874", "CP874"}, AsciiCase{"ANSI_932", "CP932"}, AsciiCase{"ANSI_936", "CP936"},
-        AsciiCase{"ANSI_949", "CP949"}, AsciiCase{"ANSI_950", "CP950"}, AsciiCase{"ANSI_1250", "CP1250"},
-        AsciiCase{"ANSI_1251", "CP1251"}, AsciiCase{"ANSI_1252", "CP1252"}, AsciiCase{"ANSI_1253", "CP1253"},
-        AsciiCase{"ANSI_1254", "CP1254"}, AsciiCase{"ANSI_1255", "CP1255"}, AsciiCase{"ANSI_1256", "CP1256"},
-        AsciiCase{"ANSI_1257", "CP1257"}, AsciiCase{"ANSI_1258", "CP1258"}, AsciiCase{"ANSI_1361", "JOHAB"},
-        AsciiCase{"ASCII", "ASCII"}, AsciiCase{"ISO8859_1", "ISO-8859-1"}, AsciiCase{"ISO8859_2", "ISO-8859-2"},
-        AsciiCase{"ISO8859_3", "ISO-8859-3"}, AsciiCase{"ISO8859_4", "ISO-8859-4"},
-        AsciiCase{"ISO8859_5", "ISO-8859-5"}, AsciiCase{"ISO8859_6", "ISO-8859-6"},
-        AsciiCase{"ISO8859_7", "ISO-8859-7"}, AsciiCase{"ISO8859_8", "ISO-8859-8"},
-        AsciiCase{"ISO8859_9", "ISO-8859-9"}, AsciiCase{"DOS437", "CP437"}, AsciiCase{"DOS850", "CP850"},
-        AsciiCase{"DOS852", "CP852"}, AsciiCase{"DOS855", "CP855"}, AsciiCase{"DOS857", "CP857"},
-        AsciiCase{"DOS860", "CP860"}, AsciiCase{"DOS861", "CP861"}, AsciiCase{"DOS863", "CP863"},
-        AsciiCase{"DOS864", "CP864"}, AsciiCase{"DOS865", "CP865"}, AsciiCase{"DOS866", "CP866"},
-        AsciiCase{"DOS869", "CP869"}, AsciiCase{"DOS932", "CP932"}, AsciiCase{"MAC-ROMAN", "MACINTOSH"},
-        AsciiCase{"BIG5", "CP950"}, AsciiCase{"KSC5601", "CP949"}, AsciiCase{"JOHAB", "JOHAB"},
-        AsciiCase{"GB2312", "CP936"}),
+    ::testing::Values(AsciiCase{"ANSI_874", "CP874"}, AsciiCase{"ANSI_932", "CP932"}, AsciiCase{"ANSI_936", "CP936"},
+                      AsciiCase{"ANSI_949", "CP949"}, AsciiCase{"ANSI_950", "CP950"}, AsciiCase{"ANSI_1250", "CP1250"},
+                      AsciiCase{"ANSI_1251", "CP1251"}, AsciiCase{"ANSI_1252", "CP1252"},
+                      AsciiCase{"ANSI_1253", "CP1253"}, AsciiCase{"ANSI_1254", "CP1254"},
+                      AsciiCase{"ANSI_1255", "CP1255"}, AsciiCase{"ANSI_1256", "CP1256"},
+                      AsciiCase{"ANSI_1257", "CP1257"}, AsciiCase{"ANSI_1258", "CP1258"},
+                      AsciiCase{"ANSI_1361", "JOHAB"}, AsciiCase{"ASCII", "ASCII"},
+                      AsciiCase{"ISO8859_1", "ISO-8859-1"}, AsciiCase{"ISO8859_2", "ISO-8859-2"},
+                      AsciiCase{"ISO8859_3", "ISO-8859-3"}, AsciiCase{"ISO8859_4", "ISO-8859-4"},
+                      AsciiCase{"ISO8859_5", "ISO-8859-5"}, AsciiCase{"ISO8859_6", "ISO-8859-6"},
+                      AsciiCase{"ISO8859_7", "ISO-8859-7"}, AsciiCase{"ISO8859_8", "ISO-8859-8"},
+                      AsciiCase{"ISO8859_9", "ISO-8859-9"}, AsciiCase{"DOS437", "CP437"}, AsciiCase{"DOS850", "CP850"},
+                      AsciiCase{"DOS852", "CP852"}, AsciiCase{"DOS855", "CP855"}, AsciiCase{"DOS857", "CP857"},
+                      AsciiCase{"DOS860", "CP860"}, AsciiCase{"DOS861", "CP861"}, AsciiCase{"DOS863", "CP863"},
+                      AsciiCase{"DOS864", "CP864"}, AsciiCase{"DOS865", "CP865"}, AsciiCase{"DOS866", "CP866"},
+                      AsciiCase{"DOS869", "CP869"}, AsciiCase{"DOS932", "CP932"}, AsciiCase{"MAC-ROMAN", "MACINTOSH"},
+                      AsciiCase{"BIG5", "CP950"}, AsciiCase{"KSC5601", "CP949"}, AsciiCase{"JOHAB", "JOHAB"},
+                      AsciiCase{"GB2312", "CP936"}),
     [](const ::testing::TestParamInfo<AsciiCase>& row) { return test::TestNameOf(row.param.codePage); });
 
 }  // namespace

@@ -39,18 +39,16 @@ TEST_P(SettingsIntegerTest, FollowsTheIntegerRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SettingsIntegerTest,
-    ::testing::Values(IntegerCase{"5", 5}, IntegerCase{"10", 10}, IntegerCase{"-3", -3},
-                      IntegerCase{"+7", 7}, IntegerCase{"0x0A", 10}, IntegerCase{"0X1f", 31},
-                      IntegerCase{"0x0", 0}, IntegerCase{"0xFFFFFFFF", -1},
+    ::testing::Values(IntegerCase{"5", 5}, IntegerCase{"10", 10}, IntegerCase{"-3", -3}, IntegerCase{"+7", 7},
+                      IntegerCase{"0x0A", 10}, IntegerCase{"0X1f", 31}, IntegerCase{"0x0", 0},
+                      IntegerCase{"0xFFFFFFFF", -1},
                       IntegerCase{"0x", std::nullopt},  // two characters: decimal, and not a number
                       IntegerCase{"0x1FFFFFFFF", std::nullopt}, IntegerCase{"0xG", std::nullopt},
                       IntegerCase{"0x-1", std::nullopt}, IntegerCase{"abc", std::nullopt},
-                      IntegerCase{"yes", std::nullopt}, IntegerCase{"", std::nullopt},
-                      IntegerCase{"-", std::nullopt}, IntegerCase{"12a", std::nullopt},
-                      IntegerCase{"1.5", std::nullopt}, IntegerCase{"2147483647", 2147483647},
-                      IntegerCase{"-2147483648", -2147483647 - 1},
-                      IntegerCase{"2147483648", std::nullopt},
-                      IntegerCase{"99999999999999999999", std::nullopt}),
+                      IntegerCase{"yes", std::nullopt}, IntegerCase{"", std::nullopt}, IntegerCase{"-", std::nullopt},
+                      IntegerCase{"12a", std::nullopt}, IntegerCase{"1.5", std::nullopt},
+                      IntegerCase{"2147483647", 2147483647}, IntegerCase{"-2147483648", -2147483647 - 1},
+                      IntegerCase{"2147483648", std::nullopt}, IntegerCase{"99999999999999999999", std::nullopt}),
     [](const auto& row) { return "Text" + test::TestNameOf(std::string_view(row.param.text)); });
 
 RimkitSettings ReadFrom(const std::filesystem::path& path) {
@@ -280,8 +278,7 @@ TEST(SettingsFileTest, UnwritableFolderIsReportedWithThePath) {
         file.Save();
         FAIL() << "saved into a file";
     } catch (const UserError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind(path.string() + " に書き込めません", 0), 0u)
-            << error.what();
+        EXPECT_EQ(std::string(error.what()).rfind(path.string() + " に書き込めません", 0), 0u) << error.what();
     }
 }
 

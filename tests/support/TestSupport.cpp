@@ -26,8 +26,7 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(path_, ignored);
 }
 
@@ -77,17 +76,16 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
 
     const OwnFd devNullIn(OpenOrThrow("/dev/null", O_RDONLY));
     const OwnFd devNullOut(OpenOrThrow("/dev/null", O_WRONLY));
-    const OwnFd outputFile(options.outputFile.empty()
-                               ? -1
-                               : OpenOrThrow(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC));
+    const OwnFd outputFile(
+        options.outputFile.empty() ? -1 : OpenOrThrow(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC));
     int stdinPipe[2] = {-1, -1};
     if (options.stdinPipe && pipe2(stdinPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     const OwnFd stdinRead(stdinPipe[0]);
     const int in = options.stdinPipe ? stdinPipe[0] : devNullIn.Get();
-    const int out = outputFile.Get() >= 0 ? outputFile.Get()
+    const int out = outputFile.Get() >= 0   ? outputFile.Get()
                     : options.stdoutFd >= 0 ? options.stdoutFd
                                             : devNullOut.Get();
-    const int err = outputFile.Get() >= 0 ? outputFile.Get()
+    const int err = outputFile.Get() >= 0   ? outputFile.Get()
                     : options.stderrFd >= 0 ? options.stderrFd
                                             : devNullOut.Get();
 
@@ -103,8 +101,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const Options& 
         sigprocmask(SIG_SETMASK, &none, nullptr);
         // dup2 leaves the copies open across exec; everything opened above
         // is closed by it.
-        if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0)
-            _exit(127);
+        if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
         execve(args[0], args.data(), envp.data());
         _exit(127);
     }
@@ -150,9 +147,7 @@ void ChildProcess::CloseStdin() {
     stdinWrite_ = -1;
 }
 
-int ExitCodeOf(int waitStatus) {
-    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-}
+int ExitCodeOf(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus); }
 
 namespace {
 
@@ -191,11 +186,10 @@ CommandResult RunCommandWithStdout(const std::vector<std::string>& argv, int std
 }
 
 std::string EzdxfAuditErrors(const std::filesystem::path& dxf) {
-    const CommandResult result = RunCommand(
-        {Python3(), (SourceDir() / "tests/support/check_dxf.py").string(), dxf.string()});
+    const CommandResult result =
+        RunCommand({Python3(), (SourceDir() / "tests/support/check_dxf.py").string(), dxf.string()});
     if (result.exitCode == 0) return "";
-    return result.output.empty() ? "check_dxf.py exited " + std::to_string(result.exitCode)
-                                 : result.output;
+    return result.output.empty() ? "check_dxf.py exited " + std::to_string(result.exitCode) : result.output;
 }
 
 namespace {
@@ -246,8 +240,9 @@ DxfShapes ReadDxfShapes(std::string_view dxf) {
         }
         if (in == In::Other || (code != 10 && code != 20 && code != 11 && code != 21)) continue;
         const double number = std::stod(std::string(value));
-        DxfPoint& point = in == In::Vertex ? shapes.polylines.back().back()
-                                           : (code == 10 || code == 20 ? shapes.lines.back().from : shapes.lines.back().to);
+        DxfPoint& point = in == In::Vertex
+                              ? shapes.polylines.back().back()
+                              : (code == 10 || code == 20 ? shapes.lines.back().from : shapes.lines.back().to);
         (code == 10 || code == 11 ? point.x : point.y) = number;
     }
     return shapes;

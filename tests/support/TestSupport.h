@@ -48,9 +48,9 @@ private:
 class ChildProcess {
 public:
     struct Options {
-        bool stdinPipe = false;              // else /dev/null
-        std::filesystem::path outputFile;    // standard output and error, truncated; if set
-        int stdoutFd = -1;                   // else; -1 is /dev/null
+        bool stdinPipe = false;            // else /dev/null
+        std::filesystem::path outputFile;  // standard output and error, truncated; if set
+        int stdoutFd = -1;                 // else; -1 is /dev/null
         int stderrFd = -1;
         std::vector<std::pair<std::string, std::string>> environment;
     };

@@ -82,8 +82,7 @@ TEST(SvgDocument, NothingDrawnIsTheMarginsAtTheOrigin) {
     test::StringOutput output;
     SvgDocument svg(output, "0");
     svg.Finish();
-    EXPECT_NE(output.text.find(" width=\"0.5mm\" height=\"0.5mm\" viewBox=\"-0.25 -0.25 0.5 0.5\">"),
-              std::string::npos)
+    EXPECT_NE(output.text.find(" width=\"0.5mm\" height=\"0.5mm\" viewBox=\"-0.25 -0.25 0.5 0.5\">"), std::string::npos)
         << output.text;
     EXPECT_NE(output.text.find("stroke-linecap=\"round\">\n</g>\n</svg>\n"), std::string::npos) << output.text;
 }
@@ -233,8 +232,7 @@ TEST_P(SvgLayerNames, ThatXmlCannotHoldAreRefusedByName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SvgLayerNames,
-    ::testing::Values(BadLayerCase{"Empty", u"", "空の名前"},
-                      BadLayerCase{"Tab", u"a\tb", "制御文字 U+0009"},
+    ::testing::Values(BadLayerCase{"Empty", u"", "空の名前"}, BadLayerCase{"Tab", u"a\tb", "制御文字 U+0009"},
                       BadLayerCase{"Delete", u"a\x7F", "制御文字 U+007F"},
                       BadLayerCase{"LoneSurrogate", std::u16string(u"a") + char16_t(0xD800), "対のない"},
                       BadLayerCase{"NonCharacter", u"a\xFFFF", "文字でない U+FFFF"}),
