@@ -1,7 +1,9 @@
 #!/bin/bash
-# Writes rimtext-cli's files for a spread of texts, faces and settings into
-# one folder, one file per case, so that two builds can be compared byte for
-# byte (diff -r) before and after a change that must not alter the output.
+# Writes rimtext-cli's files for a spread of texts, faces and settings (the
+# window's, then the sign options in DXF and SVG) into one folder, one file
+# per case, so that two builds can be compared byte for byte (diff -r)
+# before and after a change that must not alter the output. Drawings
+# converted with --convert-all: tools/convert-corpus.sh.
 #
 #   tools/cli-corpus.sh [CLI] OUTDIR
 #
@@ -53,6 +55,40 @@ for f in "${!faces[@]}"; do
         printf 'exit %s\n%s\n' "$status" "$message" > "$out/$name.err"
       fi
       n=$((n + 1))
+    done
+  done
+done
+# The sign options, which the window never uses: two faces, DXF and SVG.
+sign_faces=("IPAGothic" "DejaVu Sans")
+sign_texts=("袋文字AV" "To. Wa")
+sign_settings=(
+  "--vertical"
+  "--vertical --vertical-latin rotate"
+  "--kerning"
+  "--proportional --spacing 3"
+  "--offset 5"
+  "--offset -3 --join miter"
+  "--offset 4 --join square --offset-merge"
+  "--offset 6 --offset-only"
+  "--hatch --hatch-angle 30 --pitch 7"
+  "--hatch --hatch-angle 90 --pitch 5 --oblique 20"
+  "--direction cw"
+  "--direction ccw --tolerance 0.5"
+  "--tolerance 0.05 --height 20"
+)
+for f in "${!sign_faces[@]}"; do
+  for t in "${!sign_texts[@]}"; do
+    for s in "${!sign_settings[@]}"; do
+      for format in dxf svg; do
+        name=$(printf 'sign-f%d-t%d-s%02d.%s' "$f" "$t" "$s" "$format")
+        # shellcheck disable=SC2086 # the settings are words on purpose
+        message=$("$cli" --font "${sign_faces[$f]}" ${sign_settings[$s]} "${sign_texts[$t]}" -o "$out/$name" 2>&1)
+        status=$?
+        if ((status != 0)); then
+          printf 'exit %s\n%s\n' "$status" "$message" > "$out/$name.err"
+        fi
+        n=$((n + 1))
+      done
     done
   done
 done
