@@ -46,7 +46,10 @@ std::FILE* OpenSpillFile() {
         const std::filesystem::path path = folder / name;
         errno = 0;
         // "x": made here, never an existing file or a link planted there.
-        if (std::FILE* file = std::fopen(path.c_str(), "w+xb")) {
+        // (Windows keeps a file removed while open: there the body is to go
+        // through the platform's scratch file, which the Windows build
+        // does not have yet.)
+        if (std::FILE* file = std::fopen(path.string().c_str(), "w+xb")) {
             std::filesystem::remove(path, error);
             return file;
         }

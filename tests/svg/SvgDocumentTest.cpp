@@ -114,6 +114,7 @@ TEST(SvgDocument, ABodyPastTheLimitGoesThroughATemporaryFileUnchanged) {
     EXPECT_TRUE(held == spilled);
 }
 
+#ifndef _WIN32  // TMPDIR, /proc and a file removed while open are POSIX's.
 // The temporary file lies in the user's temporary folder (TMPDIR), which
 // may be larger than /tmp or the only one they may write; it has no name
 // while it is used. A TMPDIR that is no folder is named in the error.
@@ -169,6 +170,8 @@ TEST_F(SvgSpillFolder, ThatIsNoFolderIsNamed) {
         EXPECT_NE(std::string(error.what()).find("TMPDIR"), std::string::npos) << error.what();
     }
 }
+
+#endif
 
 TEST(SvgDocument, ACoordinateThatCannotBeWrittenThrowsAsInTheDxfFile) {
     test::StringOutput output;

@@ -1,0 +1,41 @@
+#!/bin/bash
+# Cross-builds the Windows build with Debian's MinGW-w64 into build-windows/
+# and runs its tests under Wine, in a Wine prefix made fresh for the run
+# (build-windows/wine-prefix). Installs what is missing. Today the Windows
+# build is the core and its unit tests; the executables land in
+# build-windows/bin.
+#
+#   tools/build-windows.sh [--no-tests]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(g++-mingw-w64-x86-64-posix wine64 wine)
+missing=()
+for package in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+if ((${#missing[@]} > 0)); then
+  echo "Installing: ${missing[*]}"
+  SUDO=
+  [[ $(id -u) -eq 0 ]] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B build-windows --toolchain cmake/MinGW-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DRIMTEXT_WARNINGS_AS_ERRORS=ON -DRIMTEXT_BUILD_APP=OFF -DRIMTEXT_BUILD_BENCH=OFF
+cmake --build build-windows -j"$(nproc)"
+
+if [[ ${1:-} == --no-tests ]]; then
+  exit 0
+fi
+# A prefix of the run's own: nothing a user or an earlier run left in it.
+export WINEPREFIX=$PWD/build-windows/wine-prefix
+wineserver -k 2>/dev/null || true
+rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+status=0
+ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 300 || status=$?
+wineserver -k 2>/dev/null || true
+exit "$status"
