@@ -39,6 +39,7 @@ public:
                 NoteFormatting(tag);
                 first = false;
             }
+
             if (IsHandleCode(tag.code) && section_ != Section::Header) NoteHandle(tag);
             if (tag.code == 0) {
                 const std::string_view name = TrimmedDxfValue(tag.value);
@@ -51,7 +52,10 @@ public:
                     section_ = Section::None;
                     continue;
                 }
-                if (name == "EOF") break;
+                if (name == "EOF") {
+                    endedAtEof_ = section_ == Section::None && !awaitingSectionName_;
+                    break;
+                }
                 StartRecord(name, tag);
                 continue;
             }
@@ -59,7 +63,14 @@ public:
                 section_ = SectionNamed(TrimmedDxfValue(tag.value));
                 if (section_ == Section::Entities) drawing_.hasEntitiesSection = true;
                 awaitingSectionName_ = false;
+                ++sections_;
                 continue;
+            }
+            if (inBlock_ && tag.code == 2) {
+                // An anonymous dimension block holds the text of its DIMENSION.
+                const std::string_view block = TrimmedDxfValue(tag.value);
+                dimensionBlock_ = block.size() >= 2 && block[0] == '*' && (block[1] == 'D' || block[1] == 'd');
+                inBlock_ = false;
             }
             if (section_ == Section::Header) ReadHeaderPair(tag);
             if (inStyle_) ReadStylePair(tag);
@@ -69,6 +80,12 @@ public:
             }
         }
         EndRecord(reader_.Offset());
+        // A drawing cut short (a copy or a save that stopped) would lose
+        // everything after the cut: it must end as DXF ends.
+        if (sections_ == 0) throw DxfFormatError(first ? "中身が空です" : "SECTION がひとつもありません");
+        if (!endedAtEof_)
+            throw DxfFormatError(
+                "最後の ENDSEC と EOF がなく, 途中で切れています (保存し直した図面を指定してください)");
         if (drawing_.acadVersion.empty() && !seenAcadVersion_) drawing_.acadVersion = "AC1009";
         drawing_.handling = IsDxfR2000OrLater(drawing_.acadVersion) || handlingOn_;
         return std::move(drawing_);
@@ -95,11 +112,17 @@ private:
             styleXdata_ = XdataState::None;
             return;
         }
+        if (section_ != Section::Blocks && section_ != Section::Entities) return;
+        if (name == "DIMENSION") ++drawing_.dimensions;
+        if (name == "LEADER" || name == "MULTILEADER" || name == "MLEADER") ++drawing_.leaders;
         if (section_ == Section::Blocks) {
-            if (name == "TEXT" || name == "MTEXT") ++drawing_.textsInBlocks;
+            if (name == "BLOCK") {
+                inBlock_ = true;
+                dimensionBlock_ = false;
+            }
+            if ((name == "TEXT" || name == "MTEXT") && !dimensionBlock_) ++drawing_.textsInBlocks;
             return;
         }
-        if (section_ != Section::Entities) return;
         if (name == "TEXT") {
             drawing_.texts.push_back(DxfEntitySpan{tag.begin, tag.end, tag.line, std::nullopt});
             inText_ = true;
@@ -115,6 +138,7 @@ private:
         if (inText_) drawing_.texts.back().end = at;
         inText_ = false;
         inStyle_ = false;
+        inBlock_ = false;
     }
 
     void ReadHeaderPair(const DxfTag& tag) {
@@ -161,6 +185,10 @@ private:
     XdataState styleXdata_ = XdataState::None;
     bool inText_ = false;
     bool textHandleRead_ = false;
+    int sections_ = 0;
+    bool endedAtEof_ = false;
+    bool inBlock_ = false;         // in a BLOCK record, before its name
+    bool dimensionBlock_ = false;  // in the entities of a "*D" block
 };
 
 // The reference pass: every pointer to one of the TEXT entities, outside
