@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace rimtext {
 
@@ -74,12 +75,19 @@ public:
             }
             if (section_ == Section::Header) ReadHeaderPair(tag);
             if (inStyle_) ReadStylePair(tag);
+            if (record_ != Record::Other) ReadLeaderPair(tag);
             if (inText_ && tag.code == 5 && !textHandleRead_) {
                 drawing_.texts.back().handle = DxfHandleValue(tag.value);
                 textHandleRead_ = true;
             }
         }
         EndRecord(reader_.Offset());
+        // A leader's MTEXT is the leader's text.
+        for (const std::uint64_t annotation : leaderAnnotations_) {
+            if (mtextHandles_.erase(annotation) == 0) continue;
+            ++drawing_.leaders;
+            --drawing_.mtexts;
+        }
         // A drawing cut short (a copy or a save that stopped) would lose
         // everything after the cut: it must end as DXF ends.
         if (sections_ == 0) throw DxfFormatError(first ? "中身が空です" : "SECTION がひとつもありません");
@@ -114,7 +122,8 @@ private:
         }
         if (section_ != Section::Blocks && section_ != Section::Entities) return;
         if (name == "DIMENSION") ++drawing_.dimensions;
-        if (name == "LEADER" || name == "MULTILEADER" || name == "MLEADER") ++drawing_.leaders;
+        record_ = Record::Other;
+        if (name == "MULTILEADER" || name == "MLEADER") record_ = Record::MultiLeader;
         if (section_ == Section::Blocks) {
             if (name == "BLOCK") {
                 inBlock_ = true;
@@ -129,12 +138,32 @@ private:
             textHandleRead_ = false;
         } else if (name == "MTEXT") {
             ++drawing_.mtexts;
+            record_ = Record::Mtext;
+        } else if (name == "LEADER") {
+            record_ = Record::Leader;
         } else if (name == "ATTRIB") {
             ++drawing_.attributes;
         }
     }
 
+    // The MTEXT a LEADER holds (its first 340, by handle), and the text of
+    // a MULTILEADER (304).
+    void ReadLeaderPair(const DxfTag& tag) {
+        if (record_ == Record::Mtext && tag.code == 5) {
+            if (const std::optional<std::uint64_t> handle = DxfHandleValue(tag.value)) mtextHandles_.insert(*handle);
+            record_ = Record::Other;
+        } else if (record_ == Record::Leader && tag.code == 340) {
+            if (const std::optional<std::uint64_t> handle = DxfHandleValue(tag.value))
+                leaderAnnotations_.push_back(*handle);
+            record_ = Record::Other;
+        } else if (record_ == Record::MultiLeader && tag.code == 304) {
+            ++drawing_.leaders;
+            record_ = Record::Other;
+        }
+    }
+
     void EndRecord(std::size_t at) {
+        record_ = Record::Other;
         if (inText_) drawing_.texts.back().end = at;
         inText_ = false;
         inStyle_ = false;
@@ -185,6 +214,10 @@ private:
     XdataState styleXdata_ = XdataState::None;
     bool inText_ = false;
     bool textHandleRead_ = false;
+    enum class Record { Other, Mtext, Leader, MultiLeader };
+    Record record_ = Record::Other;  // a record whose pairs tell of leaders
+    std::unordered_set<std::uint64_t> mtextHandles_;
+    std::vector<std::uint64_t> leaderAnnotations_;
     int sections_ = 0;
     bool endedAtEof_ = false;
     bool inBlock_ = false;         // in a BLOCK record, before its name

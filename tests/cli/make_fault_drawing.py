@@ -16,7 +16,7 @@ Each TEXT lies on a layer of its own, named for what it shows. The cases:
   elevated      R2010, TEXT at z = 12.5, 3 thick, with extended data and a hyperlink,
                 and one extruded along -z at z = 12.5
   elevated12    the same in R12
-  dimensions    a DIMENSION, a LEADER with its MTEXT, and a TEXT
+  dimensions    a DIMENSION, a LEADER with its MTEXT, an MTEXT, and a TEXT
 """
 
 import sys
@@ -140,8 +140,11 @@ def dimensions():
     msp = doc.modelspace()
     doc.layers.add("dims")
     msp.add_linear_dim(base=(0, 20), p1=(0, 0), p2=(50, 0), dxfattribs={"layer": "dims"}).render()
-    msp.add_leader([(60, 0), (70, 10)], dxfattribs={"layer": "dims"})
-    msp.add_mtext("note", dxfattribs={"layer": "dims", "insert": (70, 10)})
+    note = msp.add_mtext("note", dxfattribs={"layer": "dims", "insert": (70, 10)})
+    leader = msp.add_leader([(60, 0), (70, 10)], dxfattribs={"layer": "dims"})
+    leader.dxf.annotation_handle = note.dxf.handle
+    leader.dxf.annotation_type = 0
+    msp.add_mtext("alone", dxfattribs={"layer": "dims", "insert": (0, 60)})
     text(doc, "plain", "AB", insert=(0.0, -30.0))
     return doc, []
 

@@ -213,10 +213,12 @@ TEST(ReadDxfDrawing, CountsDimensionsAndLeaders) {
         "  0\nBLOCK\n  2\n*D1\n  0\nMTEXT\n  1\n50\n  0\nENDBLK\n"
         "  0\nBLOCK\n  2\nB\n  0\nTEXT\n  1\nin\n  0\nDIMENSION\n  2\n*D1\n  0\nENDBLK\n"
         "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
-        "  0\nDIMENSION\n  2\n*D1\n  0\nLEADER\n340\n30\n  0\nMULTILEADER\n304\nnote\n  0\nMTEXT\n  1\nm\n"
+        "  0\nDIMENSION\n  2\n*D1\n  0\nLEADER\n  5\n2F\n340\n30\n  0\nLEADER\n340\n99\n"
+        "  0\nMULTILEADER\n340\n31\n304\nnote\n  0\nMULTILEADER\n340\n31\n"
+        "  0\nMTEXT\n  5\n30\n  1\nthe leader's\n  0\nMTEXT\n  5\n31\n  1\nm\n"
         "  0\nENDSEC\n  0\nEOF\n");
     EXPECT_EQ(drawing.dimensions, 2);
-    EXPECT_EQ(drawing.leaders, 2);
+    EXPECT_EQ(drawing.leaders, 2);  // a LEADER with its MTEXT, a MULTILEADER with text
     EXPECT_EQ(drawing.textsInBlocks, 1);
     EXPECT_EQ(drawing.mtexts, 1);
 }
