@@ -78,8 +78,10 @@ int RunConvertAll(const Options& options) {
         rimtext::DrawingFile file(drawing);
         // The target is opened first: a folder that cannot be written is
         // reported before any work.
+        // -o naming the drawing itself is the run in place.
+        const bool inPlace = options.output.empty() || file.IsTheDrawing(options.output);
         const std::unique_ptr<rimtext::DocumentOutput> result =
-            options.output.empty() ? file.OpenReplacement() : file.OpenOutput(options.output);
+            inPlace ? file.OpenReplacement() : file.OpenOutput(options.output);
 
         RunFaces faces;
         rimtext::DrawingConversionOptions conversion;
@@ -119,8 +121,12 @@ int RunConvertAll(const Options& options) {
 
         // A drawing without anything converted stays as it is, without a
         // backup; -o gets its copy all the same.
-        if (counts.converted > 0 || !options.output.empty()) result->Commit();
-        std::cout << rimtext::DrawingConversionSummary(counts) << "\n";
+        if (counts.converted > 0 || !inPlace) result->Commit();
+        std::cout << rimtext::DrawingConversionSummary(counts);
+        // Real drawings mostly use shape fonts: say how to letter those too.
+        if (counts.shapeFontKept > 0)
+            std::cout << " (--answer yes で袋文字にします. フォントは --font FACE で選べます)";
+        std::cout << "\n";
     } catch (const rimtext::MissingStyleFonts& missing) {
         Failed(missing);
         std::cerr << "rimtext-cli: --font FACE を付ければ, これらの TEXT を FACE で変換します "

@@ -39,6 +39,7 @@ struct ParsedText {
     std::string_view string;
     std::string_view style = "STANDARD";
     DxfCarriedPairs carried;
+    std::optional<double> thickness;  // along the TEXT's extrusion
 };
 
 std::string_view Bytes(std::string_view text, std::size_t begin, std::size_t end) {
@@ -75,7 +76,10 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
     std::array<double, 3> alignment{0.0, 0.0, 0.0};
     bool alignmentGiven = false;
     while (reader.Offset() < span.end && reader.Next(tag)) {
-        if (tag.code == 1001) xdata = true;
+        if (tag.code == 1001 && !xdata) {
+            xdata = true;
+            text.carried.xdata.assign(Bytes(drawing, tag.begin, span.end));
+        }
         if (xdata) continue;
         if (tag.code == 102) {
             const std::string_view value = TrimmedDxfValue(tag.value);
@@ -122,6 +126,9 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
             break;
         case 31:
             alignment[2] = Real(tag);
+            break;
+        case 39:
+            text.thickness = Real(tag);
             break;
         case 40:
             v.height = Real(tag);
@@ -277,6 +284,8 @@ public:
         counts_.mtexts = drawing_.mtexts;
         counts_.attributes = drawing_.attributes;
         counts_.textsInBlocks = drawing_.textsInBlocks;
+        counts_.dimensions = drawing_.dimensions;
+        counts_.leaders = drawing_.leaders;
         Decide();
         Letter();
         Write(output);
@@ -483,6 +492,12 @@ private:
         const PlacedTextLettering placed = PlaceTextLettering(parsed.values, reading.text, options_.lettering, glyphs,
                                                               face.face, CapitalTop(glyphs, face.face));
         const TextPlacement& placement = placed.placement;
+        // The new entities are in world coordinates: a TEXT extruded along
+        // -z lies at the negated elevation and is thick towards -z.
+        DxfCarriedPairs carried = parsed.carried;
+        carried.elevation = placement.elevation;
+        if (parsed.thickness && *parsed.thickness != 0.0)
+            carried.thickness = placement.mirrored ? -*parsed.thickness : *parsed.thickness;
 
         buffer.clear();
         const std::uint64_t firstHandle = next_;
@@ -492,8 +507,7 @@ private:
             std::fabs(parsed.values.height * placement.heightScale) >= kSixDecimalsLetteringHeight
                 ? DxfCoordinates::SixDecimals
                 : DxfCoordinates::Exact;
-        DxfEntityWriter writer(buffer, pairStyle, r2000_, parsed.carried, drawing_.handling ? &next_ : nullptr,
-                               coordinates);
+        DxfEntityWriter writer(buffer, pairStyle, r2000_, carried, drawing_.handling ? &next_ : nullptr, coordinates);
         PlacingSink sink(writer, placement);
         try {
             LayOutLettering(glyphs, sink, placed.text, placed.values, face.face);
@@ -615,6 +629,8 @@ std::string DrawingConversionSummary(const DrawingConversionCounts& counts) {
     };
     add(counts.attributes, "ATTRIB");
     add(counts.textsInBlocks, "ブロック内の TEXT/MTEXT");
+    add(counts.dimensions, "DIMENSION の文字");
+    add(counts.leaders, "LEADER の文字");
     add(counts.shapeFontKept, "SHX フォントの TEXT");
     add(counts.blank, "空白だけの TEXT");
     add(counts.notInXyPlane, "XY 平面にない TEXT");

@@ -10,7 +10,8 @@
 // A TEXT that cannot be lettered where it stands (values that are not
 // numbers, an extrusion off the z axis, a string its code page cannot
 // read, a pointer to it that cannot move to its lettering) stays, and the
-// closing count says so; so do MTEXT, ATTRIB and text in block definitions.
+// closing count says so; so do MTEXT, ATTRIB, text in block definitions
+// and the text of dimensions and leaders.
 
 #include <cstddef>
 #include <functional>
@@ -80,6 +81,8 @@ struct DrawingConversionCounts {
     int mtexts = 0;
     int attributes = 0;
     int textsInBlocks = 0;
+    int dimensions = 0;         // DIMENSION, whose text stays with it
+    int leaders = 0;            // LEADER and MULTILEADER
     int shapeFontKept = 0;      // the shape-font question answered No
     int blank = 0;              // blanks only, or no outline at all
     int underlineOverline = 0;  // %%u and %%o codes left out

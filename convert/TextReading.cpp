@@ -169,6 +169,7 @@ TextPlacement PlaceText(const TextEntityValues& text, const LetteringExtents& ex
     const long double s = std::sin(angle);
     placement.originX = anchorX - (x * c - y * s);
     placement.originY = anchorY - (x * s + y * c);
+    placement.elevation = text.insertion[2];
     // The object coordinates of a TEXT extruded along -z are the world's
     // mirrored in x (the arbitrary axis algorithm gives x' = -X, y' = Y):
     // its origin mirrors, its angle turns the other way, and the lettering
@@ -177,6 +178,7 @@ TextPlacement PlaceText(const TextEntityValues& text, const LetteringExtents& ex
         placement.originX = -placement.originX;
         placement.rotationDegrees = -placement.rotationDegrees;
         placement.mirrored = true;
+        placement.elevation = -placement.elevation;
     }
     return placement;
 }

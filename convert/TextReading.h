@@ -86,6 +86,7 @@ struct TextPlacement {
     long double originY = 0.0L;
     double rotationDegrees = 0.0;
     bool mirrored = false;
+    double elevation = 0.0;    // the TEXT's plane, in world z
     double heightScale = 1.0;  // aligned: the height with the width
     double widthScale = 1.0;   // of the whole lettering's width
 };

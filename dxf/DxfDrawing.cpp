@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace rimtext {
 
@@ -39,6 +40,7 @@ public:
                 NoteFormatting(tag);
                 first = false;
             }
+
             if (IsHandleCode(tag.code) && section_ != Section::Header) NoteHandle(tag);
             if (tag.code == 0) {
                 const std::string_view name = TrimmedDxfValue(tag.value);
@@ -51,7 +53,10 @@ public:
                     section_ = Section::None;
                     continue;
                 }
-                if (name == "EOF") break;
+                if (name == "EOF") {
+                    endedAtEof_ = section_ == Section::None && !awaitingSectionName_;
+                    break;
+                }
                 StartRecord(name, tag);
                 continue;
             }
@@ -59,16 +64,36 @@ public:
                 section_ = SectionNamed(TrimmedDxfValue(tag.value));
                 if (section_ == Section::Entities) drawing_.hasEntitiesSection = true;
                 awaitingSectionName_ = false;
+                ++sections_;
                 continue;
+            }
+            if (inBlock_ && tag.code == 2) {
+                // An anonymous dimension block holds the text of its DIMENSION.
+                const std::string_view block = TrimmedDxfValue(tag.value);
+                dimensionBlock_ = block.size() >= 2 && block[0] == '*' && (block[1] == 'D' || block[1] == 'd');
+                inBlock_ = false;
             }
             if (section_ == Section::Header) ReadHeaderPair(tag);
             if (inStyle_) ReadStylePair(tag);
+            if (record_ != Record::Other) ReadLeaderPair(tag);
             if (inText_ && tag.code == 5 && !textHandleRead_) {
                 drawing_.texts.back().handle = DxfHandleValue(tag.value);
                 textHandleRead_ = true;
             }
         }
         EndRecord(reader_.Offset());
+        // A leader's MTEXT is the leader's text.
+        for (const std::uint64_t annotation : leaderAnnotations_) {
+            if (mtextHandles_.erase(annotation) == 0) continue;
+            ++drawing_.leaders;
+            --drawing_.mtexts;
+        }
+        // A drawing cut short (a copy or a save that stopped) would lose
+        // everything after the cut: it must end as DXF ends.
+        if (sections_ == 0) throw DxfFormatError(first ? "中身が空です" : "SECTION がひとつもありません");
+        if (!endedAtEof_)
+            throw DxfFormatError(
+                "最後の ENDSEC と EOF がなく, 途中で切れています (保存し直した図面を指定してください)");
         if (drawing_.acadVersion.empty() && !seenAcadVersion_) drawing_.acadVersion = "AC1009";
         drawing_.handling = IsDxfR2000OrLater(drawing_.acadVersion) || handlingOn_;
         return std::move(drawing_);
@@ -95,26 +120,54 @@ private:
             styleXdata_ = XdataState::None;
             return;
         }
+        if (section_ != Section::Blocks && section_ != Section::Entities) return;
+        if (name == "DIMENSION") ++drawing_.dimensions;
+        record_ = Record::Other;
+        if (name == "MULTILEADER" || name == "MLEADER") record_ = Record::MultiLeader;
         if (section_ == Section::Blocks) {
-            if (name == "TEXT" || name == "MTEXT") ++drawing_.textsInBlocks;
+            if (name == "BLOCK") {
+                inBlock_ = true;
+                dimensionBlock_ = false;
+            }
+            if ((name == "TEXT" || name == "MTEXT") && !dimensionBlock_) ++drawing_.textsInBlocks;
             return;
         }
-        if (section_ != Section::Entities) return;
         if (name == "TEXT") {
             drawing_.texts.push_back(DxfEntitySpan{tag.begin, tag.end, tag.line, std::nullopt});
             inText_ = true;
             textHandleRead_ = false;
         } else if (name == "MTEXT") {
             ++drawing_.mtexts;
+            record_ = Record::Mtext;
+        } else if (name == "LEADER") {
+            record_ = Record::Leader;
         } else if (name == "ATTRIB") {
             ++drawing_.attributes;
         }
     }
 
+    // The MTEXT a LEADER holds (its first 340, by handle), and the text of
+    // a MULTILEADER (304).
+    void ReadLeaderPair(const DxfTag& tag) {
+        if (record_ == Record::Mtext && tag.code == 5) {
+            if (const std::optional<std::uint64_t> handle = DxfHandleValue(tag.value)) mtextHandles_.insert(*handle);
+            record_ = Record::Other;
+        } else if (record_ == Record::Leader && tag.code == 340) {
+            if (const std::optional<std::uint64_t> handle = DxfHandleValue(tag.value))
+                leaderAnnotations_.push_back(*handle);
+            record_ = Record::Other;
+        } else if (record_ == Record::MultiLeader && tag.code == 304) {
+            ++drawing_.leaders;
+            record_ = Record::Other;
+        }
+    }
+
     void EndRecord(std::size_t at) {
+        record_ = Record::Other;
         if (inText_) drawing_.texts.back().end = at;
         inText_ = false;
         inStyle_ = false;
+        inBlock_ = false;
     }
 
     void ReadHeaderPair(const DxfTag& tag) {
@@ -161,6 +214,14 @@ private:
     XdataState styleXdata_ = XdataState::None;
     bool inText_ = false;
     bool textHandleRead_ = false;
+    enum class Record { Other, Mtext, Leader, MultiLeader };
+    Record record_ = Record::Other;  // a record whose pairs tell of leaders
+    std::unordered_set<std::uint64_t> mtextHandles_;
+    std::vector<std::uint64_t> leaderAnnotations_;
+    int sections_ = 0;
+    bool endedAtEof_ = false;
+    bool inBlock_ = false;         // in a BLOCK record, before its name
+    bool dimensionBlock_ = false;  // in the entities of a "*D" block
 };
 
 // The reference pass: every pointer to one of the TEXT entities, outside

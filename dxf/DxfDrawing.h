@@ -69,9 +69,11 @@ struct DxfDrawing {
     std::vector<DxfEntitySpan> texts;      // TEXT of the ENTITIES section, in file order
     std::vector<DxfReference> references;  // in file order
     // What of the drawing's text is never converted.
-    int mtexts = 0;         // MTEXT of the ENTITIES section
+    int mtexts = 0;         // MTEXT of the ENTITIES section, but not a LEADER's
     int attributes = 0;     // ATTRIB of the ENTITIES section (the values of block references)
-    int textsInBlocks = 0;  // TEXT and MTEXT of block definitions
+    int textsInBlocks = 0;  // TEXT and MTEXT of block definitions, but not a dimension's own block (*D)
+    int dimensions = 0;     // DIMENSION entities, whose text lies in their *D block
+    int leaders = 0;        // LEADER holding an MTEXT of the ENTITIES section, MULTILEADER holding text
     // How the file writes its pairs, so that new ones look alike: its line
     // end and whether group codes are right-aligned in three columns.
     std::string_view lineEnd = "\r\n";
@@ -81,7 +83,8 @@ struct DxfDrawing {
 
 // Reads the drawing's structure. Throws DxfFormatError for text that is not
 // DXF pairs, or lacks what every drawing has ($ACADVER excepted: a file
-// without it is an R12-style file).
+// without it is an R12-style file): a section, and "0 EOF" after the last
+// one's ENDSEC (a file cut short).
 DxfDrawing ReadDxfDrawing(std::string_view text);
 
 // R2000 (AC1015) and later: entities have subclass markers and owners, and

@@ -67,30 +67,55 @@ void DxfEntityWriter::EntityStart(std::string_view type, bool wholeEntity) {
     ++entities_;
 }
 
+// A z of 0 stays the literal the program has always written.
+void DxfEntityWriter::Elevation(int code) {
+    if (carried_.elevation == 0.0) {
+        Pair(code, "0.0");
+        return;
+    }
+    Pair(code, FormatDxfExactReal(carried_.elevation));
+}
+
+void DxfEntityWriter::Thickness() {
+    if (carried_.thickness) Pair(39, FormatDxfExactReal(*carried_.thickness));
+}
+
+// Extended data ends an entity's own pairs (before a polyline's vertices).
+void DxfEntityWriter::Xdata() {
+    if (xdataWritten_) return;
+    xdataWritten_ = true;
+    out_.append(carried_.xdata);
+}
+
 void DxfEntityWriter::Polyline(std::span<const Point> vertices) {
     if (r2000_) {
         EntityStart("LWPOLYLINE", true);
         Pair(100, "AcDbPolyline");
         Pair(90, std::to_string(vertices.size()));
         Pair(70, "1");
+        if (carried_.elevation != 0.0) Elevation(38);
+        Thickness();
         for (const Point& p : vertices) {
             Real(10, p.x);
             Real(20, p.y);
         }
+        Xdata();
         return;
     }
     EntityStart("POLYLINE", true);
     Pair(66, "1");
     Pair(10, "0.0");
     Pair(20, "0.0");
-    Pair(30, "0.0");
+    Elevation(30);
+    Thickness();
     Pair(70, "1");
+    Xdata();
     for (const Point& p : vertices) {
         EntityStart("VERTEX", false);
         out_.append(carried_.common);
         Real(10, p.x);
         Real(20, p.y);
-        Pair(30, "0.0");
+        Elevation(30);
     }
     EntityStart("SEQEND", false);
     out_.append(carried_.common);
@@ -99,12 +124,14 @@ void DxfEntityWriter::Polyline(std::span<const Point> vertices) {
 void DxfEntityWriter::Line(double x1, double y1, double x2, double y2) {
     EntityStart("LINE", true);
     if (r2000_) Pair(100, "AcDbLine");
+    Thickness();
     Real(10, x1);
     Real(20, y1);
-    Pair(30, "0.0");
+    Elevation(30);
     Real(11, x2);
     Real(21, y2);
-    Pair(31, "0.0");
+    Elevation(31);
+    Xdata();
 }
 
 }  // namespace rimtext

@@ -31,6 +31,13 @@ struct DxfCarriedPairs {
     // For the first new entity only: the extension dictionary it takes over
     // (102 {ACAD_XDICTIONARY ... 102 }).
     std::string firstOnly;
+    // The replaced entity's extended data (1001 and the groups after it, a
+    // hyperlink among them), which the first new entity takes over too.
+    std::string xdata;
+    // Where the replaced entity lies in world z, and how thick it is drawn
+    // along z: every new entity repeats them.
+    double elevation = 0.0;
+    std::optional<double> thickness;
 };
 
 // How the coordinates are written: with six decimals, as the program's own
@@ -59,6 +66,9 @@ private:
     void Real(int code, double value);
     void Handle();
     void EntityStart(std::string_view type, bool wholeEntity);
+    void Elevation(int code);
+    void Thickness();
+    void Xdata();
 
     std::string& out_;
     DxfPairStyle style_;
@@ -68,6 +78,7 @@ private:
     DxfCoordinates coordinates_;
     std::size_t entities_ = 0;
     std::optional<std::uint64_t> firstHandle_;
+    bool xdataWritten_ = false;
 };
 
 // A real as a DXF value that reads back as the same double: the shortest

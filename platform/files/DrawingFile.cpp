@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/Paths.h"
+#include "base/SystemError.h"
 #include "base/UserError.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/OutputFile.h"
@@ -101,6 +102,23 @@ int CopyOver(std::string_view bytes, const struct stat& read, const std::filesys
     return copy.RenameOver(backup);
 }
 
+// A CAD will not save over a read-only drawing, whoever runs it (an
+// administrator included): neither does the conversion, though replacing
+// the file needs only its folder. Read-only is what the user may not write,
+// or a file without a write bit, which root could write all the same.
+void CheckWritable(const std::filesystem::path& named, const std::filesystem::path& real, const struct stat& info) {
+    const auto refuse = [&named](const std::string& reason) {
+        throw UserError(Named(named) + " は" + reason +
+                        ". 何も書き込んでいません (書き込めるようにするか, -o で別のファイルに書き出してください)");
+    };
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) refuse("読み取り専用です (書き込みの許可がありません)");
+    if (access(real.c_str(), W_OK) != 0) {
+        const int error = errno;
+        if (error == EROFS) refuse("読み取り専用のファイルシステムにあります");
+        refuse("書き込めません (" + SystemErrorText(error) + ")");
+    }
+}
+
 }  // namespace
 
 void DrawingFile::CheckUnchanged(const Reading& reading) {
@@ -177,6 +195,7 @@ const std::filesystem::path& DrawingFile::Path() const { return reading_->path; 
 std::unique_ptr<DocumentOutput> DrawingFile::OpenReplacement() {
     // Said now rather than after the work, when it is already so.
     CheckUnchanged(*reading_);
+    CheckWritable(reading_->path, reading_->real, reading_->info);
     OutputFile::CommitSteps steps;
     steps.beforeReplacing = [reading = reading_] {
         CheckUnchanged(*reading);
@@ -186,7 +205,14 @@ std::unique_ptr<DocumentOutput> DrawingFile::OpenReplacement() {
     return std::make_unique<OutputFile>(reading_->real, std::move(steps));
 }
 
+bool DrawingFile::IsTheDrawing(const std::filesystem::path& target) const {
+    struct stat info {};
+    return stat(target.c_str(), &info) == 0 && info.st_dev == reading_->info.st_dev &&
+           info.st_ino == reading_->info.st_ino;
+}
+
 std::unique_ptr<DocumentOutput> DrawingFile::OpenOutput(const std::filesystem::path& target) {
+    if (IsTheDrawing(target)) return OpenReplacement();
     OutputFile::CommitSteps steps;
     steps.beforeReplacing = [reading = reading_] { CheckUnchanged(*reading); };
     steps.syncFolder = true;

@@ -42,14 +42,19 @@ public:
     // the drawing's permissions less setuid and setgid and, as root, its
     // owner; and flushes the folder. A failure before the rename leaves the
     // drawing and an older backup as they were. The output may outlive
-    // this object.
+    // this object. A drawing the user may not write, or that has no write
+    // bit (read-only, as a CAD sees it, even for root), is refused with
+    // UserError before anything is written.
     std::unique_ptr<DocumentOutput> OpenReplacement();
 
     // For -o TARGET: an output on `target` as OpenOutputFile makes it,
     // whose Commit first checks, as above, that the drawing is unchanged.
-    // A target that is the drawing (or a link to it) is replaced like any
-    // other file, without a backup.
+    // A target that is the drawing itself (the same device and inode: a
+    // link, a hard link, another spelling of its path) is OpenReplacement,
+    // backup and all.
     std::unique_ptr<DocumentOutput> OpenOutput(const std::filesystem::path& target);
+    // Whether `target` names the file that was read.
+    bool IsTheDrawing(const std::filesystem::path& target) const;
 
     // DRAWING.bak, the extension replaced; a drawing whose own extension is
     // .bak (any case) gets ".bak" after its full name ("x.bak" ->

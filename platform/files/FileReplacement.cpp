@@ -4,7 +4,9 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -19,6 +21,15 @@ int CloseFd(int fd) {
     // Linux closes the descriptor even when close reports EINTR.
     return close(fd) != 0 && errno != EINTR ? errno : 0;
 }
+
+std::atomic<bool> unnamedAllowed{true};
+
+// An unnamed file gets its name through /proc/self/fd (linkat with
+// AT_EMPTY_PATH needs a privilege): without /proc, files are named.
+bool CanNameUnnamedFiles() { return access("/proc/self/fd", X_OK) == 0; }
+
+// What open says when the file system (or the kernel) has no unnamed files.
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
 }  // namespace
 
@@ -54,9 +65,10 @@ std::filesystem::path TemporaryPathBeside(const std::filesystem::path& final) {
 }
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : path_(std::move(other.path_)), cleanup_(std::move(other.cleanup_)), fd_(other.fd_) {
+    : path_(std::move(other.path_)), cleanup_(std::move(other.cleanup_)), fd_(other.fd_), unnamed_(other.unnamed_) {
     other.path_.clear();
     other.fd_ = -1;
+    other.unnamed_ = false;
 }
 
 TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
@@ -65,13 +77,34 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
         path_ = std::move(other.path_);
         cleanup_ = std::move(other.cleanup_);
         fd_ = other.fd_;
+        unnamed_ = other.unnamed_;
         other.path_.clear();
         other.fd_ = -1;
+        other.unnamed_ = false;
     }
     return *this;
 }
 
+void AllowUnnamedTemporaryFiles(bool allowed) { unnamedAllowed = allowed; }
+
 int TemporaryFile::Create(const std::filesystem::path& final, mode_t mode) {
+    Remove();
+    if (unnamedAllowed && CanNameUnnamedFiles()) {
+        // Its name at the end must fit, as a named file's would now.
+        if (TemporaryPathBeside(final).native().size() >= PATH_MAX) return ENAMETOOLONG;
+        const std::filesystem::path folder = final.parent_path();
+        const int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            fd_ = fd;
+            unnamed_ = true;
+            return 0;
+        }
+        if (!NoUnnamedFiles(errno)) return errno;
+    }
+    return CreateNamed(final, mode);
+}
+
+int TemporaryFile::CreateNamed(const std::filesystem::path& final, mode_t mode) {
     Remove();
     for (int attempt = 0;; ++attempt) {
         std::filesystem::path path = TemporaryPathBeside(final);
@@ -92,7 +125,11 @@ int TemporaryFile::Create(const std::filesystem::path& final, mode_t mode) {
 }
 
 void TemporaryFile::TakeOwnerAndModeOf(const struct stat& existing) {
-    [[maybe_unused]] const int owned = fchown(fd_, existing.st_uid, existing.st_gid);
+    // Only root may give a file away; a user may still give it a group of
+    // theirs. Either way before the mode, which a change of owner trims.
+    if (fchown(fd_, existing.st_uid, existing.st_gid) != 0 && errno == EPERM) {
+        [[maybe_unused]] const int grouped = fchown(fd_, static_cast<uid_t>(-1), existing.st_gid);
+    }
     fchmod(fd_, existing.st_mode & 0777);
 }
 
@@ -113,12 +150,38 @@ int TemporaryFile::WriteAll(std::string_view bytes) {
 
 int TemporaryFile::SyncAndClose() {
     if (fsync(fd_) != 0) return errno;
+    if (unnamed_) return 0;  // linkat needs it open
     const int fd = fd_;
     fd_ = -1;
     return CloseFd(fd);
 }
 
 int TemporaryFile::RenameOver(const std::filesystem::path& final) {
+    if (unnamed_) {
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+        for (int attempt = 0;; ++attempt) {
+            const std::filesystem::path named = TemporaryPathBeside(final);
+            if (named.native().size() >= PATH_MAX) return ENAMETOOLONG;
+            // The name is there only for the moment between the link and
+            // the rename.
+            SignalCleanup cleanup(named.native());
+            if (linkat(AT_FDCWD, self, AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                if (errno == EEXIST && attempt < 100) continue;
+                return errno;
+            }
+            if (rename(named.c_str(), final.c_str()) != 0) {
+                const int error = errno;
+                unlink(named.c_str());
+                return error;
+            }
+            cleanup.Release();
+            unnamed_ = false;
+            const int fd = fd_;
+            fd_ = -1;
+            return CloseFd(fd);
+        }
+    }
     if (rename(path_.c_str(), final.c_str()) != 0) return errno;
     // Renamed first, released after: a signal in between finds no file of
     // that name to remove.
@@ -128,8 +191,10 @@ int TemporaryFile::RenameOver(const std::filesystem::path& final) {
 }
 
 void TemporaryFile::Remove() noexcept {
+    // An unnamed file goes with its last descriptor.
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+    unnamed_ = false;
     if (!path_.empty()) unlink(path_.c_str());
     path_.clear();
     cleanup_.Release();

@@ -24,9 +24,11 @@ std::filesystem::path FinalTarget(std::filesystem::path path, int& error);
 // "<name>.XXXXXX" beside `final`, cut so that it stays a legal name.
 std::filesystem::path TemporaryPathBeside(const std::filesystem::path& final);
 
-// A file made under a fresh name beside the one it is to replace. TERM, INT
-// and HUP remove it while it exists; so does its destruction, unless it was
-// renamed over its target.
+// A file made beside the one it is to replace. Where the file system has
+// unnamed files (O_TMPFILE) it has no name until it is complete: a process
+// killed in any way leaves nothing behind. Elsewhere it is made under a
+// fresh name; TERM, INT and HUP remove it while it exists. Its destruction
+// removes it, unless it was renamed over its target.
 class TemporaryFile {
 public:
     TemporaryFile() = default;
@@ -36,29 +38,42 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    // Creates it, open for writing, with `mode` less the umask.
+    // Creates it, open for writing, with `mode` less the umask: unnamed
+    // where the folder's file system allows, else named.
     int Create(const std::filesystem::path& final, mode_t mode);
-    // An existing file's owner (where we may set it: as root) and
-    // permissions, but not setuid, setgid or sticky: they were meant for
-    // the file's old content.
+    // Always under a fresh name.
+    int CreateNamed(const std::filesystem::path& final, mode_t mode);
+    // An existing file's owner and group where we may set them (both as
+    // root; the group where we belong to it) and permissions, but not
+    // setuid, setgid or sticky: they were meant for the file's old content.
     void TakeOwnerAndModeOf(const struct stat& existing);
     int WriteAll(std::string_view bytes);
-    // Flushed to disk and closed: what a rename then shows is complete.
+    // Flushed to disk and closed (an unnamed file stays open until it is
+    // given its name): what a rename then shows is complete.
     int SyncAndClose();
-    // Renamed over `final`; nothing is left to remove afterwards.
+    // Renamed over `final` (an unnamed file linked under a fresh name
+    // first: a link cannot replace a file); nothing is left to remove
+    // afterwards.
     int RenameOver(const std::filesystem::path& final);
     // Closed and removed, if it is still there.
     void Remove() noexcept;
 
-    bool Exists() const { return !path_.empty(); }
+    bool Exists() const { return !path_.empty() || unnamed_; }
+    bool Unnamed() const { return unnamed_; }
     int Fd() const { return fd_; }
+    // Empty for an unnamed file.
     const std::filesystem::path& Path() const { return path_; }
 
 private:
     std::filesystem::path path_;  // empty once renamed or removed
     SignalCleanup cleanup_;
     int fd_ = -1;
+    bool unnamed_ = false;  // an O_TMPFILE not yet linked
 };
+
+// Whether Create may make unnamed files (it does by default). Tests of the
+// named files' road turn it off.
+void AllowUnnamedTemporaryFiles(bool allowed);
 
 // Flushes the folder, so that a rename in it outlives a crash.
 int SyncFolder(const std::filesystem::path& folder);

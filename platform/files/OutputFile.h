@@ -2,15 +2,17 @@
 // A document's way onto the disk, or into whatever else the user named.
 //
 // A regular file (or a name that does not exist yet) is never written in
-// place: the bytes go to a temporary file beside it, which is flushed to
+// place: the bytes go to a temporary file beside it (unnamed where the file
+// system allows: nothing is left behind whatever ends the process), which
+// is flushed to
 // disk and renamed over the target on Commit, so an existing file is
 // either left as it was or replaced whole. A link to a regular file is
 // followed: its final target is replaced and the link stays. A FIFO, a
 // device or standard output cannot be replaced and is written directly.
 // A folder, or a link to one, is refused.
 //
-// While a temporary file exists, TERM, INT and HUP remove it before the
-// process dies of them.
+// While a named temporary file exists, TERM, INT and HUP remove it before
+// the process dies of them.
 
 #include <cstddef>
 #include <filesystem>
@@ -58,7 +60,8 @@ public:
     // Removes the temporary file (a direct target keeps what it received).
     void Abandon() noexcept;
 
-    // The temporary file while one exists, else empty.
+    // The temporary file while a named one exists, else empty (also while
+    // it is unnamed).
     const std::filesystem::path& TemporaryPath() const { return temporary_.Path(); }
 
 private:

@@ -351,10 +351,11 @@ TEST_P(KilledWriter, LeavesNoTemporaryFileAndTheTargetAsItWas) {
     for (int i = 0; i < 40; ++i) text += "袋文字";
     test::ChildProcess writer({Cli(), text, "--hatch", "--pitch", "0.05", "-o", out.string()});
 
-    // The temporary file appears beside the target while the run works.
+    // The temporary file is open beside the target while the run works
+    // (without a name where the file system allows).
     bool seen = false;
     for (int polls = 0; polls < 60'000 && !seen && !writer.HasEnded(); ++polls) {
-        seen = EntryCount(dir.Path()) > 1;
+        seen = EntryCount(dir.Path()) > 1 || test::WritesUnnamedFileIn(writer.Pid(), dir.Path());
         if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(seen) << "no temporary file appeared beside the target";
@@ -367,7 +368,8 @@ TEST_P(KilledWriter, LeavesNoTemporaryFileAndTheTargetAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, KilledWriter,
-                         ::testing::Values(KillCase{"TERM", SIGTERM}, KillCase{"INT", SIGINT}, KillCase{"HUP", SIGHUP}),
+                         ::testing::Values(KillCase{"TERM", SIGTERM}, KillCase{"INT", SIGINT}, KillCase{"HUP", SIGHUP},
+                                           KillCase{"KILL", SIGKILL}),
                          [](const ::testing::TestParamInfo<KillCase>& row) { return std::string(row.param.name); });
 
 TEST(Cli, ListFontsShowsTheAliasTargetsWithTheirFiles) {

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -153,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"R2010InPlace", "R2010", false, "yes", kAllConverted},
         RunCase{"R2018ToOutputKeepingShapeFontText", "R2018", true, "no",
                 "TEXT 16 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま, SHX フォントの "
-                "TEXT 1 件はそのまま"},
+                "TEXT 1 件はそのまま (--answer yes で袋文字にします. フォントは --font FACE で選べます)"},
         RunCase{"R2000InPlace", "R2000", false, "yes", kAllConverted},
         RunCase{"R12InPlace", "R12", false, "yes",
                 "TEXT 17 件を変換, MTEXT 0 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま"}),
@@ -200,6 +202,19 @@ void ExpectHeight(const Json& layer, double height) {
     EXPECT_NEAR(layer["lettering"][3].get<double>() - layer["ezdxf"][1].get<double>(),
                 layer["ezdxf"][3].get<double>() - layer["ezdxf"][1].get<double>(), 0.1 * height)
         << layer.dump();
+}
+
+// Every entity of the lettering at the TEXT's elevation (the world's z:
+// negated for an extrusion along -z) and thickness; the first holds the
+// TEXT's extended data and hyperlink.
+void ExpectElevated(const Json& r) {
+    const Json& raised = r["layers"]["raised"];
+    EXPECT_EQ(raised["z"], Json::array({12.5})) << raised.dump();
+    EXPECT_EQ(raised["thickness"], Json::array({3.0})) << raised.dump();
+    EXPECT_EQ(raised["xdata"], Json::array({"RIMTEST", "PE_URL"})) << raised.dump();
+    EXPECT_EQ(raised["rimtest"], Json::parse(R"([[1000, "kept"], [1070, 7]])")) << raised.dump();
+    EXPECT_EQ(raised["hyperlink"], "https://example.com/plan");
+    EXPECT_EQ(r["layers"]["underneath"]["z"], Json::array({-12.5})) << r["layers"]["underneath"].dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -263,7 +278,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Top alignment by the font: "ace" at the top of (0, 0) sits on the
         // baseline 10 below, as "ace" on that baseline does.
         FaultCase{"baseline", "TEXT 2 件を変換, MTEXT 0 件はそのまま",
-                  [](const Json& r) { EXPECT_EQ(r["layers"]["top"]["lettering"], r["layers"]["base"]["lettering"]); }}),
+                  [](const Json& r) { EXPECT_EQ(r["layers"]["top"]["lettering"], r["layers"]["base"]["lettering"]); }},
+        // Lettering of a TEXT at z = 12.5 lay at 0; its thickness, extended
+        // data and hyperlink were dropped.
+        FaultCase{"elevated", "TEXT 2 件を変換, MTEXT 0 件はそのまま", ExpectElevated},
+        FaultCase{"elevated12", "TEXT 2 件を変換, MTEXT 0 件はそのまま", ExpectElevated},
+        // The text of dimensions and leaders stays, and the line says so
+        // (a dimension's own block is not counted as block text).
+        FaultCase{"dimensions",
+                  "TEXT 1 件を変換, MTEXT 1 件はそのまま, DIMENSION の文字 1 件はそのまま, LEADER の文字 1 "
+                  "件はそのまま",
+                  [](const Json& r) { EXPECT_EQ(r["layers"]["plain"]["entities"], 5); }}),
     [](const ::testing::TestParamInfo<FaultCase>& row) { return row.param.name; });
 
 TEST_F(ConvertAll, StylesWithoutTheirFontsAreListedAndNothingIsWritten) {
@@ -326,6 +351,83 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OutputFolderMissing", "", "missing/out.dxf", "missing/out.dxf"},
         FailureCase{"OutputIsAFolder", "", "tmp", "tmp"}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
+
+// A drawing cut short (a copy that stopped, a save that failed) was
+// converted with half a TEXT lettered and everything after the cut lost:
+// it is refused, and so is a file without a section.
+TEST_F(ConvertAll, ADrawingCutShortOrEmptyIsRefused) {
+    MakeDrawing("R2010");
+    const std::string whole = original_;
+    const std::size_t eof = whole.rfind("  0\nEOF");
+    ASSERT_NE(eof, std::string::npos);
+    const std::size_t text = whole.find("\nAcDbText\n", whole.find("  0\nTEXT\n"));
+    ASSERT_NE(text, std::string::npos);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"without EOF", whole.substr(0, eof)},
+        {"inside a TEXT", whole.substr(0, text + 1)},
+        {"inside the ENTITIES section", whole.substr(0, whole.find("  0\nENDSEC", text))},
+        {"empty", ""},
+        {"only EOF", "  0\nEOF\n"}};
+    for (const auto& [name, bytes] : cases) {
+        test::WriteFileBytes(drawing_, bytes);
+        const test::CommandResult result = Run({"--convert-all", drawing_.string(), "--answer", "yes"});
+        EXPECT_EQ(result.exitCode, 1) << name << ": " << result.output;
+        EXPECT_NE(result.output.find("図面 '" + drawing_.string() + "' を DXF として読めません"), std::string::npos)
+            << name << ": " << result.output;
+        EXPECT_TRUE(test::ReadFileBytes(drawing_) == bytes) << name;
+        EXPECT_EQ(Folder(), std::vector<std::string>{"図面.dxf"}) << name;
+    }
+}
+
+// -o naming the drawing itself, however spelled, is the run in place: the
+// drawing is replaced only with its backup beside it.
+TEST_F(ConvertAll, OutputNamingTheDrawingItselfKeepsTheBackup) {
+    fs::create_directory(temp_ / "sub");
+    const std::vector<std::pair<std::string, std::function<fs::path()>>> spellings = {
+        {"the same path", [&] { return drawing_; }},
+        {"another spelling", [&] { return temp_ / "sub" / ".." / "図面.dxf"; }},
+        {"a symbolic link",
+         [&] {
+             fs::create_symlink("図面.dxf", temp_ / "link.dxf");
+             return temp_ / "link.dxf";
+         }},
+        {"a hard link", [&] {
+             fs::create_hard_link(drawing_, temp_ / "hard.dxf");
+             return temp_ / "hard.dxf";
+         }}};
+    for (const auto& [name, spell] : spellings) {
+        MakeDrawing("R2010");
+        const fs::path output = spell();
+        const test::CommandResult result =
+            Run({"--convert-all", drawing_.string(), "-o", output.string(), "--answer", "yes"});
+        EXPECT_EQ(result.exitCode, 0) << name << ": " << result.output;
+        EXPECT_TRUE(test::ReadFileBytes(temp_ / "図面.bak") == original_) << name;
+        EXPECT_FALSE(test::ReadFileBytes(drawing_) == original_) << name;
+        fs::remove(temp_ / "図面.bak");
+        fs::remove(temp_ / "link.dxf");
+        fs::remove(temp_ / "hard.dxf");
+    }
+}
+
+// A read-only drawing was replaced, since the rename needs only a writable
+// folder. A CAD refuses to save over a file without write permission even
+// for an administrator, so its mode bits decide here, also for root.
+TEST_F(ConvertAll, AReadOnlyDrawingIsRefused) {
+    MakeDrawing("R2010");
+    ASSERT_EQ(chmod(drawing_.c_str(), 0444), 0);
+    test::CommandResult result = Run({"--convert-all", drawing_.string(), "--answer", "yes"});
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.output.find("図面 '" + drawing_.string() + "' は読み取り専用です"), std::string::npos)
+        << result.output;
+    EXPECT_TRUE(test::ReadFileBytes(drawing_) == original_);
+    EXPECT_EQ(Folder(), std::vector<std::string>{"図面.dxf"});
+    // -o naming it is the same run; -o elsewhere may read it.
+    result = Run({"--convert-all", drawing_.string(), "-o", drawing_.string(), "--answer", "yes"});
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    result = Run({"--convert-all", drawing_.string(), "-o", (temp_ / "out.dxf").string(), "--answer", "yes"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(test::ReadFileBytes(drawing_) == original_);
+}
 
 // The backup is a file of its own: never written through a link, never the
 // drawing itself.
@@ -396,15 +498,17 @@ doc.saveas(sys.argv[1])
 // temporary file left behind.
 TEST_F(ConvertAll, KilledPartWayLeavesTheDrawingAsItWas) {
     MakeDrawing("R2010", 3000);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
         test::ChildProcess::Options options;
         options.environment = {{"TMPDIR", (temp_ / "tmp").string()}};
         test::ChildProcess run(
             {Cli(), "--convert-all", drawing_.string(), "--answer", "yes", "--hatch", "--pitch", "0.05"}, options);
-        // The run's temporary file beside the drawing: it is under way.
-        for (int polls = 0; polls < 60'000 && Folder().size() < 2 && !run.HasEnded(); ++polls)
+        // The run's temporary file open beside the drawing (unnamed where
+        // the file system allows): it is under way.
+        const auto started = [&] { return Folder().size() >= 2 || test::WritesUnnamedFileIn(run.Pid(), temp_.Path()); };
+        for (int polls = 0; polls < 60'000 && !started() && !run.HasEnded(); ++polls)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(Folder().size(), 2u) << "the run never started its file";
+        ASSERT_TRUE(started()) << "the run never started its file";
         run.Signal(signal);
         const int status = run.Wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "wait status " << status;

@@ -122,6 +122,13 @@ def entity_points(entity):
     return [entity.dxf.start, entity.dxf.end]
 
 
+def entity_elevations(entity):
+    """The world z of an entity's points (the lettering has no extrusion of its own)."""
+    if entity.dxftype() == "LWPOLYLINE":
+        return [entity.dxf.get("elevation", 0.0)]
+    return [point[2] for point in entity_points(entity)]
+
+
 def audit(doc):
     auditor = doc.audit()
     return {"errors": [e.message for e in auditor.errors], "fixes": [f.message for f in auditor.fixes]}
@@ -164,16 +171,31 @@ def main():
         if case is None or entity.dxftype() not in ("POLYLINE", "LWPOLYLINE", "LINE"):
             continue
         case["lines" if entity.dxftype() == "LINE" else "entities"] += 1
+        case.setdefault("z", set()).update(entity_elevations(entity))
+        if entity.dxftype() == "POLYLINE":
+            case["z"].add(entity.dxf.elevation[2])
+        case.setdefault("thickness", set()).add(entity.dxf.get("thickness", 0.0))
+        if entity.xdata is not None:
+            for appid in entity.xdata.data:
+                case.setdefault("xdata", []).append(appid)
         if "attributes" not in case:
             dxf = entity.dxf
             case["attributes"] = {"color": dxf.get("color", 256), "true_color": dxf.get("true_color"),
                                   "lineweight": dxf.get("lineweight", -1), "linetype": dxf.get("linetype", "BYLAYER"),
                                   "ltscale": dxf.get("ltscale", 1.0), "transparency": dxf.get("transparency"),
                                   "paperspace": dxf.get("paperspace", 0)}
+            link = entity.get_hyperlink()
+            case["hyperlink"] = link[0] if link and link[0] else None
+            if entity.has_xdata("RIMTEST"):
+                case["rimtest"] = [list(tag) for tag in entity.get_xdata("RIMTEST")]
         box = BoundingBox(entity_points(entity))
         if case["lettering"] is not None:
             box.extend([case["lettering"][:2] + [0], case["lettering"][2:] + [0]])
         case["lettering"] = [box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y]
+    for case in layers.values():
+        for key in ("z", "thickness"):
+            if key in case:
+                case[key] = sorted(case[key])
     seed, handles = seed_and_handles(after_bytes)
     changed = compare_bytes(before_bytes, after_bytes)
     print(json.dumps({

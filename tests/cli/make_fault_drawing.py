@@ -13,6 +13,10 @@ Each TEXT lies on a layer of its own, named for what it shows. The cases:
   nan           a TEXT whose height is not a number, and an ordinary one
   japanese      R2000 in ANSI_932 with a Japanese layer
   baseline      "ace" top-aligned at (0, 0) and on its baseline at (0, -10)
+  elevated      R2010, TEXT at z = 12.5, 3 thick, with extended data and a hyperlink,
+                and one extruded along -z at z = 12.5
+  elevated12    the same in R12
+  dimensions    a DIMENSION, a LEADER with its MTEXT, an MTEXT, and a TEXT
 """
 
 import sys
@@ -114,6 +118,34 @@ def baseline():
     top = text(doc, "top", "ace")
     top.set_placement((0.0, 0.0), align=TextEntityAlignment.TOP_LEFT)
     text(doc, "base", "ace", insert=(0.0, -10.0))
+    return doc, []
+
+
+def elevated(release="R2010"):
+    doc = new(release)
+    doc.appids.add("RIMTEST")
+    raised = text(doc, "raised", "AB", insert=(0.0, 0.0, 12.5), thickness=3.0)
+    raised.set_xdata("RIMTEST", [(1000, "kept"), (1070, 7)])
+    raised.set_hyperlink("https://example.com/plan", "the plan")
+    text(doc, "underneath", "CD", insert=(0.0, 20.0, 12.5), extrusion=(0.0, 0.0, -1.0))
+    return doc, []
+
+
+def elevated12():
+    return elevated("R12")
+
+
+def dimensions():
+    doc = new()
+    msp = doc.modelspace()
+    doc.layers.add("dims")
+    msp.add_linear_dim(base=(0, 20), p1=(0, 0), p2=(50, 0), dxfattribs={"layer": "dims"}).render()
+    note = msp.add_mtext("note", dxfattribs={"layer": "dims", "insert": (70, 10)})
+    leader = msp.add_leader([(60, 0), (70, 10)], dxfattribs={"layer": "dims"})
+    leader.dxf.annotation_handle = note.dxf.handle
+    leader.dxf.annotation_type = 0
+    msp.add_mtext("alone", dxfattribs={"layer": "dims", "insert": (0, 60)})
+    text(doc, "plain", "AB", insert=(0.0, -30.0))
     return doc, []
 
 

@@ -169,6 +169,60 @@ TEST(ReadDxfDrawing, R12WithoutHandlingGetsNoHandles) {
     EXPECT_FALSE(drawing.texts[0].handle);
 }
 
+// What does not end as DXF ends is refused: a drawing cut short would lose
+// everything after the cut.
+struct CutCase {
+    std::string name;
+    std::string text;
+    std::string saying;
+};
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+class CutDrawings : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutDrawings, AreRefused) {
+    try {
+        ReadDxfDrawing(GetParam().text);
+        ADD_FAILURE() << "read as a drawing";
+    } catch (const DxfFormatError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().saying), std::string::npos) << error.what();
+    }
+}
+
+const std::string kSection = "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  8\n0\n  1\nx\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutDrawings,
+    ::testing::Values(CutCase{"Empty", "", "空"}, CutCase{"Blanks", "\n  \n", "空"},
+                      CutCase{"OnlyEof", "  0\nEOF\n", "SECTION"}, CutCase{"InsideATextEntity", kSection, "EOF"},
+                      CutCase{"WithoutEof", kSection + "  0\nENDSEC\n", "EOF"},
+                      CutCase{"EofInsideASection", kSection + "  0\nEOF\n", "EOF"},
+                      CutCase{"EofAfterSectionWithoutName", kSection + "  0\nENDSEC\n  0\nSECTION\n  0\nEOF\n", "EOF"}),
+    [](const ::testing::TestParamInfo<CutCase>& row) { return row.param.name; });
+
+TEST(ReadDxfDrawing, WhatFollowsEofIsNoMatter) {
+    EXPECT_NO_THROW(ReadDxfDrawing(kSection + "  0\nENDSEC\n  0\nEOF\n\n"));
+    EXPECT_NO_THROW(ReadDxfDrawing(kSection + "  0\nENDSEC\n  0\nEOF\ngarbage"));
+}
+
+// Dimensions and leaders keep their text; a dimension's own block (*D) is
+// its text, not block text of the user's.
+TEST(ReadDxfDrawing, CountsDimensionsAndLeaders) {
+    const DxfDrawing drawing = ReadDxfDrawing(
+        "  0\nSECTION\n  2\nBLOCKS\n"
+        "  0\nBLOCK\n  2\n*D1\n  0\nMTEXT\n  1\n50\n  0\nENDBLK\n"
+        "  0\nBLOCK\n  2\nB\n  0\nTEXT\n  1\nin\n  0\nDIMENSION\n  2\n*D1\n  0\nENDBLK\n"
+        "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nDIMENSION\n  2\n*D1\n  0\nLEADER\n  5\n2F\n340\n30\n  0\nLEADER\n340\n99\n"
+        "  0\nMULTILEADER\n340\n31\n304\nnote\n  0\nMULTILEADER\n340\n31\n"
+        "  0\nMTEXT\n  5\n30\n  1\nthe leader's\n  0\nMTEXT\n  5\n31\n  1\nm\n"
+        "  0\nENDSEC\n  0\nEOF\n");
+    EXPECT_EQ(drawing.dimensions, 2);
+    EXPECT_EQ(drawing.leaders, 2);  // a LEADER with its MTEXT, a MULTILEADER with text
+    EXPECT_EQ(drawing.textsInBlocks, 1);
+    EXPECT_EQ(drawing.mtexts, 1);
+}
+
 TEST(DxfEntityWriter, R2000EntitiesCarryTheReplacedEntitysPairs) {
     DxfCarriedPairs carried;
     carried.reactors = "102\r\n{ACAD_REACTORS\r\n330\r\n26\r\n102\r\n}\r\n";
@@ -209,6 +263,33 @@ TEST(DxfEntityWriter, R12PolylinesWithHandlesOnEveryRecord) {
               "0\nVERTEX\n5\nC\n8\nA\n10\n3.0\n20\n2.0\n30\n0.0\n"
               "0\nSEQEND\n5\nD\n8\nA\n");
     EXPECT_EQ(writer.Entities(), 1u);
+}
+
+// The replaced entity's elevation and thickness on every new entity, its
+// extended data on the first only.
+TEST(DxfEntityWriter, ElevationThicknessAndExtendedDataAreCarried) {
+    DxfCarriedPairs carried;
+    carried.elevation = 12.5;
+    carried.thickness = -3.0;
+    carried.xdata = "1001\nAPP\n1000\nkept\n";
+    const LetteringSink::Point two[] = {{0.25, 1.0}, {3.0, 2.0}};
+    std::string r2000;
+    DxfEntityWriter modern(r2000, DxfPairStyle{"\n", true}, true, carried, nullptr, DxfCoordinates::Exact);
+    modern.Polyline(two);
+    modern.Line(0.0, 0.5, 1.5, 0.5);
+    EXPECT_EQ(r2000,
+              "  0\nLWPOLYLINE\n100\nAcDbEntity\n100\nAcDbPolyline\n 90\n2\n 70\n1\n 38\n12.5\n 39\n-3.0\n"
+              " 10\n0.25\n 20\n1.0\n 10\n3.0\n 20\n2.0\n1001\nAPP\n1000\nkept\n"
+              "  0\nLINE\n100\nAcDbEntity\n100\nAcDbLine\n 39\n-3.0\n 10\n0.0\n 20\n0.5\n 30\n12.5\n"
+              " 11\n1.5\n 21\n0.5\n 31\n12.5\n");
+    std::string r12;
+    DxfEntityWriter old(r12, DxfPairStyle{"\n", false}, false, carried, nullptr, DxfCoordinates::Exact);
+    old.Polyline(two);
+    EXPECT_EQ(r12,
+              "0\nPOLYLINE\n66\n1\n10\n0.0\n20\n0.0\n30\n12.5\n39\n-3.0\n70\n1\n1001\nAPP\n1000\nkept\n"
+              "0\nVERTEX\n10\n0.25\n20\n1.0\n30\n12.5\n"
+              "0\nVERTEX\n10\n3.0\n20\n2.0\n30\n12.5\n"
+              "0\nSEQEND\n");
 }
 
 TEST(DxfEntityWriter, CoordinatesThatAreNotNumbersAreRefused) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,6 +24,7 @@
 
 #include "base/UserError.h"
 #include "platform/files/DrawingFile.h"
+#include "platform/files/FileReplacement.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {
@@ -258,7 +260,7 @@ TEST_P(DrawingModes, AreKeptWithoutSetId) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, DrawingModes,
-                         ::testing::Values(ModeCase{"GroupReadable", 0640, 0640}, ModeCase{"ReadOnly", 0444, 0444},
+                         ::testing::Values(ModeCase{"GroupReadable", 0640, 0640}, ModeCase{"GroupWritable", 0664, 0664},
                                            ModeCase{"SetuidAndSetgid", 06755, 0755}),
                          [](const ::testing::TestParamInfo<ModeCase>& row) { return std::string(row.param.name); });
 
@@ -273,17 +275,125 @@ TEST(DrawingFile, AsRootTheDrawingKeepsItsOwner) {
     EXPECT_EQ(StatOf(drawing).st_gid, 4322u);
 }
 
-TEST(DrawingFile, AnUncommittedReplacementLeavesNothing) {
+// The temporary file is made at once: unnamed where the file system has
+// such files, else under a name of its own.
+class Replacements : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { AllowUnnamedTemporaryFiles(GetParam()); }
+    void TearDown() override { AllowUnnamedTemporaryFiles(true); }
+};
+
+TEST_P(Replacements, AnUncommittedReplacementLeavesNothing) {
     test::TempDir dir;
     Write(dir / "plan.dxf", "old drawing");
     {
         DrawingFile file(dir / "plan.dxf");
         const std::unique_ptr<DocumentOutput> output = file.OpenReplacement();
-        EXPECT_EQ(Listing(dir.Path()).size(), 2u) << "the temporary file is made at once";
+        EXPECT_TRUE(Listing(dir.Path()).size() == 2u || test::WritesUnnamedFileIn(getpid(), dir.Path()))
+            << "the temporary file is made at once";
+        if (!GetParam()) {
+            EXPECT_EQ(Listing(dir.Path()).size(), 2u);
+        }
         output->Write("half a drawing");
     }
     EXPECT_EQ(Read(dir / "plan.dxf"), "old drawing");
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"plan.dxf file"});
+}
+
+TEST_P(Replacements, ReplaceTheDrawingAndKeepItsBackup) {
+    test::TempDir dir;
+    Write(dir / "plan.dxf", "old drawing");
+    Replace(dir / "plan.dxf", "converted drawing");
+    EXPECT_EQ(Read(dir / "plan.dxf"), "converted drawing");
+    EXPECT_EQ(Read(dir / "plan.bak"), "old drawing");
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"plan.bak file", "plan.dxf file"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Replacements, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) { return row.param ? "Unnamed" : "Named"; });
+
+// A CAD will not save over a drawing without write permission, even for an
+// administrator: neither does the replacement, though the rename would
+// need only the folder. As root too, which could write the file.
+TEST(DrawingFile, AReadOnlyDrawingIsRefusedBeforeAnyWork) {
+    test::TempDir dir;
+    const fs::path drawing = dir / "plan.dxf";
+    Write(drawing, "old drawing");
+    ASSERT_EQ(chmod(drawing.c_str(), 0444), 0);
+    DrawingFile file(drawing);
+    try {
+        file.OpenReplacement();
+        FAIL() << "a read-only drawing was opened for replacing";
+    } catch (const UserError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("図面 '" + drawing.string() + "' は読み取り専用です", 0), 0u)
+            << error.what();
+    }
+    EXPECT_THROW(file.OpenOutput(drawing), UserError);
+    EXPECT_EQ(Read(drawing), "old drawing");
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"plan.dxf file"});
+}
+
+// Runs `work` in a child process that has given up root for user 65534
+// (with the supplementary `groups`); its exit status.
+int AsAnotherUser(const std::vector<gid_t>& groups, const std::function<void()>& work) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int status = 1;
+        if (setgroups(groups.size(), groups.data()) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+            try {
+                work();
+                status = 0;
+            } catch (const std::exception& error) {
+                const std::string message = std::string(error.what()) + "\n";
+                [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, message.data(), message.size());
+                status = 2;
+            }
+        }
+        _exit(status);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A user who may not write the drawing may still write its folder: the
+// drawing is not theirs to replace.
+TEST(DrawingFile, ADrawingTheUserMayNotWriteIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+    test::TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    const fs::path drawing = dir / "plan.dxf";
+    Write(drawing, "old drawing");
+    ASSERT_EQ(chmod(drawing.c_str(), 0644), 0);
+    const int status = AsAnotherUser({}, [&] {
+        DrawingFile file(drawing);
+        try {
+            file.OpenReplacement();
+        } catch (const UserError& error) {
+            if (std::string(error.what()).find("は書き込めません") != std::string::npos) throw;
+        }
+    });
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(Read(drawing), "old drawing");
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"plan.dxf file"});
+}
+
+// A user who writes the drawing through its group keeps that group on the
+// replacement (the owner only root may keep).
+TEST(DrawingFile, TheReplacementKeepsTheGroupWhereTheUserMay) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
+    test::TempDir dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    const fs::path drawing = dir / "plan.dxf";
+    Write(drawing, "old drawing");
+    ASSERT_EQ(chown(drawing.c_str(), 0, 4322), 0);
+    ASSERT_EQ(chmod(drawing.c_str(), 0664), 0);
+    EXPECT_EQ(AsAnotherUser({4322}, [&] { Replace(drawing, "converted drawing"); }), 0);
+    EXPECT_EQ(Read(drawing), "converted drawing");
+    EXPECT_EQ(StatOf(drawing).st_gid, 4322u);
+    EXPECT_EQ(StatOf(drawing).st_uid, 65534u);
+    EXPECT_EQ(StatOf(drawing).st_mode & 07777, 0664u);
 }
 
 TEST(DrawingFile, AnUnwritableFolderIsReportedWhenTheReplacementIsOpened) {
@@ -389,23 +499,31 @@ TEST(DrawingFile, AnOutputElsewhereLeavesTheDrawingAndMakesNoBackup) {
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"converted.dxf file", "plan.dxf file"}));
 }
 
-TEST(DrawingFile, AnOutputOntoTheDrawingReplacesItWithoutBackup) {
+// An output onto the drawing itself, however it is named, is the
+// replacement: the drawing is never replaced without its backup.
+TEST(DrawingFile, AnOutputOntoTheDrawingIsTheReplacementWithItsBackup) {
     test::TempDir dir;
     Write(dir / "plan.dxf", "old drawing");
     Link("plan.dxf", dir / "same.dxf");
     DrawingFile file(dir / "plan.dxf");
+    EXPECT_TRUE(file.IsTheDrawing(dir / "same.dxf"));
+    EXPECT_TRUE(file.IsTheDrawing(dir / "." / "plan.dxf"));
+    EXPECT_FALSE(file.IsTheDrawing(dir / "other.dxf"));
     const std::unique_ptr<DocumentOutput> output = file.OpenOutput(dir / "same.dxf");
     output->Write("converted drawing");
     output->Commit();
     EXPECT_EQ(Read(dir / "plan.dxf"), "converted drawing");
-    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"plan.dxf file", "same.dxf -> plan.dxf"}));
+    EXPECT_EQ(Read(dir / "plan.bak"), "old drawing");
+    EXPECT_EQ(Listing(dir.Path()),
+              (std::vector<std::string>{"plan.bak file", "plan.dxf file", "same.dxf -> plan.dxf"}));
 }
 
 // ---- Where the file system refuses a hard link ----
 
-// Linux refuses a hard link of a file that the user may not write
-// (fs.protected_hardlinks): the backup is then a copy of what was read. A
-// child process that has given up root plays that user.
+// Linux refuses a hard link of a setuid file that is not the user's
+// (fs.protected_hardlinks), even one the user may write: the backup is then
+// a copy of what was read. A child process that has given up root plays
+// that user.
 TEST(DrawingFile, WithoutHardLinksTheBackupIsACopy) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to play another user";
     std::ifstream protection("/proc/sys/fs/protected_hardlinks");
@@ -415,7 +533,7 @@ TEST(DrawingFile, WithoutHardLinksTheBackupIsACopy) {
     ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
     const fs::path drawing = dir / "plan.dxf";
     Write(drawing, "old drawing");
-    ASSERT_EQ(chmod(drawing.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(drawing.c_str(), 04666), 0);
     const ino_t oldInode = StatOf(drawing).st_ino;
 
     const pid_t child = fork();
@@ -440,7 +558,7 @@ TEST(DrawingFile, WithoutHardLinksTheBackupIsACopy) {
     EXPECT_EQ(Read(drawing), "converted drawing");
     EXPECT_EQ(Read(dir / "plan.bak"), "old drawing");
     EXPECT_NE(StatOf(dir / "plan.bak").st_ino, oldInode) << "a link after all";
-    EXPECT_EQ(StatOf(dir / "plan.bak").st_mode & 07777, 0644u);
+    EXPECT_EQ(StatOf(dir / "plan.bak").st_mode & 07777, 0666u);
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"plan.bak file", "plan.dxf file"}));
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ScopeExit.h"
 #include "base/UserError.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/OutputFile.h"
@@ -268,7 +270,7 @@ TEST(OutputFile, AnUncommittedOutputLeavesTheTargetAsItWas) {
     Write(target, "keep me");
     {
         OutputFile output(target);
-        EXPECT_TRUE(fs::exists(output.TemporaryPath()));
+        EXPECT_TRUE(fs::exists(output.TemporaryPath()) || test::WritesUnnamedFileIn(getpid(), dir.Path()));
         WriteInPieces(output, Document());
     }
     EXPECT_EQ(test::ReadFileBytes(target), "keep me");
@@ -305,6 +307,9 @@ TEST(OutputFile, SignalHandlersAreThereOnlyWhileATemporaryFileExists) {
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     signal(SIGHUP, SIG_IGN);
+    // Named temporary files need the handlers (unnamed ones need none).
+    AllowUnnamedTemporaryFiles(false);
+    ScopeExit unnamedAgain([] { AllowUnnamedTemporaryFiles(true); });
     {
         OutputFile first(dir / "first.dxf");
         EXPECT_NE(Disposition(SIGTERM), SIG_DFL);
@@ -321,6 +326,88 @@ TEST(OutputFile, SignalHandlersAreThereOnlyWhileATemporaryFileExists) {
     sigaction(SIGTERM, &term, nullptr);
     sigaction(SIGINT, &interrupt, nullptr);
     sigaction(SIGHUP, &hangup, nullptr);
+}
+
+// Whether the folder's file system makes unnamed files.
+bool HasUnnamedFiles(const fs::path& folder) {
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+// A writer killed outright (SIGKILL, a crash), which no handler sees, part
+// way through a large file: with an unnamed temporary file nothing is left
+// beside the target, which is as it was.
+TEST(OutputFile, AWriterKilledMidWriteLeavesNothingBehind) {
+    test::TempDir dir;
+    if (!HasUnnamedFiles(dir.Path())) GTEST_SKIP() << "the file system has no unnamed files";
+    const fs::path target = dir / "out.dxf";
+    Write(target, "keep me");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        OutputFile output(target);
+        const std::string piece(1 << 20, 'x');
+        for (int i = 0; i < 8; ++i) output.Write(piece);
+        [[maybe_unused]] const ssize_t told = write(ready[1], "w", 1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(test::ReadFileBytes(target), "keep me");
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.dxf file"});
+}
+
+// Where the file system has no unnamed files, the temporary file has a
+// name beside the target: it replaces the target whole on Commit and is
+// removed when abandoned.
+TEST(OutputFile, WithoutUnnamedFilesTheTemporaryFileIsNamedBesideTheTarget) {
+    AllowUnnamedTemporaryFiles(false);
+    ScopeExit unnamedAgain([] { AllowUnnamedTemporaryFiles(true); });
+    test::TempDir dir;
+    const fs::path target = dir / "out.dxf";
+    Write(target, "old");
+    {
+        OutputFile abandoned(target);
+        EXPECT_EQ(abandoned.TemporaryPath().parent_path(), fs::absolute(dir.Path()));
+        EXPECT_EQ(Listing(dir.Path()).size(), 2u);
+        abandoned.Write("half");
+    }
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.dxf file"});
+    OutputFile output(target);
+    WriteInPieces(output, Document());
+    output.Commit();
+    EXPECT_EQ(test::ReadFileBytes(target), Document());
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.dxf file"});
+}
+
+// Unnamed, the file gets its name only at Commit, and then the target's.
+TEST(OutputFile, AnUnnamedTemporaryFileBecomesTheTarget) {
+    test::TempDir dir;
+    if (!HasUnnamedFiles(dir.Path())) GTEST_SKIP() << "the file system has no unnamed files";
+    const fs::path target = dir / "out.dxf";
+    Write(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    OutputFile output(target);
+    EXPECT_TRUE(output.TemporaryPath().empty());
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.dxf file"});
+    WriteInPieces(output, Document());
+    output.Commit();
+    EXPECT_EQ(test::ReadFileBytes(target), Document());
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.dxf file"});
 }
 
 TEST(WriteFileAtomically, ReplacesTheTargetAndLeavesNoTemporaryFile) {

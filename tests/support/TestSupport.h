@@ -134,6 +134,9 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 // everything below it included; a temporary file left behind shows as an
 // entry of its own.
 std::vector<std::string> FolderListing(const std::filesystem::path& folder);
+// Whether process `pid` holds open for writing a file in `folder` that has no
+// name there (O_TMPFILE): a writer at work that shows nothing in the folder.
+bool WritesUnnamedFileIn(pid_t pid, const std::filesystem::path& folder);
 
 // Names for parameterised tests, stable from run to run: letters and
 // digits stay, '-', '+' and '.' become "Minus", "Plus" and "Point", anything
