@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
@@ -176,6 +177,18 @@ std::string EzdxfAuditErrors(const std::filesystem::path& dxf) {
         RunCommand({Python3(), (SourceDir() / "tests/support/check_dxf.py").string(), dxf.string()});
     if (result.exitCode == 0) return "";
     return result.output.empty() ? "check_dxf.py exited " + std::to_string(result.exitCode) : result.output;
+}
+
+bool WritesUnnamedFileIn(pid_t pid, const std::filesystem::path& folder) {
+    // Linux shows such a file as "FOLDER/#INODE (deleted)".
+    const std::string prefix = std::filesystem::weakly_canonical(folder).string() + "/#";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code ignored;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+        if (target.rfind(prefix, 0) == 0 && target.ends_with(" (deleted)")) return true;
+    }
+    return false;
 }
 
 std::string Cli() { return (BinaryDir() / "bin" / "rimtext-cli").string(); }

@@ -105,18 +105,6 @@ std::size_t CountDxfEntities(std::string_view dxf, std::string_view type) {
     return count;
 }
 
-bool WritesUnnamedFileIn(pid_t pid, const std::filesystem::path& folder) {
-    // Linux shows such a file as "FOLDER/#INODE (deleted)".
-    const std::string prefix = std::filesystem::weakly_canonical(folder).string() + "/#";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        std::error_code ignored;
-        const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
-        if (target.rfind(prefix, 0) == 0 && target.ends_with(" (deleted)")) return true;
-    }
-    return false;
-}
-
 std::vector<std::string> FolderListing(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
     std::vector<std::string> entries;
