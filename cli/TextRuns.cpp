@@ -21,9 +21,7 @@ public:
                           rimtext::HostConnector& host, CommandLineUi& ui, const Options& options)
         : CommandLineBoxes(fields, font), state_(state), host_(host), ui_(ui), options_(options) {}
 
-    bool AskYesNo(const std::string& message) override {
-        return AnswerYesNo(message, options_.answer, &answered_);
-    }
+    bool AskYesNo(const std::string& message) override { return AnswerYesNo(message, options_.answer, &answered_); }
     // Whether the question got an answer: --answer, or a line read.
     bool Answered() const { return answered_; }
     std::optional<rimtext::PlacementFont> FontForPlacement() override {

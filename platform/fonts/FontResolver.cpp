@@ -524,8 +524,7 @@ bool ProvidesFamily(const FcPattern* match, const std::vector<std::string>& acce
 }
 
 ResolvedFont ResolveWith(FcConfig* config, const std::string& face, bool bold, bool italic) {
-    if (face.empty())
-        throw UserError(std::string("フォント名が空です (") + faceChoiceHint.load() + ")");
+    if (face.empty()) throw UserError(std::string("フォント名が空です (") + faceChoiceHint.load() + ")");
     // A font file's name: the installed file of that name, else the file
     // name itself, which the alias file turns into the face standing in for
     // that Windows file (and its weight and slant: "arialbd.ttf" is Liberation

@@ -156,8 +156,8 @@ TEST(Cli, LettersTheWholeText) {
 TEST(Cli, AHundredThousandCharacterLineRunsInBoundedMemory) {
     const std::string text(100000, 'I');
     const std::string limit = test::kSanitizedBuild ? "unlimited" : "262144";  // KiB
-    const test::CommandResult result = test::RunCommand(
-        {"/bin/sh", "-c", "ulimit -v " + limit + "; exec \"$0\" \"$1\" -o /dev/null", Cli(), text});
+    const test::CommandResult result =
+        test::RunCommand({"/bin/sh", "-c", "ulimit -v " + limit + "; exec \"$0\" \"$1\" -o /dev/null", Cli(), text});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(result.output, "");
 }

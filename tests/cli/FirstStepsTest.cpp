@@ -122,8 +122,9 @@ TEST(FirstCadRun, WithoutAHostTellsHowToWriteAFile) {
 // the host's drawing, so the way on is a host (or --convert-all on a file).
 TEST(FirstCadRun, ConvertingIntoAFileWithoutAHostSaysItNeedsTheHost) {
     test::TempDir dir;
-    const std::vector<std::string> command = {"/usr/bin/env", "RIMTEXT_HOST_DIR=" + (dir / "hosts").string(), Cli(),
-                                              "--convert", "-o", (dir / "out.dxf").string()};
+    const std::vector<std::string> command = {"/usr/bin/env", "RIMTEXT_HOST_DIR=" + (dir / "hosts").string(),
+                                              Cli(),          "--convert",
+                                              "-o",           (dir / "out.dxf").string()};
     const test::CommandResult result = test::RunCommand(command);
     EXPECT_EQ(result.exitCode, 1) << result.output;
     EXPECT_NE(result.output.find("は登録されていません"), std::string::npos) << result.output;

@@ -57,10 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"SpacingEmpty", {"A", "--spacing", ""}, 1, "文字間隔: '' は数値ではありません"},
         MisuseCase{"LineSpacingEmpty", {"A", "--line-spacing", ""}, 1, "行間: '' は数値ではありません"},
         MisuseCase{"OffsetEmpty", {"A", "--offset", ""}, 1, "縁取り幅: '' は数値ではありません"},
-        MisuseCase{"OffsetEmptyWithJoin", {"A", "--offset", "", "--join", "miter"}, 1, "縁取り幅: '' は数値ではありません"},
-        MisuseCase{"HatchAngleEmpty", {"A", "--hatch", "--hatch-angle", ""}, 1, "ハッチング角度: '' は数値ではありません"},
+        MisuseCase{
+            "OffsetEmptyWithJoin", {"A", "--offset", "", "--join", "miter"}, 1, "縁取り幅: '' は数値ではありません"},
+        MisuseCase{
+            "HatchAngleEmpty", {"A", "--hatch", "--hatch-angle", ""}, 1, "ハッチング角度: '' は数値ではありません"},
         MisuseCase{"ToleranceEmpty", {"A", "--tolerance", ""}, 1, "許容誤差: '' は数値ではありません"},
-        MisuseCase{"MergedBoardLongerThanASign", {std::string(4001, 'I'), "--offset", "1", "--offset-merge"}, 1,
+        MisuseCase{"MergedBoardLongerThanASign",
+                   {std::string(4001, 'I'), "--offset", "1", "--offset-merge"},
+                   1,
                    "4000 文字までです (4001 文字あります)"}),
     [](const auto& row) { return std::string(row.param.name); });
 

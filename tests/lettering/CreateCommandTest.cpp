@@ -131,8 +131,8 @@ protected:
 };
 
 TEST_F(CreateCommandTest, TopOfAIsTheTextHeight) {
-    for (const auto& [height, expected] : std::vector<std::pair<std::string, std::string>>{
-             {"200.0", "200.000000"}, {"50", "50.000000"}}) {
+    for (const auto& [height, expected] :
+         std::vector<std::pair<std::string, std::string>>{{"200.0", "200.000000"}, {"50", "50.000000"}}) {
         fields.height = height;
         const CreateResult result = Run();
         EXPECT_EQ(result.end, CreateEnd::Written);
