@@ -41,6 +41,12 @@ namespace {
 constexpr char kNoHostHint[] =
     "ホスト CAD がないときは, 「DXFOUT」にチェックを入れると袋文字を DXF ファイルに書き出せます. "
     "代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます (README の \"CAD mode and the host CAD\").";
+// In DXF mode only 変換 asks for the host: it picks its TEXT in the host's
+// drawing, so a DXF file is no way round a missing host there.
+constexpr char kConvertNeedsHostHint[] =
+    "「変換」はホスト CAD の図面から TEXT を選んで変換するので, 「DXFOUT」にチェックがあっても起動中のホスト CAD "
+    "が要ります. 代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます (README の \"CAD mode and the host "
+    "CAD\").";
 
 const QString kGothic = QStringLiteral("ＭＳ Ｐゴシック");
 const QString kMincho = QStringLiteral("ＭＳ Ｐ明朝");
@@ -186,6 +192,9 @@ void TForm1::CreateControls() {
     Edit4->setObjectName(QStringLiteral("Edit4"));
     Edit4->setGeometry(4, 146, 229, 45);
     Edit4->setFont(PixelFont(kMincho, kEdit4FontPixels));
+    // The box takes no more than the lettering's line: what it holds is what
+    // is lettered, and a longer paste or settings text is cut where it shows.
+    Edit4->setMaxLength(static_cast<int>(kTextBoxCodeUnits));
 
     CheckBox1 = Named(new QCheckBox(QStringLiteral("DXFOUT"), this), "CheckBox1", {6, 106, 67, 17},
                       QStringLiteral("R12形式のDXFﾌｧｲﾙを作成"));
@@ -292,8 +301,9 @@ void TForm1::Guarded(const std::function<void()>& body) {
         body();
     } catch (const HostNotRegistered& error) {
         // A fresh start is in CAD mode; without a host CAD the user needs
-        // the way to a file.
-        services_.showError(this, QString::fromStdString(std::string(error.what()) + "\n\n" + kNoHostHint));
+        // the way to a file, unless the file is what the window makes already.
+        services_.showError(this, QString::fromStdString(std::string(error.what()) + "\n\n" +
+                                                         (state_.DxfMode() ? kConvertNeedsHostHint : kNoHostHint)));
     } catch (const std::exception& error) {
         services_.showError(this, QString::fromStdString(UserMessageOf(error)));
     } catch (...) {

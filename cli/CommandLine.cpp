@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iostream>
 #include <memory>
+#include <unordered_set>
 
 #include "base/Paths.h"
 #include "base/UserError.h"
@@ -28,9 +29,13 @@ int Failed(const std::exception& error) {
 
 void AddMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std::u16string& text,
                           std::vector<char32_t>& missing, std::size_t maxCodeUnits) {
+    // A long text of many lacking characters must not cost their number
+    // times its length.
+    std::unordered_set<char32_t> named(missing.begin(), missing.end());
     for (char32_t code : rimtext::OutlinedCharacters(text, maxCodeUnits)) {
-        if (code == U'\u3000' || glyphs.HasCharacter(code)) continue;
-        if (std::find(missing.begin(), missing.end(), code) == missing.end()) missing.push_back(code);
+        if (code == U'\u3000' || named.count(code) != 0 || glyphs.HasCharacter(code)) continue;
+        named.insert(code);
+        missing.push_back(code);
     }
 }
 
@@ -57,7 +62,7 @@ rimtext::OutputFormat ChosenFormat(const Options& options) {
 
 std::size_t CharacterSteps(const std::u16string& text) {
     std::size_t steps = 0;
-    for (std::size_t at = 0; at < text.size() && at < 255; at += rimtext::DecodeUtf16(text, at).units) ++steps;
+    for (std::size_t at = 0; at < text.size(); at += rimtext::DecodeUtf16(text, at).units) ++steps;
     return steps;
 }
 
@@ -121,13 +126,17 @@ int ReportCreateResult(const rimtext::CreateResult& result) {
     return kExitBadInput;
 }
 
-bool AnswerYesNo(const std::string& message, const std::string& answer) {
+bool AnswerYesNo(const std::string& message, const std::string& answer, bool* answered) {
     std::string reply = answer;
+    bool read = !reply.empty();
     if (reply.empty()) {
         if (::isatty(STDERR_FILENO) == 1) std::cerr << "\r\033[K";  // over a progress line
         std::cerr << message << " [y/N] " << std::flush;
-        std::getline(std::cin, reply);
+        read = static_cast<bool>(std::getline(std::cin, reply));
+        // The question's line ends even when no answer came.
+        if (!read) std::cerr << "\n";
     }
+    if (answered != nullptr) *answered = read;
     return reply == "y" || reply == "Y" || reply == "yes" || reply == "Yes";
 }
 

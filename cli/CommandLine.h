@@ -93,8 +93,7 @@ private:
     bool shown_ = false;
 };
 
-// The characters the Create command steps through: a surrogate pair is one,
-// and only the first 255 code units count.
+// The characters the Create command steps through: a surrogate pair is one.
 std::size_t CharacterSteps(const std::u16string& text);
 
 // Answers the Create command's questions from the command line.
@@ -126,9 +125,8 @@ private:
 
 // Characters the face lacks are drawn as its missing-glyph box, as the
 // window draws them; on the command line the user hears which ones.
-// A text of a drawing has no text box, hence no length limit.
 void AddMissingCharacters(const FreeTypeGlyphSource& glyphs, const std::u16string& text, std::vector<char32_t>& missing,
-                          std::size_t maxCodeUnits = kTextBoxCodeUnits);
+                          std::size_t maxCodeUnits = kNoCodeUnitLimit);
 void WarnMissingCharacters(const FreeTypeGlyphSource& glyphs, const std::string& face,
                            const std::vector<char32_t>& missing);
 
@@ -143,7 +141,9 @@ CreateResult RunCreate(RimtextState& state, const CreateFields& fields, const Gl
 int ReportCreateResult(const CreateResult& result);
 
 // The shape-font question on the terminal, unless --answer gave it.
-bool AnswerYesNo(const std::string& message, const std::string& answer);
+// `answered`, when given, says whether there was an answer at all: a
+// script's standard input may end without one.
+bool AnswerYesNo(const std::string& message, const std::string& answer, bool* answered = nullptr);
 
 // The window's side of a TEXT conversion on the command line: the boxes are
 // the run's fields and face; there is no window to minimise or restore.

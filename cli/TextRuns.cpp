@@ -4,6 +4,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "base/UserError.h"
 #include "base/Utf.h"
 #include "cli/CommandLine.h"
 #include "platform/hostlink/HostTransport.h"
@@ -20,7 +21,9 @@ public:
                           rimtext::HostConnector& host, CommandLineUi& ui, const Options& options)
         : CommandLineBoxes(fields, font), state_(state), host_(host), ui_(ui), options_(options) {}
 
-    bool AskYesNo(const std::string& message) override { return AnswerYesNo(message, options_.answer); }
+    bool AskYesNo(const std::string& message) override { return AnswerYesNo(message, options_.answer, &answered_); }
+    // Whether the question got an answer: --answer, or a line read.
+    bool Answered() const { return answered_; }
     std::optional<rimtext::PlacementFont> FontForPlacement() override {
         int subdivisions = 0;
         try {
@@ -46,19 +49,23 @@ private:
     CommandLineUi& ui_;
     const Options& options_;
     bool created_ = false;
+    bool answered_ = false;
     std::unique_ptr<rimtext::FreeTypeGlyphSource> placementGlyphs_;
     rimtext::CreateResult result_;
 };
 
 // What the conversion put into the boxes, for scripts: on standard output,
-// unless the document went there.
+// unless the document went there. A shape-font TEXT answered No is not
+// put into them, but its own values are what a script asks about.
 void PrintConversion(std::ostream& out, const rimtext::RimtextState& state, const rimtext::CreateFields& fields,
-                     const rimtext::GlyphFontChoice& font, bool created) {
+                     const rimtext::GlyphFontChoice& font, bool created, const rimtext::ConversionOutcome& outcome) {
+    rimtext::ConversionOutcome::BoxTexts boxes{fields.height, fields.widthFactor, fields.oblique, fields.text};
+    if (outcome.declined) boxes = *outcome.declined;
     out << "converted=" << (created ? "yes" : "no") << "\n"
-        << "height=" << fields.height << "\n"
-        << "width=" << fields.widthFactor << "\n"
-        << "oblique=" << fields.oblique << "\n"
-        << "text=" << rimtext::Utf16ToUtf8(fields.text) << "\n"
+        << "height=" << boxes.height << "\n"
+        << "width=" << boxes.widthFactor << "\n"
+        << "oblique=" << boxes.oblique << "\n"
+        << "text=" << rimtext::Utf16ToUtf8(boxes.text) << "\n"
         << "font=" << font.face << "\n"
         << "bold=" << (font.bold ? 1 : 0) << "\n"
         << "italic=" << (font.italic ? 1 : 0) << "\n"
@@ -66,8 +73,12 @@ void PrintConversion(std::ostream& out, const rimtext::RimtextState& state, cons
 }
 
 // A conversion that converts nothing: the user hears why in one line.
-void ReportOutcome(const rimtext::ConversionOutcome& outcome) {
-    const std::string message = rimtext::ConversionEndMessage(outcome);
+void ReportOutcome(const rimtext::ConversionOutcome& outcome, bool answered) {
+    std::string message = rimtext::ConversionEndMessage(outcome);
+    if (outcome.end == rimtext::ConversionOutcome::End::Declined)
+        message = answered ? "SHX フォントの TEXT を変換しないと答えたので, 何も変換しませんでした"
+                           : "SHX フォントの問いに答えがなかったので, 何も変換しませんでした "
+                             "(--answer yes なら --font のフォントで変換します)";
     if (!message.empty()) std::cerr << "rimtext-cli: " << message << "\n";
 }
 
@@ -104,11 +115,19 @@ int RunConversion(const Options& options) {
         CommandLineUi ui(options.output);
         CommandLineConversion window(state, fields, font, host, ui, options);
         const rimtext::ConversionOutcome outcome = rimtext::RunTextConversion(state, host, window);
-        PrintConversion(options.output == "-" ? std::cerr : std::cout, state, fields, font, window.Created());
-        ReportOutcome(outcome);
+        PrintConversion(options.output == "-" ? std::cerr : std::cout, state, fields, font, window.Created(), outcome);
+        ReportOutcome(outcome, window.Answered());
         // A TEXT of blanks converts to nothing, as the window's does.
         if (window.Created() && window.Result().end != rimtext::CreateEnd::NothingWritten)
             return ReportCreateResult(window.Result());
+    } catch (const rimtext::HostNotRegistered& error) {
+        if (options.output.empty()) return Failed(error);
+        // -o is given already: the TEXT is picked in the host's drawing.
+        std::cerr << "rimtext-cli: " << rimtext::UserMessageOf(error) << "\n"
+                  << "rimtext-cli: --convert はホスト CAD の図面から TEXT を選んで変換するので, -o があっても起動中の"
+                     "ホスト CAD が要ります. 代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます. DXF "
+                     "図面の TEXT は --convert-all DRAWING で変換できます\n";
+        return kExitBadInput;
     } catch (const std::exception& error) {
         return Failed(error);
     }

@@ -151,24 +151,26 @@ std::string SignOptionMisuse(const CLI::App& app, const rimtext::CreateFields& f
     return {};
 }
 
-void ReadSignOptions(const SignOptionTexts& texts, rimtext::LetteringOptions& options) {
+// A number option given is read as a box is, empty or not: `--offset ""`
+// is an error naming it, never the option's default.
+void ReadSignOptions(const CLI::App& app, const SignOptionTexts& texts, rimtext::LetteringOptions& options) {
     const rimtext::NumberFormat format{U'.'};
-    auto number = [&](const std::string& text, const char* label, double& value) {
-        if (!text.empty()) value = rimtext::ParseFieldReal(text, label, format);
+    auto number = [&](const char* name, const std::string& text, const char* label, double& value) {
+        if (Given(app, name)) value = rimtext::ParseFieldReal(text, label, format);
     };
     options.verticalLatin =
         texts.verticalLatin == "rotate" ? rimtext::VerticalLatin::Turned : rimtext::VerticalLatin::Upright;
-    number(texts.spacing, rimtext::kLetterSpacingLabel, options.letterSpacing);
-    number(texts.lineSpacing, rimtext::kLineSpacingLabel, options.lineSpacing);
-    number(texts.offset, rimtext::kOffsetLabel, options.offset);
+    number("--spacing", texts.spacing, rimtext::kLetterSpacingLabel, options.letterSpacing);
+    number("--line-spacing", texts.lineSpacing, rimtext::kLineSpacingLabel, options.lineSpacing);
+    number("--offset", texts.offset, rimtext::kOffsetLabel, options.offset);
     options.offsetJoin = texts.join == "miter"    ? rimtext::OffsetJoin::Miter
                          : texts.join == "square" ? rimtext::OffsetJoin::Square
                                                   : rimtext::OffsetJoin::Round;
-    number(texts.hatchAngle, rimtext::kHatchAngleLabel, options.hatchAngle);
+    number("--hatch-angle", texts.hatchAngle, rimtext::kHatchAngleLabel, options.hatchAngle);
     if (texts.direction == "ccw") options.direction = rimtext::ContourDirection::OuterCounterClockwise;
     if (texts.direction == "cw") options.direction = rimtext::ContourDirection::OuterClockwise;
-    if (!texts.tolerance.empty()) {
-        number(texts.tolerance, rimtext::kToleranceLabel, options.tolerance);
+    if (Given(app, "--tolerance")) {
+        number("--tolerance", texts.tolerance, rimtext::kToleranceLabel, options.tolerance);
         // A tolerance of 0 would ask for curves without error: refused, not
         // taken for "no tolerance".
         if (!(options.tolerance > 0.0))
@@ -195,6 +197,8 @@ int ConvertAllCommand(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The command line has no font button: a face is chosen with --font.
+    rimtext::SetFaceChoiceHint("使えるフォントは rimtext-cli --list-fonts で確かめ, --font で選べます");
     CLI::App app{
         "Rimtext: 1 行の文字を TrueType フォントの袋文字 (閉じた輪郭のポリライン) にして, R12 の DXF "
         "ファイル (または SVG ファイル) に書きます."};
@@ -308,7 +312,7 @@ int main(int argc, char** argv) {
     if ((options.convert || !options.convertAll.empty()) && SignOptionsGiven(app))
         return UsageError("縦書き, カーニング, 縁取りなどのオプションは --convert, --convert-all とは使えません");
     try {
-        ReadSignOptions(sign, fields.options);
+        ReadSignOptions(app, sign, fields.options);
     } catch (const std::exception& error) {
         return rimtext::cli::Failed(error);
     }

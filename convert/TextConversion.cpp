@@ -110,12 +110,18 @@ HostFontDescription FindStyleFont(HostDocument& document, const std::u16string& 
     return HostFontDescription{};
 }
 
-void FillNumberBoxes(ConversionWindow& window, const PickedText& picked, char32_t separator) {
+// The height, width factor and oblique boxes of the TEXT, and its string.
+ConversionOutcome::BoxTexts BoxTextsOf(const PickedText& picked, const std::u16string& drawn, char32_t separator) {
     const double height = (picked.flags & kTextUpsideDown) ? -picked.height : picked.height;
     const double width = (picked.flags & kTextBackwards) ? -picked.widthFactor : picked.widthFactor;
-    window.SetHeightText(FormatBoxNumber(height, 1, separator));
-    window.SetWidthFactorText(FormatBoxNumber(width, 2, separator));
-    window.SetObliqueText(FormatBoxNumber(picked.obliqueDegrees, 1, separator));
+    return {FormatBoxNumber(height, 1, separator), FormatBoxNumber(width, 2, separator),
+            FormatBoxNumber(picked.obliqueDegrees, 1, separator), drawn};
+}
+
+void FillNumberBoxes(ConversionWindow& window, const ConversionOutcome::BoxTexts& boxes) {
+    window.SetHeightText(boxes.height);
+    window.SetWidthFactorText(boxes.widthFactor);
+    window.SetObliqueText(boxes.oblique);
 }
 
 }  // namespace
@@ -167,23 +173,24 @@ ConversionOutcome ConvertEntity(RimtextState& state, HostDocument& document, Hos
     // Unlike the pick, this step's failure is the host's error.
     std::unique_ptr<HostEntity> entity = object.AsEntity();
     const std::u16string className = entity->ClassName();
-    if (className != kTextClassName) return {End::NotAText, className};
+    if (className != kTextClassName) return {End::NotAText, className, {}};
 
     std::unique_ptr<HostTextEntity> text = entity->AsText();
     const PickedText picked = ReadText(*text, state);
     const HostFontDescription font = FindStyleFont(document, picked.styleName);
 
     const std::u16string drawn = DrawnString(picked.text, window);
+    const ConversionOutcome::BoxTexts boxes = BoxTextsOf(picked, drawn, decimalSeparator);
     if (!font.typeface.empty()) {
         window.SetFontStyle(font.bold, font.italic);
-        FillNumberBoxes(window, picked, decimalSeparator);
+        FillNumberBoxes(window, boxes);
         window.SetText(drawn);
         window.SetFontLabel(kFontLabelPrefix + font.typeface);
         window.SetFontFace(font.typeface);
     } else {
-        if (!window.AskYesNo(kShapeFontQuestion)) return {End::Declined, {}};
+        if (!window.AskYesNo(kShapeFontQuestion)) return {End::Declined, {}, boxes};
         window.SetText(drawn);
-        FillNumberBoxes(window, picked, decimalSeparator);
+        FillNumberBoxes(window, boxes);
     }
     // The Create command clears these itself; this covers a window that
     // fails before the command starts.
@@ -194,7 +201,7 @@ ConversionOutcome ConvertEntity(RimtextState& state, HostDocument& document, Hos
     PlaceLettering(state, window, picked, drawn);
     state.FromConversion = true;
     window.RunCreateCommand();
-    return {End::Converted, {}};
+    return {End::Converted, {}, {}};
 }
 
 ConversionOutcome RunTextConversion(RimtextState& state, HostConnector& host, ConversionWindow& window,
@@ -202,7 +209,7 @@ ConversionOutcome RunTextConversion(RimtextState& state, HostConnector& host, Co
     using End = ConversionOutcome::End;
     if (!host.IsCadRunning()) {
         window.RestoreMainWindow();
-        return {End::HostNotRunning, {}};
+        return {End::HostNotRunning, {}, {}};
     }
     // The host's objects live until the conversion ends, after the Create
     // run that uses its own.
@@ -216,7 +223,7 @@ ConversionOutcome RunTextConversion(RimtextState& state, HostConnector& host, Co
     std::unique_ptr<HostDocument> document = application->ActiveDocument();
 
     std::unique_ptr<HostObject> object = PickEntity(*document);
-    if (!object) return {End::NothingPicked, {}};
+    if (!object) return {End::NothingPicked, {}, {}};
     return ConvertEntity(state, *document, *object, window, decimalSeparator);
 }
 

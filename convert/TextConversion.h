@@ -77,6 +77,16 @@ struct ConversionOutcome {
     };
     End end = End::HostNotRunning;
     std::u16string className;
+    // Declined: the picked TEXT's values as the boxes would have shown them
+    // (its string as drawn), since the answer No leaves the boxes as they
+    // were.
+    struct BoxTexts {
+        std::string height;
+        std::string widthFactor;
+        std::string oblique;
+        std::u16string text;
+    };
+    std::optional<BoxTexts> declined;
 };
 
 // What to tell the user of a conversion that converted nothing; empty for

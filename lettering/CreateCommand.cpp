@@ -1,7 +1,6 @@
 #include "lettering/CreateCommand.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -27,21 +26,19 @@ bool IsBlankText(const std::u16string& text) {
     return true;
 }
 
-// The hatch lines of the run, checked before the user is asked for a file.
-// A conversion's exact height counts rather than the box's rounded one.
-HatchGrid RunHatchGrid(const CreateFields& fields, const NumberFormat& format,
-                       const std::optional<SourceLetteringValues>& exact = std::nullopt) {
+// The hatch lines of the run, checked before the user is asked for a file,
+// for the height the run letters (a conversion's exact one, which the box
+// rounds).
+HatchGrid RunHatchGrid(const CreateFields& fields, const NumberFormat& format, double height) {
     if (!fields.hatch) return HatchGrid{};
-    const HatchGrid grid = exact ? CheckedHatchGrid(exact->height, ParseFieldReal(fields.pitch, kPitchLabel, format))
-                                 : ParseHatchGrid(fields.height, fields.pitch, format);
-    CheckHatchLineCount(grid, fields.text, kTextBoxCodeUnits);
+    const HatchGrid grid = CheckedHatchGrid(height, ParseFieldReal(fields.pitch, kPitchLabel, format));
+    CheckHatchLineCount(grid, fields.text, kNoCodeUnitLimit);
     return grid;
 }
 
 // Values that parse but leave no lettering: a height or a width factor of 0
 // puts every point of a glyph on one spot or one line, and no points
-// between a curve's ends draws it as straight lines. `height` is the
-// parsed height, NaN when the box was empty.
+// between a curve's ends draws it as straight lines.
 void CheckRunParameters(const LetteringRun& run, double height, const CreateFields& fields) {
     if (height == 0.0)
         throw UserError(std::string(kHeightLabel) + ": '" + fields.height +
@@ -52,35 +49,36 @@ void CheckRunParameters(const LetteringRun& run, double height, const CreateFiel
     CheckSubdivisions(run.subdivisions, fields.subdivisions);
 }
 
-// The boxes' values: an empty box keeps its start value.
-LetteringRun StandardParameters(const CreateFields& fields, const NumberFormat& format) {
-    LetteringRun run;
-    double height = std::nan("");
-    if (!fields.height.empty()) {
-        height = ParseFieldReal(fields.height, kHeightLabel, format);
-        run.scale = height / 200.0;
-    }
-    if (!fields.widthFactor.empty()) {
-        run.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
-        if (!(run.scale >= 0.0)) run.widthFactor = -run.widthFactor;
-    }
-    if (!fields.oblique.empty()) run.oblique = ObliqueFactor(ParseFieldReal(fields.oblique, kObliqueLabel, format));
-    if (!fields.subdivisions.empty()) run.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
-    CheckRunParameters(run, height, fields);
+// The number boxes, each read once and by one rule: a box must hold a
+// number, and an empty one is an error naming it like any other text that
+// is not one (it shows nothing, so nothing may be lettered from it).
+LetteringValues ReadNumberBoxes(const CreateFields& fields, const NumberFormat& format) {
+    LetteringValues values;
+    values.height = ParseFieldReal(fields.height, kHeightLabel, format);
+    values.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
+    values.obliqueDegrees = ParseFieldReal(fields.oblique, kObliqueLabel, format);
+    values.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
+    return values;
+}
+
+// The standard run of the boxes' values.
+LetteringRun StandardParameters(const LetteringValues& values, const CreateFields& fields) {
+    const LetteringRun run =
+        StandardLetteringRun(values.height, values.widthFactor, values.obliqueDegrees, values.subdivisions);
+    CheckRunParameters(run, values.height, fields);
     return run;
 }
 
-// The hidden variant's values: every box must hold a number, and the scale
-// comes from 137.5 units with no height reference.
-LetteringRun HiddenParameters(const CreateFields& fields, const NumberFormat& format) {
+// The hidden variant's run: the scale comes from 137.5 units with no
+// height reference, and the width factor is taken as typed.
+LetteringRun HiddenParameters(const LetteringValues& values, const CreateFields& fields) {
     LetteringRun run;
     run.scaleByCapitalA = false;
-    const double height = ParseFieldReal(fields.height, kHeightLabel, format);
-    run.scale = height / 137.5;
-    run.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
-    run.oblique = ObliqueFactor(ParseFieldReal(fields.oblique, kObliqueLabel, format));
-    run.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
-    CheckRunParameters(run, height, fields);
+    run.scale = values.height / 137.5;
+    run.widthFactor = values.widthFactor;
+    run.oblique = ObliqueFactor(values.obliqueDegrees);
+    run.subdivisions = values.subdivisions;
+    CheckRunParameters(run, values.height, fields);
     return run;
 }
 
@@ -180,18 +178,21 @@ CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, c
         state.FromConversion = false;
         state.SourceLettering.reset();
     });
-    LetteringRun run = StandardParameters(fields, format);
+    const LetteringValues boxes = ReadNumberBoxes(fields, format);
+    LetteringRun run = StandardParameters(boxes, fields);
+    double height = boxes.height;
     // A conversion letters the TEXT's exact size, which the boxes round.
     std::optional<SourceLetteringValues> exact;
     if (state.FromConversion) exact = state.SourceLettering;
     if (exact) {
         run = StandardLetteringRun(exact->height, exact->widthFactor, exact->obliqueDegrees, run.subdivisions);
         CheckRunParameters(run, exact->height, fields);
+        height = exact->height;
     }
     state.Building = false;
     if (IsBlankText(fields.text)) return CreateResult{CreateEnd::NothingWritten, {}, false};
     CheckLetteringOptions(fields.options);
-    const HatchGrid hatchGrid = RunHatchGrid(fields, format, exact);
+    const HatchGrid hatchGrid = RunHatchGrid(fields, format, height);
 
     // Output file and layer.
     CadSession session;
@@ -211,28 +212,15 @@ CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, c
 }
 
 std::optional<LetteringValues> ReadCreateFields(const CreateFields& fields, const NumberFormat& format) {
-    LetteringValues values;
-    if (!fields.height.empty()) values.height = ParseFieldReal(fields.height, kHeightLabel, format);
-    if (!fields.widthFactor.empty()) {
-        values.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
-    } else if (!(values.height >= 0.0)) {
-        // The command leaves an empty box's start value as it is where a
-        // typed width is mirrored back for a negative height.
-        values.widthFactor = -1.0;
-    }
-    if (!fields.oblique.empty()) values.obliqueDegrees = ParseFieldReal(fields.oblique, kObliqueLabel, format);
-    if (!fields.subdivisions.empty()) values.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
-    StandardParameters(fields, format);  // the same checks, in the same order
+    LetteringValues values = ReadNumberBoxes(fields, format);
+    StandardParameters(values, fields);  // the command's checks, in its order
     if (IsBlankText(fields.text)) return std::nullopt;
     // Neither outline nor hatching: the command's document has no entity.
     if (fields.noOutline && !fields.hatch) return std::nullopt;
     values.hatch = fields.hatch;
     values.noOutline = fields.noOutline;
     values.keepOverlaps = fields.keepOverlaps;
-    if (fields.hatch) {
-        RunHatchGrid(fields, format);
-        values.pitch = ParseFieldReal(fields.pitch, kPitchLabel, format);
-    }
+    if (fields.hatch) values.pitch = RunHatchGrid(fields, format, values.height).pitch;
     return values;
 }
 
@@ -242,11 +230,12 @@ CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fie
         state.FromConversion = false;
         state.SourceLettering.reset();
     });
-    const LetteringRun run = HiddenParameters(fields, format);
+    const LetteringValues boxes = ReadNumberBoxes(fields, format);
+    const LetteringRun run = HiddenParameters(boxes, fields);
     if (!state.DxfMode()) return CreateResult{CreateEnd::NothingWritten, {}, false};
     // A text of blanks passes and yields no entities.
     if (fields.text.empty()) return CreateResult{CreateEnd::NothingWritten, {}, false};
-    const HatchGrid hatchGrid = RunHatchGrid(fields, format);
+    const HatchGrid hatchGrid = RunHatchGrid(fields, format, boxes.height);
     if (!ChooseDxfModeFile(state, fields, environment)) return CreateResult{CreateEnd::Cancelled, {}, false};
     WriteLettering(state, fields, environment, run, hatchGrid, Variant::Hidden);
     return CreateResult{CreateEnd::Written, state.DxfFileName, false};

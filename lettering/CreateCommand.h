@@ -26,7 +26,8 @@
 namespace rimtext {
 
 // The main window's fields as texts, exactly as the boxes hold them (UTF-8),
-// and the text to lay out in UTF-16 code units.
+// and the text to lay out in UTF-16 code units, all of it (the window's
+// box takes no more than kTextBoxCodeUnits).
 struct CreateFields {
     std::string height = "200.0";     // text height
     std::string widthFactor = "1.0";  // width factor
@@ -94,9 +95,9 @@ struct CreateEnvironment {
 // The window's word for a DXF-mode file that was written.
 inline constexpr char kDxfCreatedMessage[] = "DXFﾌｧｲﾙを作成しました. ";
 
-// The boxes as the Create command reads them, as exact values: an empty
-// number box keeps its start value, the hatch lines are checked as a run
-// checks them. nullopt where a run letters nothing: a text of blanks, no
+// The boxes as the Create command reads them, as exact values: every
+// number box must hold a number (an empty one is an error naming it), the
+// hatch lines are checked as a run checks them. nullopt where a run letters nothing: a text of blanks, no
 // outline without hatching. A plugin of a CAD letters with these and so draws what the command
 // writes for the same boxes. Throws UserError naming the box.
 std::optional<LetteringValues> ReadCreateFields(const CreateFields& fields, const NumberFormat& format);

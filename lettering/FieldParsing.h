@@ -21,13 +21,14 @@ struct NumberFormat {
     char32_t decimalSeparator = U'.';
 };
 
-// A finite number; throws UserError naming the field's label and the text.
+// A finite number; throws UserError naming the field's label and the text,
+// also for an empty text: a box that shows nothing has no value.
 double ParseFieldReal(const std::string& text, const char* fieldLabel, const NumberFormat& format);
 // A 32-bit integer; throws UserError naming the field's label and the text.
 int ParseFieldInteger(const std::string& text, const char* fieldLabel);
 
-// The hatch lines of the height and pitch boxes. Both must hold numbers
-// (an empty height box is an error here, not its start value); throws
+// The hatch lines of the height and pitch boxes. Both must hold numbers,
+// as every number box must (an empty one is not a number); throws
 // UserError naming the box for values that give no hatch lines.
 HatchGrid ParseHatchGrid(const std::string& height, const std::string& pitch, const NumberFormat& format);
 

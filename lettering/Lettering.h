@@ -33,8 +33,9 @@ struct LetteringValues {
     LetteringOptions options{};  // the sign maker's; the defaults change nothing
 };
 
-// The text box holds this many UTF-16 code units; a text of a drawing has
-// no such box.
+// The window's text box takes no more than this many UTF-16 code units, so
+// that nothing typed or pasted is dropped unseen; the lay-out letters every
+// unit it is given (the command line's text and a drawing's have no box).
 inline constexpr std::size_t kTextBoxCodeUnits = 255;
 inline constexpr std::size_t kNoCodeUnitLimit = std::numeric_limits<std::size_t>::max();
 
@@ -47,7 +48,7 @@ struct LetteringRun {
     // The standard run scales by the top of "A" (it lies H above the
     // baseline); the hidden variant keeps the scale as given.
     bool scaleByCapitalA = true;
-    std::size_t maxCodeUnits = kTextBoxCodeUnits;
+    std::size_t maxCodeUnits = kNoCodeUnitLimit;  // the whole text unless a caller says otherwise
 };
 
 // The standard run of a height, width factor and oblique angle.
@@ -151,6 +152,6 @@ LetteringExtents MeasureLettering(GlyphSource& glyphs, const std::u16string& tex
 // first `maxCodeUnits` code units, a surrogate pair as its code point,
 // without blanks (U+0020 only moves the pen), line breaks and lone
 // surrogates.
-std::vector<char32_t> OutlinedCharacters(const std::u16string& text, std::size_t maxCodeUnits = kTextBoxCodeUnits);
+std::vector<char32_t> OutlinedCharacters(const std::u16string& text, std::size_t maxCodeUnits = kNoCodeUnitLimit);
 
 }  // namespace rimtext

@@ -46,6 +46,10 @@ inline constexpr char kOffsetLabel[] = "縁取り幅";
 inline constexpr char kHatchAngleLabel[] = "ハッチング角度";
 inline constexpr char kToleranceLabel[] = "許容誤差";
 
+// Offsets merged into one board take at most this many characters: the
+// union's time grows with the square of their number.
+inline constexpr std::size_t kMaxMergedOffsetCharacters = 4000;
+
 // Throws UserError naming the option for values the lay-out cannot use: a
 // number that is not finite, a tolerance that is not above 0.
 void CheckLetteringOptions(const LetteringOptions& options);

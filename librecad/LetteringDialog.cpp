@@ -114,7 +114,7 @@ LetteringDialog::LetteringDialog(DialogKind kind, const PluginFields& fields, co
 
     auto* form = new QFormLayout;
     if (kind != DialogKind::ConvertAll) form->addRow(Q("文字列"), text_);
-    form->addRow(Q("ﾌｫﾝﾄ"), faceRow);
+    form->addRow(Q(kFaceCaption), faceRow);
     if (kind != DialogKind::ConvertAll) form->addRow(Q("文字高さ"), height_);
     form->addRow(Q("横幅係数"), widthFactor_);
     form->addRow(Q("傾斜角度"), oblique_);

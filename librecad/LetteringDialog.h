@@ -28,6 +28,11 @@ struct PluginFields {
     bool italic = false;
 };
 
+// The caption of the dialog's font control, and how the message of a face
+// that is not installed tells the plugin's user to choose one: there.
+inline constexpr char kFaceCaption[] = "ﾌｫﾝﾄ";
+inline constexpr char kPluginFaceChoiceHint[] = "使えるフォントはダイアログの「ﾌｫﾝﾄ」の一覧から選べます";
+
 enum class DialogKind {
     Create,       // every field
     ConvertText,  // every field, the text and height filled from the TEXT

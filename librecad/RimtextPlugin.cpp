@@ -1,5 +1,6 @@
 #include "librecad/RimtextPlugin.h"
 
+#include "librecad/LetteringDialog.h"
 #include "librecad/PluginCommands.h"
 #include "platform/fonts/FontResolver.h"
 
@@ -10,6 +11,8 @@ RimtextPlugin::RimtextPlugin() {
     // file of the Windows faces is found from the prefix the plugin was
     // installed with as well.
     AddFontAliasCandidate(RIMTEXT_INSTALLED_ALIAS_FILE);
+    // The plugin's face is chosen in its dialog, not with a font button.
+    SetFaceChoiceHint(kPluginFaceChoiceHint);
 }
 
 QString RimtextPlugin::name() const { return QStringLiteral("Rimtext"); }

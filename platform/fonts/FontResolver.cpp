@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -429,10 +430,12 @@ private:
     FontLookupCounts counts_;
 };
 
+// How the running program lets its user choose a face; the window's unless
+// the program says otherwise (SetFaceChoiceHint).
+std::atomic<const char*> faceChoiceHint{kWindowFaceChoiceHint};
+
 std::string UnknownFaceMessage(const std::string& face) {
-    return "フォント '" + face +
-           "' はこのコンピュータにありません (使えるフォントは ﾌｫﾝﾄ ボタン, または rimtext-cli "
-           "--list-fonts で確かめられます)";
+    return "フォント '" + face + "' はこのコンピュータにありません (" + faceChoiceHint.load() + ")";
 }
 
 // "ipamp.ttf", "C:\Windows\Fonts\msmincho.ttc": a text style that names its
@@ -521,9 +524,7 @@ bool ProvidesFamily(const FcPattern* match, const std::vector<std::string>& acce
 }
 
 ResolvedFont ResolveWith(FcConfig* config, const std::string& face, bool bold, bool italic) {
-    if (face.empty())
-        throw UserError(
-            "フォント名が空です (使えるフォントは ﾌｫﾝﾄ ボタン, または rimtext-cli --list-fonts で確かめられます)");
+    if (face.empty()) throw UserError(std::string("フォント名が空です (") + faceChoiceHint.load() + ")");
     // A font file's name: the installed file of that name, else the file
     // name itself, which the alias file turns into the face standing in for
     // that Windows file (and its weight and slant: "arialbd.ttf" is Liberation
@@ -599,6 +600,8 @@ std::vector<std::string> AliasFaces(const std::filesystem::path& aliasFile) {
 std::filesystem::path LoadRimtextFontAliases() { return ProgramFontConfig::Instance().AliasFile(); }
 
 void ForgetFontConfiguration() { ProgramFontConfig::Instance().Forget(); }
+
+void SetFaceChoiceHint(const char* hint) { faceChoiceHint.store(hint); }
 
 void AddFontAliasCandidate(std::filesystem::path file) {
     {

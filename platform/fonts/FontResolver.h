@@ -34,6 +34,15 @@ std::filesystem::path LoadRimtextFontAliases();
 // the prefix it was installed with. Takes effect with the next lookup.
 void AddFontAliasCandidate(std::filesystem::path file);
 
+// The message of a face that no installed font provides ends in how the
+// user can choose one, which each program says in its own words: the
+// window's font button unless the program names its own way (rimtext-cli
+// its --font, a plugin its dialog's control). `hint` is a literal; it
+// holds for every lookup after the call.
+inline constexpr char kWindowFaceChoiceHint[] =
+    "使えるフォントは ﾌｫﾝﾄ ボタン, または rimtext-cli --list-fonts で確かめられます";
+void SetFaceChoiceHint(const char* hint);
+
 // Lets the program's configuration go: the next lookup starts as a
 // process's first lookup does (the start-up benchmark measures that).
 void ForgetFontConfiguration();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -101,6 +102,29 @@ TEST(FirstPress, WithoutAHostTellsHowToWriteAFile) {
         // The stand-in host, as the command-line tool names it.
         EXPECT_TRUE(errors[0].contains(QStringLiteral("rimtext-host DRAWING.dxf"))) << errors[0].toStdString();
     }
+    EXPECT_FALSE(std::filesystem::exists(dir / "rimtext.dxf"));
+}
+
+// In DXF mode only 変換 needs the host: ticking DXFOUT is no way round it
+// there, so the message says that 変換 needs a running host CAD.
+TEST(FirstPress, ConvertInDxfModeWithoutAHostSaysItNeedsTheHost) {
+    Application();
+    test::TempDir dir;
+    SocketHostConnector host(HostTransportOptions{dir / "no-hosts"});
+    std::vector<QString> errors;
+    FormServices services;
+    services.settingsPath = dir / "rimtext.ini";
+    services.executablePath = dir / "rimtext";
+    services.host = &host;
+    services.showError = [&](QWidget*, const QString& text) { errors.push_back(text); };
+    TForm1 form(std::move(services));
+    form.CheckBox1->click();
+    form.Button3->click();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("は登録されていません"))) << errors[0].toStdString();
+    EXPECT_FALSE(errors[0].contains(QStringLiteral("チェックを入れる"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("起動中のホスト CAD が要ります"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("rimtext-host DRAWING.dxf"))) << errors[0].toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir / "rimtext.dxf"));
 }
 

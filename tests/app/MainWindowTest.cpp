@@ -619,6 +619,8 @@ TEST_F(WindowTest, FaceThisMachineLacksIsAnErrorNotOtherLettering) {
     form->Button2->click();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].contains(Q("'NoSuchFace 4711'"))) << errors[0].toStdString();
+    // The window's way to a face is its font button.
+    EXPECT_TRUE(errors[0].contains(Q("ﾌｫﾝﾄ ボタン"))) << errors[0].toStdString();
     EXPECT_TRUE(presets.empty());
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(std::filesystem::exists(dir_ / "x.DXF"));
@@ -709,6 +711,64 @@ TEST_F(WindowTest, CreateWithoutARunningHostSaysWhereTheFileWent) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], Q("ホスト CAD が起動していないので, 袋文字は図面に入れていません. ファイル ") +
                                QString::fromStdString(file.string()) + Q(" に書きました. "));
+}
+
+// A number box that shows nothing gives no value: the run ends in the
+// error that names the box, before the save dialog, and writes nothing.
+TEST_F(WindowTest, EmptyNumberBoxIsAnErrorNamingIt) {
+    auto form = Open();
+    form->CheckBox1->click();
+    form->CheckBox2->setChecked(true);
+    dxfAnswer = dir_ / "none.DXF";
+    struct Case {
+        QLineEdit* box;
+        const char* message;
+    };
+    for (const Case& c : {Case{form->Edit1, "文字高さ: '' は数値ではありません"},
+                          Case{form->Edit2, "横幅係数: '' は数値ではありません"},
+                          Case{form->Edit3, "傾斜角度: '' は数値ではありません"},
+                          Case{form->Edit5, "曲線分割数: '' は整数ではありません"},
+                          Case{form->Edit6, "ﾋﾟｯﾁ: '' は数値ではありません"}}) {
+        errors.clear();
+        const QString kept = c.box->text();
+        c.box->setText(QString());
+        form->Button2->click();
+        ASSERT_EQ(errors.size(), 1u) << c.message;
+        EXPECT_EQ(errors[0], Q(c.message));
+        c.box->setText(kept);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "none.DXF"));
+    EXPECT_TRUE(presets.empty());
+}
+
+// The text box takes no more than the 255 code units a run letters, from
+// the settings file, the keyboard or a paste, so that what it shows is
+// what is lettered.
+TEST_F(WindowTest, TextBoxTakesNoMoreThanItLetters) {
+    WriteFileBytes(SettingsPath(), "[Rimkit]\nDxfOut=1\nText=" + std::string(300, 'I') + "\n");
+    auto form = Open();
+    EXPECT_EQ(form->Edit4->maxLength(), 255);
+    EXPECT_EQ(form->Edit4->text(), QString(255, QLatin1Char('I')));
+    form->Edit4->end(false);
+    QTest::keyClicks(form->Edit4, Q("II"));
+    form->Edit4->insert(QString(10, QLatin1Char('I')));  // what a paste does
+    EXPECT_EQ(form->Edit4->text().size(), 255);
+    dxfAnswer = dir_ / "long.DXF";
+    form->Button2->click();
+    ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
+    form->Edit4->setText(Q("I"));
+    dxfAnswer = dir_ / "one.DXF";
+    form->Button2->click();
+    const auto polylines = [](const std::string& dxf) {
+        std::size_t count = 0;
+        for (std::size_t at = dxf.find("\r\nPOLYLINE\r\n"); at != std::string::npos;
+             at = dxf.find("\r\nPOLYLINE\r\n", at + 1))
+            ++count;
+        return count;
+    };
+    const std::size_t perLetter = polylines(ReadFileBytes(dir_ / "one.DXF"));
+    ASSERT_GT(perLetter, 0u);
+    EXPECT_EQ(polylines(ReadFileBytes(dir_ / "long.DXF")), 255 * perLetter);
 }
 
 // The up-down box runs 1 to 10; a 0 typed into its box is an error naming

@@ -85,14 +85,81 @@ TEST(Cli, BadInputExitsOneWithOneLineAndTouchesNoFile) {
     EXPECT_EQ(test::ReadFileBytes(out), "keep me");
 }
 
+// The command line has no font button: its way to a face is --font.
 TEST(Cli, UnknownFaceNamesTheFaceAndHowToListTheFaces) {
     test::TempDir dir;
     const auto out = dir / "f.dxf";
-    const test::CommandResult result = RunCli({"--font", "NoSuchFace", "袋", "-o", out.string()});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_NE(result.output.find("'NoSuchFace'"), std::string::npos) << result.output;
-    EXPECT_NE(result.output.find("--list-fonts"), std::string::npos) << result.output;
-    EXPECT_FALSE(std::filesystem::exists(out));
+    for (const char* face : {"NoSuchFace", ""}) {
+        const test::CommandResult result = RunCli({"--font", face, "袋", "-o", out.string()});
+        EXPECT_EQ(result.exitCode, 1);
+        if (*face != '\0') {
+            EXPECT_NE(result.output.find("'NoSuchFace'"), std::string::npos) << result.output;
+        }
+        EXPECT_NE(result.output.find("rimtext-cli --list-fonts で確かめ, --font で選べます"), std::string::npos)
+            << result.output;
+        EXPECT_EQ(result.output.find("ボタン"), std::string::npos) << result.output;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// An empty number option gives no value: it is the error that names it,
+// with or without hatching, and no file is touched.
+TEST(Cli, EmptyNumberOptionIsAnErrorNamingIt) {
+    test::TempDir dir;
+    const auto out = dir / "keep.dxf";
+    test::WriteFileBytes(out, "keep me");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    for (const Case& c : {Case{{"--height", ""}, "文字高さ: '' は数値ではありません"},
+                          Case{{"--height", "", "--hatch"}, "文字高さ: '' は数値ではありません"},
+                          Case{{"--width", ""}, "横幅係数: '' は数値ではありません"},
+                          Case{{"--oblique", ""}, "傾斜角度: '' は数値ではありません"},
+                          Case{{"--subdivisions", ""}, "曲線分割数: '' は整数ではありません"},
+                          Case{{"--pitch", "", "--hatch"}, "ﾋﾟｯﾁ: '' は数値ではありません"}}) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"A", "-o", out.string()});
+        const test::CommandResult result = RunCli(args);
+        EXPECT_EQ(result.exitCode, 1) << c.message;
+        EXPECT_EQ(result.output, std::string("rimtext-cli: ") + c.message + "\n");
+    }
+    EXPECT_EQ(test::ReadFileBytes(out), "keep me");
+}
+
+std::size_t PolylineCount(const std::string& dxf) {
+    std::size_t count = 0;
+    for (std::size_t at = dxf.find("\r\nPOLYLINE\r\n"); at != std::string::npos;
+         at = dxf.find("\r\nPOLYLINE\r\n", at + 1))
+        ++count;
+    return count;
+}
+
+// The 255 units belong to the window's text box: the command line letters
+// its whole text.
+TEST(Cli, LettersTheWholeText) {
+    test::TempDir dir;
+    ASSERT_EQ(RunCli({"I", "-o", (dir / "one.dxf").string()}).exitCode, 0);
+    const std::size_t perLetter = PolylineCount(test::ReadFileBytes(dir / "one.dxf"));
+    ASSERT_GT(perLetter, 0u);
+    for (const std::size_t length : {255u, 256u, 1000u}) {
+        const auto out = dir / ("long" + std::to_string(length) + ".dxf");
+        const test::CommandResult result = RunCli({std::string(length, 'I'), "-o", out.string()});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(PolylineCount(test::ReadFileBytes(out)), length * perLetter) << length;
+    }
+}
+
+// A line of 100,000 characters is lettered glyph by glyph into the file as
+// it goes: the run keeps within a small address space (unless the
+// sanitizers, which reserve their own, are on).
+TEST(Cli, AHundredThousandCharacterLineRunsInBoundedMemory) {
+    const std::string text(100000, 'I');
+    const std::string limit = test::kSanitizedBuild ? "unlimited" : "262144";  // KiB
+    const test::CommandResult result =
+        test::RunCommand({"/bin/sh", "-c", "ulimit -v " + limit + "; exec \"$0\" \"$1\" -o /dev/null", Cli(), text});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output, "");
 }
 
 // Nothing a run reports may be the standard library's English text.

@@ -118,5 +118,21 @@ TEST(FirstCadRun, WithoutAHostTellsHowToWriteAFile) {
     }
 }
 
+// With -o the file is chosen already; the TEXT of --convert is picked in
+// the host's drawing, so the way on is a host (or --convert-all on a file).
+TEST(FirstCadRun, ConvertingIntoAFileWithoutAHostSaysItNeedsTheHost) {
+    test::TempDir dir;
+    const std::vector<std::string> command = {"/usr/bin/env", "RIMTEXT_HOST_DIR=" + (dir / "hosts").string(),
+                                              Cli(),          "--convert",
+                                              "-o",           (dir / "out.dxf").string()};
+    const test::CommandResult result = test::RunCommand(command);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_NE(result.output.find("は登録されていません"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("-o FILE で"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("-o があっても起動中のホスト CAD が要ります"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("--convert-all DRAWING"), std::string::npos) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
+}
+
 }  // namespace
 }  // namespace rimtext

@@ -52,7 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
         MisuseCase{"ToleranceZero", {"A", "--tolerance", "0"}, 1, "許容誤差"},
         MisuseCase{"ToleranceNegative", {"A", "--tolerance", "-1"}, 1, "許容誤差"},
         MisuseCase{"SpacingNotFinite", {"A", "--spacing", "inf"}, 1, "文字間隔"},
-        MisuseCase{"ToleranceTooFine", {"--font", "IPAGothic", "S", "--tolerance", "1e-9"}, 1, "許容誤差"}),
+        MisuseCase{"ToleranceTooFine", {"--font", "IPAGothic", "S", "--tolerance", "1e-9"}, 1, "許容誤差"},
+        // An empty value is no number: the error names it, never the default.
+        MisuseCase{"SpacingEmpty", {"A", "--spacing", ""}, 1, "文字間隔: '' は数値ではありません"},
+        MisuseCase{"LineSpacingEmpty", {"A", "--line-spacing", ""}, 1, "行間: '' は数値ではありません"},
+        MisuseCase{"OffsetEmpty", {"A", "--offset", ""}, 1, "縁取り幅: '' は数値ではありません"},
+        MisuseCase{
+            "OffsetEmptyWithJoin", {"A", "--offset", "", "--join", "miter"}, 1, "縁取り幅: '' は数値ではありません"},
+        MisuseCase{
+            "HatchAngleEmpty", {"A", "--hatch", "--hatch-angle", ""}, 1, "ハッチング角度: '' は数値ではありません"},
+        MisuseCase{"ToleranceEmpty", {"A", "--tolerance", ""}, 1, "許容誤差: '' は数値ではありません"},
+        MisuseCase{"MergedBoardLongerThanASign",
+                   {std::string(4001, 'I'), "--offset", "1", "--offset-merge"},
+                   1,
+                   "4000 文字までです (4001 文字あります)"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Options that come to nothing leave the window's road and its bytes.

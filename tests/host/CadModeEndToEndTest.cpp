@@ -362,21 +362,53 @@ TEST_F(CadModeTest, ShapeFontTextAnsweredYesIsConvertedInTheChosenFace) {
                  0.0);
 }
 
-TEST_F(CadModeTest, ShapeFontTextAnsweredNoChangesNothing) {
+// Answered No, or not at all (a script without a terminal, whose standard
+// input ends): nothing is converted and the tool says so in one line, but
+// the report is the TEXT's own, not the boxes' start values.
+struct DeclinedCase {
+    const char* name;
+    std::vector<std::string> answer;
+    std::string says;
+};
+
+void PrintTo(const DeclinedCase& c, std::ostream* out) { *out << c.name; }
+
+class DeclinedShapeFontText : public CadModeTest, public ::testing::WithParamInterface<DeclinedCase> {};
+
+TEST_P(DeclinedShapeFontText, ChangesNothingAndReportsTheTextsOwnValues) {
     const Json handles = MakeDrawing();
     const std::string before = test::ReadFileBytes(drawing_);
     auto host = StartHost({"#" + handles["shx"].get<std::string>()});
     const fs::path cli = CopyCli();
-    const test::CommandResult result = RunCommand({cli.string(), "--convert", "--answer", "no"});
+    std::vector<std::string> command{cli.string(), "--convert", "--font", "IPAGothic"};
+    command.insert(command.end(), GetParam().answer.begin(), GetParam().answer.end());
+    const test::CommandResult result = RunCommand(command);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     auto report = Report(result.output);
     EXPECT_EQ(report["converted"], "no");
-    EXPECT_EQ(report["height"], "200.0");
-    EXPECT_EQ(report["text"], "");
-    EXPECT_EQ(report["layer"], "0");  // the TEXT's layer is taken all the same
+    EXPECT_EQ(report["height"], "2.5");
+    EXPECT_EQ(report["width"], "1.00");
+    EXPECT_EQ(report["oblique"], "0.0");
+    EXPECT_EQ(report["text"], "SHX");
+    EXPECT_EQ(report["font"], "IPAGothic");  // the face it would have been lettered in
+    EXPECT_EQ(report["layer"], "0");
+    const std::size_t said = result.output.find("rimtext-cli: ");
+    ASSERT_NE(said, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("rimtext-cli: ", said + 1), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(GetParam().says, said), std::string::npos) << result.output;
     EXPECT_EQ(test::ReadFileBytes(drawing_), before);
     EXPECT_FALSE(fs::exists(CliDxf()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DeclinedShapeFontText,
+    ::testing::Values(DeclinedCase{"AnsweredNo",
+                                   {"--answer", "no"},
+                                   "SHX フォントの TEXT を変換しないと答えたので, 何も変換しませんでした"},
+                      DeclinedCase{"NoTerminalNoAnswer",
+                                   {},
+                                   "SHX フォントの問いに答えがなかったので, 何も変換しませんでした (--answer yes"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CadModeTest, ConversionInDxfModeWritesTheChosenFileAndLeavesTheDrawing) {
     const Json handles = MakeDrawing();

@@ -131,8 +131,8 @@ protected:
 };
 
 TEST_F(CreateCommandTest, TopOfAIsTheTextHeight) {
-    for (const auto& [height, expected] : std::vector<std::pair<std::string, std::string>>{
-             {"200.0", "200.000000"}, {"50", "50.000000"}, {"", "200.000000"}}) {
+    for (const auto& [height, expected] :
+         std::vector<std::pair<std::string, std::string>>{{"200.0", "200.000000"}, {"50", "50.000000"}}) {
         fields.height = height;
         const CreateResult result = Run();
         EXPECT_EQ(result.end, CreateEnd::Written);
@@ -312,15 +312,17 @@ TEST_F(CreateCommandTest, NegativeHeightTurnsTheTextUpsideDownAndKeepsItsDirecti
     EXPECT_EQ(LastVertexYText(Output()), "0.000000");
     EXPECT_NEAR(polylines[0][1].y, -200.0, 1e-6);
     EXPECT_GT(polylines[1][0].x, 0.0);  // runs to the right: S and W both negative
-    fields.widthFactor = "";            // W stays 1: turned by 180 degrees, runs left
+    fields.widthFactor = "-1";          // turned by 180 degrees, runs left
     Run();
     EXPECT_LT(Polylines(Output())[1][0].x, 0.0);
 }
 
-TEST_F(CreateCommandTest, OnlyTheFirst255CodeUnitsAreLaidOut) {
+// The 255 units are the window's text box's: the command letters every unit
+// it is given, as a text of the command line or a drawing has no box.
+TEST_F(CreateCommandTest, EveryCodeUnitIsLaidOut) {
     fields.text = std::u16string(300, u'B');
     Run();
-    EXPECT_EQ(Polylines(Output()).size(), 255u);
+    EXPECT_EQ(Polylines(Output()).size(), 300u);
     // 100 div 300 is 0: the bar does not move until it jumps to full and back.
     ASSERT_GE(ui.progress.size(), 2u);
     EXPECT_TRUE(std::all_of(ui.progress.begin(), ui.progress.end() - 2, [](int p) { return p == 0; }));
@@ -458,6 +460,54 @@ TEST_F(CreateCommandTest, ValuesThatGiveNoLetteringNameTheirBoxAndWriteNothing) 
     Run();
     EXPECT_EQ(Polylines(Output()).size(), 1u);
 }
+
+// An empty number box shows nothing, so it gives no value either: the
+// error names it as it names any text that is not a number, in both
+// variants, with hatching or not (the height is read once, by one rule).
+struct EmptyBoxCase {
+    const char* name;
+    std::string CreateFields::*field;
+    bool hatch;
+    const char* message;
+};
+
+void PrintTo(const EmptyBoxCase& c, std::ostream* out) { *out << c.name; }
+
+class EmptyNumberBox : public CreateCommandTest, public ::testing::WithParamInterface<EmptyBoxCase> {};
+
+TEST_P(EmptyNumberBox, IsAnErrorNamingTheBoxAndWritesNothing) {
+    test::WriteFileBytes(dir / "out.dxf", "keep me");
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden variant" : "Create");
+        CreateFields empty = fields;
+        empty.hatch = GetParam().hatch;
+        empty.*(GetParam().field) = "";
+        CreateEnvironment environment = Environment();
+        try {
+            if (hidden) {
+                RunHiddenCreateCommand(state, empty, NumberFormat{}, environment);
+            } else {
+                RunCreateCommand(state, empty, NumberFormat{}, environment);
+            }
+            FAIL() << "accepted";
+        } catch (const UserError& error) {
+            EXPECT_STREQ(error.what(), GetParam().message);
+        }
+    }
+    EXPECT_TRUE(ui.presets.empty());
+    EXPECT_EQ(Output(), "keep me");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, EmptyNumberBox,
+    ::testing::Values(EmptyBoxCase{"Height", &CreateFields::height, false, "文字高さ: '' は数値ではありません"},
+                      EmptyBoxCase{"HeightHatched", &CreateFields::height, true, "文字高さ: '' は数値ではありません"},
+                      EmptyBoxCase{"Width", &CreateFields::widthFactor, false, "横幅係数: '' は数値ではありません"},
+                      EmptyBoxCase{"Oblique", &CreateFields::oblique, false, "傾斜角度: '' は数値ではありません"},
+                      EmptyBoxCase{"Subdivisions", &CreateFields::subdivisions, false,
+                                   "曲線分割数: '' は整数ではありません"},
+                      EmptyBoxCase{"Pitch", &CreateFields::pitch, true, "ﾋﾟｯﾁ: '' は数値ではありません"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CreateCommandTest, HatchInputIsCheckedBeforeTheDialog) {
     fields.hatch = true;
@@ -726,29 +776,34 @@ std::string ReadFieldsError(const CreateFields& fields, char32_t separator = U'.
     return "";
 }
 
-TEST(ReadCreateFields, EmptyNumberBoxesKeepTheirStartValues) {
-    CreateFields fields;
-    fields.text = u"A";
-    fields.height = fields.widthFactor = fields.oblique = fields.subdivisions = "";
-    const std::optional<LetteringValues> values = ReadCreateFields(fields, NumberFormat{});
-    ASSERT_TRUE(values);
-    EXPECT_EQ(values->height, 200.0);
-    EXPECT_EQ(values->widthFactor, 1.0);
-    EXPECT_EQ(values->obliqueDegrees, 0.0);
-    EXPECT_EQ(values->subdivisions, 5);
-    EXPECT_FALSE(values->hatch);
+// The plugin's dialog reads its boxes so: an empty one is the same error.
+TEST(ReadCreateFields, EmptyNumberBoxesAreErrorsNamingThem) {
+    struct Case {
+        std::string CreateFields::*field;
+        const char* message;
+    };
+    for (const Case& c : {Case{&CreateFields::height, "文字高さ: '' は数値ではありません"},
+                          Case{&CreateFields::widthFactor, "横幅係数: '' は数値ではありません"},
+                          Case{&CreateFields::oblique, "傾斜角度: '' は数値ではありません"},
+                          Case{&CreateFields::subdivisions, "曲線分割数: '' は整数ではありません"},
+                          Case{&CreateFields::pitch, "ﾋﾟｯﾁ: '' は数値ではありません"}}) {
+        CreateFields fields;
+        fields.text = u"A";
+        fields.hatch = true;
+        fields.*(c.field) = "";
+        EXPECT_EQ(ReadFieldsError(fields), c.message);
+    }
 }
 
 // The run the values give is the one the command takes from the boxes: a
-// negative height with an empty width box turns the lettering half round
-// there (the box's start value is not mirrored back), with a width of 1
-// upside down only.
+// negative height with a width of 1 turns the lettering upside down only,
+// with a width of -1 half round.
 TEST(ReadCreateFields, GiveTheRunTheCommandTakes) {
     struct Case {
         const char* width;
         double runWidthFactor;
     };
-    for (const Case& c : {Case{"", 1.0}, Case{"1", -1.0}, Case{"-0.5", 0.5}}) {
+    for (const Case& c : {Case{"-1", 1.0}, Case{"1", -1.0}, Case{"-0.5", 0.5}}) {
         SCOPED_TRACE(c.width);
         CreateFields fields;
         fields.text = u"A";

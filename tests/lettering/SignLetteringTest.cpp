@@ -421,6 +421,32 @@ TEST(Offset, MergedJoinsNeighboursIntoOneBoardAfterTheGlyphs) {
         }
 }
 
+// A board is one union of every glyph's offset, whose time grows with the
+// square of their number: a text longer than a sign is refused at once,
+// naming the option's value and the count, before any record is made.
+TEST(Offset, MergedBoardOfMoreCharactersThanASignIsRefusedBeforeAnyGlyph) {
+    Face& face = OpenFace("IPAGothic");
+    LetteringValues merged;
+    merged.options.offset = 5.0;
+    merged.options.offsetMerge = true;
+    RecordingSink sink;
+    const std::u16string text(kMaxMergedOffsetCharacters + 1, u'I');
+    try {
+        LayOutLettering(face.glyphs, sink, text, merged, face.faceName, &face.shaper);
+        FAIL() << "accepted";
+    } catch (const UserError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind(std::string(kOffsetLabel) + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find(std::to_string(kMaxMergedOffsetCharacters) + " 文字まで"), std::string::npos) << message;
+        EXPECT_NE(message.find(std::to_string(kMaxMergedOffsetCharacters + 1) + " 文字あります"), std::string::npos)
+            << message;
+    }
+    EXPECT_TRUE(sink.glyphs.empty());
+    // Apart, every glyph has its own offset and the text may be as long.
+    merged.options.offsetMerge = false;
+    EXPECT_NO_THROW(Letter(face, std::u16string(kMaxMergedOffsetCharacters + 1, u' '), merged));
+}
+
 // ---------------------------------------------------------------------------
 // Hatch angle
 

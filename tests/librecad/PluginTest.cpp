@@ -354,6 +354,9 @@ TEST_F(LibreCadPlugin, KeepsTheFieldsInTheSettingsFileForTheNextRun) {
 struct BadInputCase {
     const char* name;
     Fields fields;
+    // The plugin's own words where the command line has its own way: the
+    // face is chosen in the dialog, not with --font.
+    std::string message{};
 };
 
 void PrintTo(const BadInputCase& row, std::ostream* out) { *out << row.name; }
@@ -366,7 +369,7 @@ TEST_P(BadInput, GetsTheWindowsMessageAndAddsNothing) {
     document.point = QPointF(0, 0);
     std::string message;
     RunEntry(document, "袋文字を作成…", {FillAndAccept(fields), ReadMessage(message), Reject()}, 3);
-    EXPECT_EQ(message, CliMessage(fields));
+    EXPECT_EQ(message, GetParam().message.empty() ? CliMessage(fields) : GetParam().message);
     EXPECT_EQ(document.Added(), 0u);
     EXPECT_TRUE(document.prompts.isEmpty());
     EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
@@ -376,7 +379,14 @@ INSTANTIATE_TEST_SUITE_P(Fields, BadInput,
                          ::testing::Values(BadInputCase{"HeightNotANumber", {.text = "A", .height = "abc"}},
                                            BadInputCase{"ObliqueNotANumber", {.text = "A", .oblique = "1-2"}},
                                            BadInputCase{"ZeroPitch", {.text = "A", .hatch = true, .pitch = "0"}},
-                                           BadInputCase{"FaceNotInstalled", {.text = "A", .face = "No Such Face 42"}}),
+                                           BadInputCase{"HeightEmpty", {.text = "A", .height = ""}},
+                                           BadInputCase{"WidthEmpty", {.text = "A", .width = ""}},
+                                           BadInputCase{"ObliqueEmpty", {.text = "A", .oblique = ""}},
+                                           BadInputCase{"PitchEmpty", {.text = "A", .hatch = true, .pitch = ""}},
+                                           BadInputCase{"FaceNotInstalled",
+                                                        {.text = "A", .face = "No Such Face 42"},
+                                                        "フォント 'No Such Face 42' はこのコンピュータにありません "
+                                                        "(使えるフォントはダイアログの「ﾌｫﾝﾄ」の一覧から選べます)"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 struct ConvertCase {
