@@ -133,9 +133,13 @@ private:
     void ReadContours(const PlacedGlyph& glyph, const GlyphPlacement& placement) {
         std::vector<std::uint8_t>& outline = context_.outline;
         const bool blank = glyph.character == kIdeographicSpace;
-        if (glyph.byIndex && !(blank && glyph.glyphIndex == 0))
-            context_.source.ReadGlyphOutlineByIndex(glyph.glyphIndex, outline);
-        else
+        if (glyph.byIndex && !(blank && glyph.glyphIndex == 0)) {
+            try {
+                context_.source.ReadGlyphOutlineByIndex(glyph.glyphIndex, outline);
+            } catch (const UnloadableGlyph& error) {
+                throw error.ForCharacter(glyph.character);
+            }
+        } else
             context_.source.ReadGlyphOutline(glyph.character, outline);
         read_.Clear();
         const bool keep = !context_.noOutline || context_.hatch || options_.offset != 0.0;
@@ -293,8 +297,12 @@ private:
 
     // A glyph's advance along its line: its own as the window measures it,
     // plus what kerning or the proportional metrics add.
-    double ShapedAdvance(const ShapedGlyph& g) const {
-        return context_.source.GetGlyphWidth(g.glyphIndex) + (g.xAdvance - g.nominalAdvance);
+    double ShapedAdvance(const ShapedGlyph& g, char32_t code) const {
+        try {
+            return context_.source.GetGlyphWidth(g.glyphIndex) + (g.xAdvance - g.nominalAdvance);
+        } catch (const UnloadableGlyph& error) {
+            throw error.ForCharacter(code);
+        }
     }
 
     // A shaped line: each glyph's own advance as the window measures it,
@@ -308,7 +316,7 @@ private:
                             .byIndex = true,
                             .glyphIndex = g.glyphIndex,
                             .origin = {static_cast<double>(penX + g.xOffset * Across()), y + g.yOffset * run_.scale}});
-            penX += static_cast<long double>(ShapedAdvance(g)) * Across();
+            penX += static_cast<long double>(ShapedAdvance(g, code)) * Across();
         });
     }
 
@@ -356,7 +364,7 @@ private:
                 .glyphIndex = g.glyphIndex,
                 .origin = {x + (baseline + g.yOffset) * Across(), static_cast<double>(penY - g.xOffset * run_.scale)},
                 .turned = true});
-            penY -= static_cast<long double>(ShapedAdvance(g)) * run_.scale;
+            penY -= static_cast<long double>(ShapedAdvance(g, code)) * run_.scale;
         });
     }
 

@@ -314,12 +314,32 @@ private:
 
 bool IsSpaceCharacter(char32_t c) { return c == U' ' || c == U'\u3000'; }
 
+// FreeType's own words for its error codes: the library is built without
+// FT_Error_String's table, so the table is made here from its error list.
+std::string FreeTypeErrorText(FT_Error error) {
+#undef FTERRORS_H_
+#define FT_ERROR_START_LIST   \
+    static constexpr struct { \
+        FT_Error code;        \
+        const char* text;     \
+    } kErrors[] = {
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_END_LIST \
+    }                     \
+    ;
+#include FT_ERRORS_H
+    for (const auto& known : kErrors)
+        if (known.code == error) return std::string("FreeType: ") + known.text;
+    return "FreeType のエラー " + std::to_string(error);
+}
+
 }  // namespace
 
 struct FreeTypeGlyphSource::Impl {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     ResolvedFont font;
+    std::string name;  // the face as the user named it, for messages
     bool symbolCharmap = false;
     std::unordered_map<FT_UInt, int> widths;  // advance per glyph index
     ContourView contourView;                  // kept from glyph to glyph
@@ -336,11 +356,13 @@ struct FreeTypeGlyphSource::Impl {
 
     void Open(const std::string& faceName);
     FT_UInt GlyphIndex(char32_t c) const;
-    FT_GlyphSlot Load(FT_UInt glyph);
+    // The glyph in the slot; throws UnloadableGlyph naming `character`
+    // (0: the glyph's index) when FreeType refuses it.
+    FT_GlyphSlot Load(FT_UInt glyph, char32_t character);
 };
 
 void FreeTypeGlyphSource::Impl::Open(const std::string& faceName) {
-    const std::string name = faceName.empty() ? font.file.string() : faceName;
+    name = faceName.empty() ? font.file.string() : faceName;
     if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("FreeType could not be initialised");
     if (FT_New_Face(library, font.file.c_str(), font.faceIndex, &face) != 0) {
         face = nullptr;
@@ -382,15 +404,17 @@ FT_UInt FreeTypeGlyphSource::Impl::GlyphIndex(char32_t c) const {
     return glyph;
 }
 
-FT_GlyphSlot FreeTypeGlyphSource::Impl::Load(FT_UInt glyph) {
+FT_GlyphSlot FreeTypeGlyphSource::Impl::Load(FT_UInt glyph, char32_t character) {
     if (loaded == glyph) return face->glyph;
     loaded.reset();
     // The font's own hinting, as GDI applies it; never FreeType's
     // auto-hinter, which GDI lacks (a font without instructions is drawn
     // as scaled), and never an embedded bitmap.
-    if (FT_Load_Glyph(face, glyph, kLoadFlags) != 0) return nullptr;
+    if (const FT_Error error = FT_Load_Glyph(face, glyph, kLoadFlags); error != 0)
+        throw UnloadableGlyph(name, character, glyph, FreeTypeErrorText(error));
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        throw UnloadableGlyph(name, character, glyph, "アウトラインのない字形です");
     if (font.embolden) FT_GlyphSlot_Embolden(slot);  // also widens the advance
     if (font.slant) {
         const FT_Matrix shear{0x10000, kItalicShear, 0, 0x10000};
@@ -426,13 +450,16 @@ void FreeTypeGlyphSource::ReadGlyphOutline(char32_t charCode, std::vector<std::u
     if (glyph == 0 && IsSpaceCharacter(charCode)) return;
     // Any other missing character draws the font's .notdef glyph (glyph 0),
     // as GDI draws the font's default character.
-    ReadGlyphOutlineByIndex(glyph, bytes);
+    ReadOutline(glyph, charCode, bytes);
 }
 
 void FreeTypeGlyphSource::ReadGlyphOutlineByIndex(std::uint32_t glyph, std::vector<std::uint8_t>& bytes) {
+    ReadOutline(glyph, 0, bytes);
+}
+
+void FreeTypeGlyphSource::ReadOutline(std::uint32_t glyph, char32_t character, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
-    const FT_GlyphSlot slot = impl_->Load(glyph);
-    if (slot == nullptr) return;
+    const FT_GlyphSlot slot = impl_->Load(glyph, character);
     const FT_Outline& outline = slot->outline;
     if (outline.n_contours <= 0) return;
 
@@ -454,14 +481,13 @@ void FreeTypeGlyphSource::ReadGlyphOutlineByIndex(std::uint32_t glyph, std::vect
     writer.Finish();
 }
 
-int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) { return GetGlyphWidth(impl_->GlyphIndex(charCode)); }
+int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) { return Width(impl_->GlyphIndex(charCode), charCode); }
 
-int FreeTypeGlyphSource::GetGlyphWidth(std::uint32_t glyph) {
+int FreeTypeGlyphSource::GetGlyphWidth(std::uint32_t glyph) { return Width(glyph, 0); }
+
+int FreeTypeGlyphSource::Width(std::uint32_t glyph, char32_t character) {
     if (const auto known = impl_->widths.find(glyph); known != impl_->widths.end()) return known->second;
-    if (impl_->Load(glyph) == nullptr) {
-        impl_->widths.emplace(glyph, 0);
-        return 0;
-    }
+    impl_->Load(glyph, character);
     return impl_->widths.at(glyph);
 }
 

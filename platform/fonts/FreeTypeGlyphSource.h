@@ -32,7 +32,8 @@ public:
     // Hinted outline in the native layout. A character the font lacks
     // gives the outline of its .notdef glyph, as GDI gives its default
     // character; a blank (U+0020, U+3000) gives no contour. Cubic outlines
-    // come as quadratic pieces within 1/64 unit of the curve.
+    // come as quadratic pieces within 1/64 unit of the curve. A glyph
+    // FreeType refuses to load throws UnloadableGlyph, as do the widths.
     std::vector<std::uint8_t> GetGlyphOutline(char32_t charCode) override;
     void ReadGlyphOutline(char32_t charCode, std::vector<std::uint8_t>& outline) override;
     // Hinted advance, rounded to whole units; .notdef's for a missing
@@ -62,6 +63,11 @@ public:
     std::string FamilyName() const;
 
 private:
+    // By index, naming `character` (0: none known) when the glyph cannot
+    // be loaded.
+    void ReadOutline(std::uint32_t glyph, char32_t character, std::vector<std::uint8_t>& outline);
+    int Width(std::uint32_t glyph, char32_t character);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

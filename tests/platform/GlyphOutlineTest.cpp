@@ -8,11 +8,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <sstream>
 
 #include "base/UserError.h"
+#include "lettering/Lettering.h"
 #include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/fonts/HarfBuzzShaper.h"
 #include "tests/platform/FixtureFonts.h"
 #include "tests/platform/NativeOutline.h"
 #include "tests/support/TestSupport.h"
@@ -393,6 +396,87 @@ TEST(GlyphFont, UnreadableFontFileIsTheUsersErrorNamingIt) {
         FAIL() << "no error for a broken font file";
     } catch (const UserError& error) {
         EXPECT_NE(std::string(error.what()).find(bogus.string()), std::string::npos) << error.what();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A glyph FreeType refuses (RimtextHostile's 'B': 4,900 valid squares) is
+// the user's error naming the character and FreeType's reason, however it
+// is asked for; it is never an empty glyph of no width.
+
+struct RefusedGlyphCase {
+    const char* name;
+    std::function<void(FreeTypeGlyphSource&)> ask;
+    const char* named;  // what the message names the glyph by
+};
+void PrintTo(const RefusedGlyphCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedGlyph : public ::testing::TestWithParam<RefusedGlyphCase> {};
+
+TEST_P(RefusedGlyph, IsAnErrorNamingTheGlyphAndFreeTypesReason) {
+    FreeTypeGlyphSource glyphs(FixtureFont("RimtextHostile.ttf"));
+    try {
+        GetParam().ask(glyphs);
+        FAIL() << "no error";
+    } catch (const UnloadableGlyph& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(GetParam().named), std::string::npos) << message;
+        EXPECT_NE(message.find("(FreeType: invalid outline)"), std::string::npos) << message;
+    }
+    // The face's other glyphs load as before.
+    EXPECT_EQ(glyphs.GetCharWidth(U'L'), 100);
+    EXPECT_FALSE(Parse(glyphs, U'L').contours.empty());
+}
+
+// The 'B' is glyph 9, after RimtextQuad's nine.
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RefusedGlyph,
+    ::testing::Values(RefusedGlyphCase{"OutlineByCharacter", [](FreeTypeGlyphSource& g) { g.GetGlyphOutline(U'B'); },
+                                       "の文字 'B' (U+0042) を読み込めません"},
+                      RefusedGlyphCase{"WidthByCharacter", [](FreeTypeGlyphSource& g) { g.GetCharWidth(U'B'); },
+                                       "の文字 'B' (U+0042) を読み込めません"},
+                      RefusedGlyphCase{"OutlineByIndex",
+                                       [](FreeTypeGlyphSource& g) {
+                                           std::vector<std::uint8_t> bytes;
+                                           g.ReadGlyphOutlineByIndex(9, bytes);
+                                       },
+                                       "の字形 9 番 を読み込めません"},
+                      RefusedGlyphCase{"WidthByIndex", [](FreeTypeGlyphSource& g) { g.GetGlyphWidth(9); },
+                                       "の字形 9 番 を読み込めません"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Shaped text names the glyph by its character too, whether its outline or
+// its advance is asked for first.
+TEST(RefusedGlyph, ShapedTextNamesTheCharacter) {
+    FreeTypeGlyphSource glyphs(FixtureFont("RimtextHostile.ttf"));
+    HarfBuzzShaper shaper(glyphs);
+    for (const bool vertical : {false, true}) {
+        LetteringValues values;
+        values.height = 5.0;
+        values.options.kerning = true;
+        values.options.vertical = vertical;
+        ExtentsSink nowhere;
+        try {
+            LayOutLettering(glyphs, nowhere, u"LB", values, "RimtextHostile", &shaper);
+            FAIL() << "no error";
+        } catch (const UnloadableGlyph& error) {
+            EXPECT_NE(std::string(error.what()).find("の文字 'B' (U+0042) を読み込めません"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+// The height reference that cannot be loaded says so, not that the "A" has
+// no contour above the baseline.
+TEST(RefusedGlyph, CapitalAThatCannotBeLoadedSaysSo) {
+    FreeTypeGlyphSource glyphs(FixtureFont("RimtextHostileA.ttf"));
+    try {
+        CapitalATop(glyphs, 5, "RimtextHostileA");
+        FAIL() << "no error";
+    } catch (const UserError& error) {
+        EXPECT_STREQ(error.what(),
+                     "フォント 'RimtextHostileA' の \"A\" を読み込めない (FreeType: invalid outline) ため, "
+                     "文字の大きさを決められません");
     }
 }
 

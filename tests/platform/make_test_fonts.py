@@ -12,6 +12,9 @@ RimtextCubic.otf  CFF (cubic) glyphs; 1000 units per em, cell 800, so a
                   unit is exactly 0.25 px and the hinter keeps the points.
 RimtextPair.ttc   a collection of two faces that differ in 'L'.
 RimtextStyled-*.ttf  one family with real Regular, Bold and Italic faces.
+RimtextHostile.ttf  RimtextQuad's glyphs and a 'B' of 4,900 small squares,
+                  valid contours that FreeType refuses to load.
+RimtextHostileA.ttf the same squares as its 'A', the height reference.
 """
 
 import sys
@@ -181,6 +184,13 @@ def main():
     collection.save(str(out / "RimtextPair.ttc"))
     tmp1.unlink()
     tmp2.unlink()
+
+    squares = [rect(20 * (i % 70), 20 * (i // 70), 20 * (i % 70) + 10,
+                    20 * (i // 70) + 10) for i in range(4900)]
+    build_quad(out / "RimtextHostile.ttf", "RimtextHostile",
+               dict(QUAD_GLYPHS, B=(0x42, 1400, squares)))
+    build_quad(out / "RimtextHostileA.ttf", "RimtextHostileA",
+               dict(QUAD_GLYPHS, A=(0x41, 1400, squares)))
 
     for style in ("Regular", "Bold", "Italic"):
         build_quad(out / f"RimtextStyled-{style}.ttf", "RimtextStyled",
