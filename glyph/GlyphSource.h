@@ -69,6 +69,13 @@ public:
         outline = GetGlyphOutline(charCode);
     }
 
+    // Cubic curves (PostScript outlines) come as quadratic pieces, by
+    // default within 1/64 unit of the font's curve. A caller that judges
+    // chords against the font's curve asks for `units` instead (0: the
+    // default again) and hears how far the pieces may then stray from it:
+    // 0 for a face whose curves are quadratic.
+    virtual double SetCubicTolerance(double /*units*/) { return 0.0; }
+
     // Integer advance width in the font's logical units.
     virtual int GetCharWidth(char32_t charCode) = 0;
 

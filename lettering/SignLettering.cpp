@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ScopeExit.h"
 #include "base/UserError.h"
 #include "base/Utf.h"
 #include "base/RealFormat.h"
@@ -63,6 +64,17 @@ struct PlacedGlyph {
     GlyphOrigin origin;   // drawing units
     bool turned = false;  // a quarter turn clockwise (Latin read down a column)
 };
+
+// The most a glyph unit grows in the drawing under the placement's linear
+// part (its largest singular value); a quarter turn does not change it.
+double LargestStretch(const GlyphPlacement& placement) {
+    const double s = placement.scale;
+    const double a = s * placement.widthFactor, b = s * placement.oblique, d = s;
+    const double sum = a * a + b * b + d * d;
+    const double determinant = a * d;
+    const double root = std::sqrt(std::max(0.0, sum * sum - 4 * determinant * determinant));
+    return std::sqrt((sum + root) / 2);
+}
 
 // Outlines, offsets and hatches the placed glyphs one by one.
 class SignGlyphs {
@@ -133,6 +145,19 @@ private:
     void ReadContours(const PlacedGlyph& glyph, const GlyphPlacement& placement) {
         std::vector<std::uint8_t>& outline = context_.outline;
         const bool blank = glyph.character == kIdeographicSpace;
+        // By tolerance the chords are held to the font's own curves: a
+        // cubic's quadratic pieces take a quarter of it, measured where a
+        // glyph unit stretches most in the drawing, and the chords the
+        // rest. Quadratic faces leave the chords all of it.
+        double chordTolerance = options_.tolerance;
+        ScopeExit defaultCubics([this] {
+            if (options_.tolerance > 0.0) context_.source.SetCubicTolerance(0.0);
+        });
+        if (options_.tolerance > 0.0) {
+            const double stretch = LargestStretch(placement);
+            const double stray = context_.source.SetCubicTolerance(options_.tolerance / 4 / stretch) * stretch;
+            chordTolerance = stray < options_.tolerance ? options_.tolerance - stray : options_.tolerance / 4;
+        }
         if (glyph.byIndex && !(blank && glyph.glyphIndex == 0)) {
             try {
                 context_.source.ReadGlyphOutlineByIndex(glyph.glyphIndex, outline);
@@ -154,7 +179,7 @@ private:
             const ToleranceSubdivisions::Linear map =
                 glyph.turned ? ToleranceSubdivisions::Linear{-s * placement.oblique, s * placement.widthFactor, -s, 0.0}
                              : ToleranceSubdivisions::Linear{s * placement.widthFactor, s * placement.oblique, 0.0, s};
-            walk = WalkOutline(outline, ToleranceSubdivisions(options_.tolerance, map), sink, *context_.walkSpace);
+            walk = WalkOutline(outline, ToleranceSubdivisions(chordTolerance, map), sink, *context_.walkSpace);
         } else {
             walk = WalkOutline(outline, run_.subdivisions, sink, *context_.walkSpace);
         }

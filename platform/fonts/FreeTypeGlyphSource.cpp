@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_FONT_FORMATS_H
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -35,7 +37,8 @@ constexpr std::size_t kSplineRecordBytes = kRecordHeadBytes + 2 * kPointBytes;
 
 // A cubic is cut into quadratic pieces that stay within 1/64 of a unit of
 // it; the margin leaves room for rounding the pieces' points to 16.16.
-constexpr double kCubicTolerance = 65536.0 / 64.0 - 8.0;
+constexpr double kRoundingMargin = 8.0;
+constexpr double kCubicTolerance = 65536.0 / 64.0 - kRoundingMargin;
 
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT;
 
@@ -141,13 +144,14 @@ private:
 // at most sqrt(3)/36 * |P3 - 3 P2 + 3 P1 - P0|, and that third difference
 // shrinks with the cube of the piece length, so the piece count follows
 // directly from the bound.
-void AppendCubic(NativeOutlineWriter& writer, const Fixed16Point& c1, const Fixed16Point& c2, const Fixed16Point& end) {
+void AppendCubic(NativeOutlineWriter& writer, const Fixed16Point& c1, const Fixed16Point& c2, const Fixed16Point& end,
+                 double tolerance) {
     const Fixed16Point p0 = writer.Current();
     const double x0 = p0.x, y0 = p0.y, x1 = c1.x, y1 = c1.y, x2 = c2.x, y2 = c2.y, x3 = end.x, y3 = end.y;
     const double dx = x3 - 3 * x2 + 3 * x1 - x0;
     const double dy = y3 - 3 * y2 + 3 * y1 - y0;
     const double error = std::sqrt(3.0) / 36.0 * std::hypot(dx, dy);
-    const int pieces = std::max(1, static_cast<int>(std::ceil(std::cbrt(error / kCubicTolerance))));
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::cbrt(error / tolerance))));
 
     // B(t) = a t^3 + b t^2 + c t + P0, B'(t) = 3a t^2 + 2b t + c.
     const double ax = dx, ay = dy;
@@ -204,6 +208,7 @@ Fixed16Point ToFixed16Shifted(const FT_Vector* v) { return {ToFixed16(v->x), ToF
 
 struct DecomposeTarget {
     NativeOutlineWriter& writer;
+    double cubicTolerance = kCubicTolerance;  // 16.16 units
     bool open = false;
 };
 
@@ -228,7 +233,9 @@ int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
 }
 
 int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
-    AppendCubic(TargetOf(user).writer, ToFixed16Shifted(control1), ToFixed16Shifted(control2), ToFixed16Shifted(to));
+    DecomposeTarget& target = TargetOf(user);
+    AppendCubic(target.writer, ToFixed16Shifted(control1), ToFixed16Shifted(control2), ToFixed16Shifted(to),
+                target.cubicTolerance);
     return 0;
 }
 
@@ -346,8 +353,10 @@ struct FreeTypeGlyphSource::Impl {
     // The glyph that the slot holds as Load left it: asked for its width
     // and then its outline, a glyph is loaded once.
     std::optional<FT_UInt> loaded;
-    int descent = 0;      // of the cell, in its units
-    double emSize = 0.0;  // the em, in units of the cell
+    bool cubic = false;                       // PostScript outlines
+    double cubicTolerance = kCubicTolerance;  // 16.16 units
+    int descent = 0;                          // of the cell, in its units
+    double emSize = 0.0;                      // the em, in units of the cell
 
     ~Impl() {
         if (face) FT_Done_Face(face);
@@ -375,6 +384,9 @@ void FreeTypeGlyphSource::Impl::Open(const std::string& faceName) {
         symbolCharmap = FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
     }
     if (font.family.empty() && face->family_name) font.family = face->family_name;
+    // Only TrueType outlines are quadratic throughout.
+    const char* format = FT_Get_Font_Format(face);
+    cubic = format == nullptr || std::strcmp(format, "TrueType") != 0;
 
     // GDI realises a positive LOGFONT height as the cell height: the
     // Windows ascent plus descent of the font become 200 units.
@@ -468,7 +480,7 @@ void FreeTypeGlyphSource::ReadOutline(std::uint32_t glyph, char32_t character, s
     NativeOutlineWriter writer(bytes);
     writer.Reserve(kHeaderBytes * static_cast<std::size_t>(outline.n_contours) +
                    kSplineRecordBytes * static_cast<std::size_t>(outline.n_points));
-    DecomposeTarget target{writer};
+    DecomposeTarget target{writer, impl_->cubicTolerance};
     ContourView& view = impl_->contourView;
     int first = 0;
     for (int c = 0; c < outline.n_contours; ++c) {
@@ -489,6 +501,17 @@ int FreeTypeGlyphSource::Width(std::uint32_t glyph, char32_t character) {
     if (const auto known = impl_->widths.find(glyph); known != impl_->widths.end()) return known->second;
     impl_->Load(glyph, character);
     return impl_->widths.at(glyph);
+}
+
+double FreeTypeGlyphSource::SetCubicTolerance(double units) {
+    if (!(units > 0.0) || !std::isfinite(units)) {
+        impl_->cubicTolerance = kCubicTolerance;
+        return impl_->cubic ? 1.0 / 64.0 : 0.0;
+    }
+    // Finer than the rounding of the pieces' points to 16.16 cannot be
+    // promised; the bound said is what holds then.
+    impl_->cubicTolerance = std::max(units * 65536.0 - kRoundingMargin, kRoundingMargin);
+    return impl_->cubic ? (impl_->cubicTolerance + kRoundingMargin) / 65536.0 : 0.0;
 }
 
 int FreeTypeGlyphSource::GetDescent() { return impl_->descent; }

@@ -41,6 +41,9 @@ public:
     int GetCharWidth(char32_t charCode) override;
     // The font's descender in units of the 200-unit cell, rounded.
     int GetDescent() override;
+    // Within `units` of a cubic curve, as asked; the pieces' points are
+    // kept on 16.16, so about 1/4096 unit is the finest there is.
+    double SetCubicTolerance(double units) override;
     // The same by the font's glyph index, for shaped text (no .notdef
     // substitution: the index is the glyph).
     void ReadGlyphOutlineByIndex(std::uint32_t glyphIndex, std::vector<std::uint8_t>& outline) override;

@@ -365,6 +365,40 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, CubicApproximation,
                              CubicCase{U'I', {25, 0}, {25, 50}, {25, 100}, {25, 150}, 1, 1}),
                          [](const auto& row) { return CharName(row.param.c); });
 
+// A finer tolerance asked for (as flattening by tolerance asks) is kept,
+// and 0 gives the default pieces back; a face of quadratic curves has no
+// cubic error to report.
+TEST(CubicTolerance, AskedIsKeptAndZeroRestoresTheDefault) {
+    FreeTypeGlyphSource glyphs(FixtureFont("RimtextCubic.otf"));
+    const std::vector<std::uint8_t> standard = glyphs.GetGlyphOutline(U'S');
+    EXPECT_DOUBLE_EQ(glyphs.SetCubicTolerance(0.0), 1.0 / 64);
+    const double bound = glyphs.SetCubicTolerance(1.0 / 1024);
+    EXPECT_DOUBLE_EQ(bound, 1.0 / 1024);
+    const ParsedOutline fine = Parse(glyphs, U'S');
+    std::vector<FxPoint> quadratics;
+    FxPoint current = fine.contours.at(0).start;
+    std::size_t pieces = 0;
+    for (const FxRecord& record : fine.contours.at(0).records) {
+        if (record.type != 2) break;
+        for (int i = 0; i <= 400; ++i)
+            quadratics.push_back(Quadratic(current, record.points[0], record.points[1], i / 400.0));
+        current = record.points[1];
+        ++pieces;
+    }
+    EXPECT_GT(pieces, 14u * 2);  // the default's 14, finer
+    const CubicCase s{U'S', {25, 0}, {225, 25}, {0, 150}, {200, 175}, 0, 0};
+    std::vector<FxPoint> cubic;
+    for (int i = 0; i <= 8000; ++i) cubic.push_back(Cubic(s, i / 8000.0));
+    double worst = 0;
+    for (const FxPoint& p : quadratics) worst = std::max(worst, DistanceToPolyline(p, cubic));
+    EXPECT_LE(worst, bound + 1e-5);
+    glyphs.SetCubicTolerance(0.0);
+    EXPECT_EQ(glyphs.GetGlyphOutline(U'S'), standard);
+
+    FreeTypeGlyphSource quadratic(FixtureFont("RimtextQuad.ttf"));
+    EXPECT_EQ(quadratic.SetCubicTolerance(1.0 / 1024), 0.0);
+}
+
 // ---------------------------------------------------------------------------
 // Faces by name.
 
