@@ -1,6 +1,7 @@
 #include "lettering/CreateCommand.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -52,6 +53,53 @@ void CheckRunParameters(const LetteringRun& run, double height, const CreateFiel
     CheckSubdivisions(run.subdivisions, fields.subdivisions);
 }
 
+// Both file formats write coordinates with six decimals: where a glyph
+// unit is smaller than half the last decimal in the drawing, distinct
+// points of a glyph are written as one and the lettering collapses.
+constexpr double kSmallestGlyphUnit = 0.5e-6;
+// A glyph's points lie within 32768 units of its origin (16.16), so the top
+// of "A" is no higher: a height above this many smallest units never
+// collapses, and the "A" need not be measured for it.
+constexpr double kHighestReference = 32768.0;
+
+// The least magnitude that passes, rounded up to two figures, as a plain
+// decimal.
+std::string LeastMagnitude(double least) {
+    const int last = static_cast<int>(std::floor(std::log10(least))) - 1;  // the second figure's place
+    const double step = std::pow(10.0, last);
+    const double rounded = std::ceil(least / step * (1 - 1e-12)) * step;
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed, std::max(0, -last));
+    std::string shown(text, written.ptr);
+    if (shown.find('.') != std::string::npos) {
+        while (shown.back() == '0') shown.pop_back();
+        if (shown.back() == '.') shown.pop_back();
+    }
+    return shown;
+}
+
+// Refuses a height (or a width factor) at which the file's coordinates
+// cannot tell a glyph's points apart. `height` is the height's magnitude;
+// `reference` gives the glyph units it stands for (the top of "A").
+template <typename Reference>
+void CheckLetteringResolves(const LetteringRun& run, double height, const CreateFields& fields, Reference reference) {
+    const double across = std::fabs(run.widthFactor);
+    if (height / kHighestReference * std::min(1.0, across) >= kSmallestGlyphUnit) return;
+    const double units = reference();
+    const double unit = height / units;
+    if (!(unit >= kSmallestGlyphUnit)) {
+        throw UserError(std::string(kHeightLabel) + ": '" + fields.height +
+                        "' では文字の点がファイルの座標 (小数 6 桁) で重なり, 文字がつぶれます. 絶対値を " +
+                        LeastMagnitude(kSmallestGlyphUnit * units) + " 以上にしてください");
+    }
+    if (!(unit * across >= kSmallestGlyphUnit)) {
+        throw UserError(std::string(kWidthLabel) + ": '" + fields.widthFactor + "' では (" + kHeightLabel + " '" +
+                        fields.height +
+                        "' で) 文字の横の点がファイルの座標 (小数 6 桁) で重なり, 文字がつぶれます. 絶対値を " +
+                        LeastMagnitude(kSmallestGlyphUnit / unit) + " 以上にしてください");
+    }
+}
+
 // The boxes' values: an empty box keeps its start value.
 LetteringRun StandardParameters(const CreateFields& fields, const NumberFormat& format) {
     LetteringRun run;
@@ -72,11 +120,12 @@ LetteringRun StandardParameters(const CreateFields& fields, const NumberFormat& 
 
 // The hidden variant's values: every box must hold a number, and the scale
 // comes from 137.5 units with no height reference.
+constexpr double kHiddenReference = 137.5;
 LetteringRun HiddenParameters(const CreateFields& fields, const NumberFormat& format) {
     LetteringRun run;
     run.scaleByCapitalA = false;
     const double height = ParseFieldReal(fields.height, kHeightLabel, format);
-    run.scale = height / 137.5;
+    run.scale = height / kHiddenReference;
     run.widthFactor = ParseFieldReal(fields.widthFactor, kWidthLabel, format);
     run.oblique = ObliqueFactor(ParseFieldReal(fields.oblique, kObliqueLabel, format));
     run.subdivisions = ParseFieldInteger(fields.subdivisions, kSubdivisionsLabel);
@@ -191,6 +240,8 @@ CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, c
     state.Building = false;
     if (IsBlankText(fields.text)) return CreateResult{CreateEnd::NothingWritten, {}, false};
     CheckLetteringOptions(fields.options);
+    CheckLetteringResolves(run, std::fabs(run.scale) * 200.0, fields,
+                           [&] { return CapitalATop(environment.glyphs, run.subdivisions, environment.faceName); });
     const HatchGrid hatchGrid = RunHatchGrid(fields, format, exact);
 
     // Output file and layer.
@@ -246,6 +297,7 @@ CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fie
     if (!state.DxfMode()) return CreateResult{CreateEnd::NothingWritten, {}, false};
     // A text of blanks passes and yields no entities.
     if (fields.text.empty()) return CreateResult{CreateEnd::NothingWritten, {}, false};
+    CheckLetteringResolves(run, std::fabs(run.scale) * kHiddenReference, fields, [] { return kHiddenReference; });
     const HatchGrid hatchGrid = RunHatchGrid(fields, format);
     if (!ChooseDxfModeFile(state, fields, environment)) return CreateResult{CreateEnd::Cancelled, {}, false};
     WriteLettering(state, fields, environment, run, hatchGrid, Variant::Hidden);
