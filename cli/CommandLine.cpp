@@ -103,6 +103,10 @@ int ReportCreateResult(const rimtext::CreateResult& result) {
     case CreateEnd::Inserted:
         return 0;
     case CreateEnd::NothingWritten:
+        if (result.nothingDrawn) {
+            std::cerr << "rimtext-cli: " << rimtext::kNothingDrawnMessage << "\n";
+            return kExitBadInput;
+        }
         std::cerr << "rimtext-cli: 文字が空白だけなので, 何も書いていません\n";
         return kExitBadInput;
     case CreateEnd::Cancelled:  // the command line answers every dialog

@@ -107,7 +107,8 @@ int RunConversion(const Options& options) {
         PrintConversion(options.output == "-" ? std::cerr : std::cout, state, fields, font, window.Created());
         ReportOutcome(outcome);
         // A TEXT of blanks converts to nothing, as the window's does.
-        if (window.Created() && window.Result().end != rimtext::CreateEnd::NothingWritten)
+        if (window.Created() &&
+            (window.Result().end != rimtext::CreateEnd::NothingWritten || window.Result().nothingDrawn))
             return ReportCreateResult(window.Result());
     } catch (const std::exception& error) {
         return Failed(error);

@@ -166,11 +166,34 @@ void ChooseCadModeFile(RimtextState& state, CreateEnvironment& environment, CadS
     state.Building = true;
 }
 
-// The height reference and the glyphs, into the sink.
-void LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFields& fields,
+// Passes the records on and counts them: a drawing without an entity is
+// not written.
+class CountingSink final : public LetteringSink {
+public:
+    explicit CountingSink(LetteringSink& sink) : sink_(sink) {}
+    void Polyline(std::span<const Point> vertices) override {
+        ++entities_;
+        sink_.Polyline(vertices);
+    }
+    void Line(double x1, double y1, double x2, double y2) override {
+        ++entities_;
+        sink_.Line(x1, y1, x2, y2);
+    }
+    void EndGlyph() override { sink_.EndGlyph(); }
+    std::size_t Entities() const { return entities_; }
+
+private:
+    LetteringSink& sink_;
+    std::size_t entities_ = 0;
+};
+
+// The height reference and the glyphs, into the sink; false when they drew
+// nothing.
+bool LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFields& fields,
                 CreateEnvironment& environment, const LetteringRun& run, const HatchGrid& hatchGrid) {
+    CountingSink counted(sink);
     LetteringTarget target{.glyphs = environment.glyphs,
-                           .sink = sink,
+                           .sink = counted,
                            .hatch = fields.hatch,
                            .noOutline = fields.noOutline,
                            .hatchGrid = hatchGrid,
@@ -181,6 +204,7 @@ void LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFiel
                            .options = fields.options,
                            .shaper = environment.shaper};
     LayOutLettering(target, fields.text, run);
+    return counted.Entities() != 0;
 }
 
 // A run whose file is chosen: the document goes to its
@@ -189,7 +213,7 @@ void LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFiel
 // may not hold or a file that cannot be written is reported at once; an
 // output left uncommitted by an error leaves an existing file as it was.
 // DXF mode may write SVG instead; the host inserts DXF only.
-void WriteLettering(const RimtextState& state, const CreateFields& fields, CreateEnvironment& environment,
+bool WriteLettering(const RimtextState& state, const CreateFields& fields, CreateEnvironment& environment,
                     const LetteringRun& run, const HatchGrid& hatchGrid, Variant variant) {
     if (!environment.openOutput || environment.codePage == nullptr)
         throw std::logic_error("the Create command needs an output opener and a code page");
@@ -199,10 +223,10 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
             const std::string layer = SvgLayerName(state.LayerName);
             const std::unique_ptr<DocumentOutput> output = environment.openOutput(state.DxfFileName);
             SvgDocument svg(*output, layer);
-            LayOutInto(svg, state, fields, environment, run, hatchGrid);
+            if (!LayOutInto(svg, state, fields, environment, run, hatchGrid)) return false;
             svg.Finish();
             output->Commit();
-            return;
+            return true;
         }
         const std::string layer = DxfLayerName(state.LayerName, *environment.codePage);
         const std::unique_ptr<DocumentOutput> output = environment.openOutput(state.DxfFileName);
@@ -213,12 +237,21 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
         AppendDxfStart(dxf, variant == Variant::Standard ? DxfVersionVariable::AcadVer : DxfVersionVariable::IJcadVer,
                        ascii ? std::string() : environment.codePage->DxfName());
         DxfRecordWriter writer(dxf, layer);
-        LayOutInto(writer, state, fields, environment, run, hatchGrid);
+        if (!LayOutInto(writer, state, fields, environment, run, hatchGrid)) return false;
         AppendDxfEnd(dxf);
         output->Commit();
+        return true;
     } catch (const CoordinateOutOfRange&) {
         ThrowCoordinateOutOfRange(fields, format);
     }
+}
+
+// A text that is not blank whose glyphs drew nothing: a file without an
+// entity is no lettering, and none is written or inserted.
+CreateResult NothingDrawn() {
+    CreateResult result{CreateEnd::NothingWritten, {}, false};
+    result.nothingDrawn = true;
+    return result;
 }
 
 }  // namespace
@@ -251,7 +284,7 @@ CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, c
     } else {
         ChooseCadModeFile(state, environment, session);
     }
-    WriteLettering(state, fields, environment, run, hatchGrid, Variant::Standard);
+    if (!WriteLettering(state, fields, environment, run, hatchGrid, Variant::Standard)) return NothingDrawn();
 
     if (state.DxfMode()) return CreateResult{CreateEnd::Written, state.DxfFileName, false};
     std::optional<ConversionPlacement> conversion;
@@ -300,7 +333,7 @@ CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fie
     CheckLetteringResolves(run, std::fabs(run.scale) * kHiddenReference, fields, [] { return kHiddenReference; });
     const HatchGrid hatchGrid = RunHatchGrid(fields, format);
     if (!ChooseDxfModeFile(state, fields, environment)) return CreateResult{CreateEnd::Cancelled, {}, false};
-    WriteLettering(state, fields, environment, run, hatchGrid, Variant::Hidden);
+    if (!WriteLettering(state, fields, environment, run, hatchGrid, Variant::Hidden)) return NothingDrawn();
     return CreateResult{CreateEnd::Written, state.DxfFileName, false};
 }
 

@@ -316,8 +316,26 @@ private:
         for (const ShapedGlyph& g : shaped) {
             if (g.cluster != cluster) pen += Spacing(direction);
             cluster = g.cluster;
-            placeGlyph(g, g.cluster < text.size() ? text[g.cluster] : char32_t{0});
+            const char32_t code = g.cluster < text.size() ? text[g.cluster] : char32_t{0};
+            CheckShapedGlyph(g, code);
+            placeGlyph(g, code);
         }
+    }
+
+    // The shaper reads the font's character map for itself: where it finds
+    // no glyph for a character the font has (a map FreeType reads and
+    // HarfBuzz refuses as corrupt), shaped lettering would draw the
+    // missing-glyph box, or nothing, in its place.
+    void CheckShapedGlyph(const ShapedGlyph& g, char32_t code) const {
+        if (g.glyphIndex != 0 || code == 0 || code == kSpace || code == kIdeographicSpace) return;
+        if (!context_.source.HasCharacter(code)) return;
+        std::string character = "'";
+        AppendUtf8(character, code);
+        character += "' (" + CodePointName(code) + ")";
+        throw UserError("フォント '" + target_.faceName +
+                        "' の文字の表 (cmap) が壊れていて, --kerning, --proportional, --vertical が使う HarfBuzz "
+                        "には文字 " +
+                        character + " の字形が見つかりません. 何も書いていません (これらのオプションなしなら書けます)");
     }
 
     // A glyph's advance along its line: its own as the window measures it,

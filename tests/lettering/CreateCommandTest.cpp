@@ -285,6 +285,35 @@ TEST_F(CreateCommandTest, BlankTextDoesNothingAtAll) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
 }
 
+// A text that is not blank but whose glyphs are all empty (an ideographic
+// space, characters of a font whose glyphs and missing-glyph box are
+// empty) draws nothing: no file without an entity is written, in either
+// format or variant, and the result says why.
+TEST_F(CreateCommandTest, TextWhoseGlyphsDrawNothingWritesNothing) {
+    test::WriteFileBytes(dir / "out.dxf", "keep me");
+    for (const bool hidden : {false, true}) {
+        for (const OutputFormat format : {OutputFormat::Dxf, OutputFormat::Svg}) {
+            for (const std::u16string& text : {std::u16string(u"\u3000"), std::u16string(u"\u3000\u3000 ")}) {
+                fields.text = text;
+                CreateEnvironment environment = Environment();
+                environment.format = format;
+                const CreateResult result = hidden ? RunHiddenCreateCommand(state, fields, NumberFormat{}, environment)
+                                                   : RunCreateCommand(state, fields, NumberFormat{}, environment);
+                EXPECT_EQ(result.end, CreateEnd::NothingWritten);
+                EXPECT_TRUE(result.nothingDrawn);
+                EXPECT_EQ(Output(), "keep me");
+            }
+        }
+    }
+    // A blank text is not "nothing drawn": it is never laid out.
+    fields.text = u" ";
+    EXPECT_FALSE(Run().nothingDrawn);
+    // One entity is enough.
+    fields.text = u"\u3000A";
+    EXPECT_EQ(Run().end, CreateEnd::Written);
+    EXPECT_EQ(Polylines(Output()).size(), 1u);
+}
+
 TEST_F(CreateCommandTest, GlyphsFollowTheAdvancesAndSpacesOnlyMoveThePen) {
     fields.text = u"A B";
     Run();

@@ -438,6 +438,13 @@ TEST(GlyphFont, UnreadableFontFileIsTheUsersErrorNamingIt) {
 // the user's error naming the character and FreeType's reason, however it
 // is asked for; it is never an empty glyph of no width.
 
+// Counts what a lettering writes.
+struct RecordedEntities final : LetteringSink {
+    void Polyline(std::span<const Point>) override { ++polylines; }
+    void Line(double, double, double, double) override {}
+    std::size_t polylines = 0;
+};
+
 struct RefusedGlyphCase {
     const char* name;
     std::function<void(FreeTypeGlyphSource&)> ask;
@@ -496,6 +503,38 @@ TEST(RefusedGlyph, ShapedTextNamesTheCharacter) {
         } catch (const UnloadableGlyph& error) {
             EXPECT_NE(std::string(error.what()).find("の文字 'B' (U+0042) を読み込めません"), std::string::npos)
                 << error.what();
+        }
+    }
+}
+
+// A character map FreeType mends and HarfBuzz refuses: the shaped glyphs
+// would all be the (empty) missing-glyph box. Shaped lettering says so
+// instead of drawing nothing; the unshaped road reads FreeType's map.
+TEST(CorruptCharacterMap, ShapedLetteringIsRefusedNamingTheMap) {
+    FreeTypeGlyphSource glyphs(FixtureFont("RimtextBadCmap.ttf"));
+    ASSERT_TRUE(glyphs.HasCharacter(U'L'));
+    HarfBuzzShaper shaper(glyphs);
+    LetteringValues values;
+    values.height = 5.0;
+    RecordedEntities plain;
+    LayOutLettering(glyphs, plain, u"LO", values, "RimtextBadCmap", &shaper);
+    EXPECT_EQ(plain.polylines, 2u);
+    for (const auto& [name, option] : std::vector<std::pair<const char*, bool LetteringOptions::*>>{
+             {"kerning", &LetteringOptions::kerning},
+             {"proportional", &LetteringOptions::proportional},
+             {"vertical", &LetteringOptions::vertical}}) {
+        SCOPED_TRACE(name);
+        LetteringValues shaped = values;
+        shaped.options.*option = true;
+        RecordedEntities nothing;
+        try {
+            LayOutLettering(glyphs, nothing, u"LO", shaped, "RimtextBadCmap", &shaper);
+            FAIL() << "no error";
+        } catch (const UserError& error) {
+            EXPECT_NE(std::string(error.what()).find("フォント 'RimtextBadCmap' の文字の表 (cmap) が壊れていて"),
+                      std::string::npos)
+                << error.what();
+            EXPECT_NE(std::string(error.what()).find("文字 'L' (U+004C)"), std::string::npos) << error.what();
         }
     }
 }

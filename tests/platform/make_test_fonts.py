@@ -15,8 +15,12 @@ RimtextStyled-*.ttf  one family with real Regular, Bold and Italic faces.
 RimtextHostile.ttf  RimtextQuad's glyphs and a 'B' of 4,900 small squares,
                   valid contours that FreeType refuses to load.
 RimtextHostileA.ttf the same squares as its 'A', the height reference.
+RimtextBadCmap.ttf RimtextQuad with an empty .notdef and a character map
+                  whose format 4 length is too short: FreeType mends it and
+                  reads the map, HarfBuzz refuses it and finds no glyph.
 """
 
+import struct
 import sys
 from pathlib import Path
 
@@ -164,6 +168,22 @@ def build_cubic(path: Path):
     fb.save(str(path))
 
 
+def shorten_cmap(path: Path):
+    """Every format 4 subtable's length set to its 16-byte head alone."""
+    data = bytearray(path.read_bytes())
+    tables = struct.unpack_from(">H", data, 4)[0]
+    for i in range(tables):
+        tag, _, offset, _ = struct.unpack_from(">4sIII", data, 12 + 16 * i)
+        if tag != b"cmap":
+            continue
+        count = struct.unpack_from(">H", data, offset + 2)[0]
+        for k in range(count):
+            sub = offset + struct.unpack_from(">HHI", data, offset + 4 + 8 * k)[2]
+            if struct.unpack_from(">H", data, sub)[0] == 4:
+                struct.pack_into(">H", data, sub + 2, 16)
+    path.write_bytes(bytes(data))
+
+
 def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
@@ -191,6 +211,11 @@ def main():
                dict(QUAD_GLYPHS, B=(0x42, 1400, squares)))
     build_quad(out / "RimtextHostileA.ttf", "RimtextHostileA",
                dict(QUAD_GLYPHS, A=(0x41, 1400, squares)))
+
+    bad = out / "RimtextBadCmap.ttf"
+    build_quad(bad, "RimtextBadCmap", dict(QUAD_GLYPHS, **{".notdef": (None, 1000, []),
+                                                  "A": (0x41, 1000, [rect(100, 0, 900, 1400)])}))
+    shorten_cmap(bad)
 
     for style in ("Regular", "Bold", "Italic"):
         build_quad(out / f"RimtextStyled-{style}.ttf", "RimtextStyled",
