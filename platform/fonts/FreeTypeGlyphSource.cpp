@@ -520,6 +520,12 @@ double FreeTypeGlyphSource::EmSize() const { return impl_->emSize; }
 
 bool FreeTypeGlyphSource::HasCharacter(char32_t charCode) const { return impl_->GlyphIndex(charCode) != 0; }
 
+bool FreeTypeGlyphSource::MissingGlyphIsEmpty() {
+    std::vector<std::uint8_t> outline;
+    ReadGlyphOutlineByIndex(0, outline);
+    return outline.empty();
+}
+
 bool FreeTypeGlyphSource::LoadGlyphOnly(char32_t charCode) {
     impl_->loaded.reset();
     return FT_Load_Glyph(impl_->face, impl_->GlyphIndex(charCode), kLoadFlags) == 0;

@@ -56,6 +56,10 @@ public:
     // missing one is drawn as the face's missing-glyph box).
     bool HasCharacter(char32_t charCode) const override;
 
+    // True when the face's missing-glyph box (.notdef) has no contour: a
+    // character the face lacks is then drawn as nothing.
+    bool MissingGlyphIsEmpty();
+
     // Loads the glyph's hinted outline into FreeType and nothing more: the
     // bare cost that the benchmarks set the whole road against.
     bool LoadGlyphOnly(char32_t charCode);

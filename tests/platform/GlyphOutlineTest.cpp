@@ -419,6 +419,12 @@ TEST(GlyphFont, MissingCharacterDrawsTheBoxAndIsReported) {
     EXPECT_FALSE(Parse(glyphs, U'袋').contours.empty());
 }
 
+TEST(GlyphFont, KnowsWhetherItsMissingGlyphBoxIsEmpty) {
+    EXPECT_FALSE(FreeTypeGlyphSource(FixtureFont("RimtextQuad.ttf")).MissingGlyphIsEmpty());
+    EXPECT_FALSE(FreeTypeGlyphSource(FixtureFont("RimtextCubic.otf")).MissingGlyphIsEmpty());
+    EXPECT_TRUE(FreeTypeGlyphSource(FixtureFont("twice-new/RimtextTwice.ttf")).MissingGlyphIsEmpty());
+}
+
 TEST(GlyphFont, UnreadableFontFileIsTheUsersErrorNamingIt) {
     const test::TempDir dir;
     const std::filesystem::path bogus = dir / "broken.ttf";

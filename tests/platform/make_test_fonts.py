@@ -15,6 +15,10 @@ RimtextStyled-*.ttf  one family with real Regular, Bold and Italic faces.
 RimtextHostile.ttf  RimtextQuad's glyphs and a 'B' of 4,900 small squares,
                   valid contours that FreeType refuses to load.
 RimtextHostileA.ttf the same squares as its 'A', the height reference.
+twice-*/RimtextTwice.ttf  one face and style in two files, as an old and a
+                  new package of the same fonts: the lookup takes the later
+                  revision (twice-new), whose .notdef is empty; its path
+                  sorts after the old one's.
 RimtextBadCmap.ttf RimtextQuad with an empty .notdef and a character map
                   whose format 4 length is too short: FreeType mends it and
                   reads the map, HarfBuzz refuses it and finds no glyph.
@@ -88,7 +92,8 @@ QUAD_GLYPHS = {
 }
 
 
-def build_quad(path: Path, family: str, glyphs: dict, style="Regular"):
+def build_quad(path: Path, family: str, glyphs: dict, style="Regular",
+               revision=1.0):
     upm = 2000
     fb = FontBuilder(upm, isTTF=True)
     order = list(glyphs)
@@ -112,6 +117,7 @@ def build_quad(path: Path, family: str, glyphs: dict, style="Regular"):
                 fsSelection=(0x20 if bold else 0) | (0x01 if italic else 0)
                 | (0x40 if not (bold or italic) else 0))
     fb.font["head"].macStyle = (1 if bold else 0) | (2 if italic else 0)
+    fb.font["head"].fontRevision = revision
     fb.setupPost()
     fb.save(str(path))
     return fb.font
@@ -211,6 +217,14 @@ def main():
                dict(QUAD_GLYPHS, B=(0x42, 1400, squares)))
     build_quad(out / "RimtextHostileA.ttf", "RimtextHostileA",
                dict(QUAD_GLYPHS, A=(0x41, 1400, squares)))
+
+    for folder, revision, notdef in (("twice-new", 2.0, []),
+                                     ("twice-a-old", 1.0, QUAD_GLYPHS[".notdef"][2])):
+        (out / folder).mkdir(exist_ok=True)
+        build_quad(out / folder / "RimtextTwice.ttf", "RimtextTwice",
+                   dict(QUAD_GLYPHS, **{".notdef": (None, 1000, notdef),
+                                        "A": (0x41, 1000, [rect(100, 0, 900, 1400)])}),
+                   revision=revision)
 
     bad = out / "RimtextBadCmap.ttf"
     build_quad(bad, "RimtextBadCmap", dict(QUAD_GLYPHS, **{".notdef": (None, 1000, []),
