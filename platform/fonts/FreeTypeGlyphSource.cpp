@@ -336,7 +336,7 @@ std::string FreeTypeErrorText(FT_Error error) {
     ;
 #include FT_ERRORS_H
     for (const auto& known : kErrors)
-        if (known.code == error) return std::string("FreeType: ") + known.text;
+        if (known.code == FT_ERROR_BASE(error)) return std::string("FreeType: ") + known.text;
     return "FreeType のエラー " + std::to_string(error);
 }
 
