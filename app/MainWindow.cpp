@@ -425,6 +425,8 @@ void TForm1::Button2Click() {
         ShowMessage(kDxfFailedMessage);
         break;
     case CreateEnd::NothingWritten:
+        if (result.nothingDrawn) ShowMessage(kNothingDrawnMessage);
+        break;
     case CreateEnd::Cancelled:
     case CreateEnd::Inserted:
         break;

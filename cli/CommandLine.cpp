@@ -39,7 +39,7 @@ void AddMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std:
     }
 }
 
-void WarnMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std::string& face,
+void WarnMissingCharacters(rimtext::FreeTypeGlyphSource& glyphs, const std::string& face,
                            const std::vector<char32_t>& missing) {
     if (missing.empty()) return;
     std::string list;
@@ -48,8 +48,12 @@ void WarnMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std
         rimtext::AppendUtf8(list, code);
         list += " (" + rimtext::CodePointName(code) + ")";
     }
-    std::cerr << "rimtext-cli: 警告: フォント '" << face << "' (" << glyphs.FamilyName()
-              << ") にない文字は, フォントの欠けた文字の形 (□) で描きます: " << list << "\n";
+    // A face whose missing-glyph box is empty (Liberation 2) draws them as
+    // nothing at all.
+    const char* drawn = glyphs.MissingGlyphIsEmpty() ? "フォントの欠けた文字の形が空なので, 何も描きません"
+                                                     : "フォントの欠けた文字の形 (□) で描きます";
+    std::cerr << "rimtext-cli: 警告: フォント '" << face << "' (" << glyphs.FamilyName() << ") にない文字は, " << drawn
+              << ": " << list << "\n";
 }
 
 rimtext::OutputFormat ChosenFormat(const Options& options) {
@@ -108,6 +112,10 @@ int ReportCreateResult(const rimtext::CreateResult& result) {
     case CreateEnd::Inserted:
         return 0;
     case CreateEnd::NothingWritten:
+        if (result.nothingDrawn) {
+            std::cerr << "rimtext-cli: " << rimtext::kNothingDrawnMessage << "\n";
+            return kExitBadInput;
+        }
         std::cerr << "rimtext-cli: 文字が空白だけなので, 何も書いていません\n";
         return kExitBadInput;
     case CreateEnd::Cancelled:  // the command line answers every dialog

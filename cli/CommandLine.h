@@ -127,8 +127,7 @@ private:
 // window draws them; on the command line the user hears which ones.
 void AddMissingCharacters(const FreeTypeGlyphSource& glyphs, const std::u16string& text, std::vector<char32_t>& missing,
                           std::size_t maxCodeUnits = kNoCodeUnitLimit);
-void WarnMissingCharacters(const FreeTypeGlyphSource& glyphs, const std::string& face,
-                           const std::vector<char32_t>& missing);
+void WarnMissingCharacters(FreeTypeGlyphSource& glyphs, const std::string& face, const std::vector<char32_t>& missing);
 
 // One Create command in the face chosen, with the platform's side of the
 // environment: the one place a run is put together, whether the text comes

@@ -118,7 +118,8 @@ int RunConversion(const Options& options) {
         PrintConversion(options.output == "-" ? std::cerr : std::cout, state, fields, font, window.Created(), outcome);
         ReportOutcome(outcome, window.Answered());
         // A TEXT of blanks converts to nothing, as the window's does.
-        if (window.Created() && window.Result().end != rimtext::CreateEnd::NothingWritten)
+        if (window.Created() &&
+            (window.Result().end != rimtext::CreateEnd::NothingWritten || window.Result().nothingDrawn))
             return ReportCreateResult(window.Result());
     } catch (const rimtext::HostNotRegistered& error) {
         if (options.output.empty()) return Failed(error);

@@ -27,13 +27,11 @@ int ListFonts() {
     for (const rimtext::FontAlias& alias : rimtext::ListFontAliases())
         std::cout << alias.face << "\t→ " << (alias.family.empty() ? "(インストールされていません)" : alias.family)
                   << "\n";
-    std::string lastFamily, lastStyle;
     for (const rimtext::FontFaceEntry& face : rimtext::ListFontFaces()) {
-        // Sorted: a face and style seen already comes again from another
-        // file (a link, another format of the same face).
-        if (face.family == lastFamily && face.style == lastStyle) continue;
-        lastFamily = face.family;
-        lastStyle = face.style;
+        // A face and style from several files (a link, another format or
+        // package of the same face) is listed once, with the file a run of
+        // that face takes.
+        if (!face.used) continue;
         std::cout << face.family << "\t" << face.style << "\t" << face.file.string();
         if (face.faceIndex != 0) std::cout << " (" << face.faceIndex << ")";
         std::cout << "\n";

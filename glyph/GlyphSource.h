@@ -4,9 +4,54 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "base/UserError.h"
+#include "base/Utf.h"
+
 namespace rimtext {
+
+// A glyph the font has but its engine refuses to load (a broken or hostile
+// outline). Drawn as nothing it would be lost without a word, so the run
+// stops and names the face, the character (the glyph's index where only
+// that is known) and the engine's own reason.
+class UnloadableGlyph : public UserError {
+public:
+    UnloadableGlyph(std::string face, char32_t character, std::uint32_t glyphIndex, std::string reason)
+        : UserError(Message(face, character, glyphIndex, reason)),
+          face_(std::move(face)),
+          character_(character),
+          glyphIndex_(glyphIndex),
+          reason_(std::move(reason)) {}
+
+    // The same glyph named by the character it was to draw.
+    UnloadableGlyph ForCharacter(char32_t character) const { return {face_, character, glyphIndex_, reason_}; }
+
+    const std::string& Face() const { return face_; }
+    char32_t Character() const { return character_; }  // 0 where unknown
+    const std::string& Reason() const { return reason_; }
+
+private:
+    static std::string Message(const std::string& face, char32_t character, std::uint32_t glyphIndex,
+                               const std::string& reason) {
+        std::string glyph;
+        if (character != 0) {
+            glyph = "文字 '";
+            AppendUtf8(glyph, character);
+            glyph += "' (" + CodePointName(character) + ")";
+        } else {
+            glyph = "字形 " + std::to_string(glyphIndex) + " 番";
+        }
+        return "フォント '" + face + "' の" + glyph + " を読み込めません (" + reason +
+               "). この文字は描けないので, 何も書いていません";
+    }
+
+    std::string face_;
+    char32_t character_ = 0;
+    std::uint32_t glyphIndex_ = 0;
+    std::string reason_;
+};
 
 class GlyphSource {
 public:
@@ -14,7 +59,8 @@ public:
 
     // The glyph's outline in the native quadratic layout (TTPOLYGONHEADER /
     // TTPOLYCURVE records, FIXED 16.16, little-endian), identity transform.
-    // An empty buffer means the glyph has no outline.
+    // An empty buffer means the glyph has no outline; a glyph the font
+    // cannot give throws UnloadableGlyph.
     virtual std::vector<std::uint8_t> GetGlyphOutline(char32_t charCode) = 0;
 
     // The same into `outline`, whose storage a caller that reads glyph
@@ -22,6 +68,13 @@ public:
     virtual void ReadGlyphOutline(char32_t charCode, std::vector<std::uint8_t>& outline) {
         outline = GetGlyphOutline(charCode);
     }
+
+    // Cubic curves (PostScript outlines) come as quadratic pieces, by
+    // default within 1/64 unit of the font's curve. A caller that judges
+    // chords against the font's curve asks for `units` instead (0: the
+    // default again) and hears how far the pieces may then stray from it:
+    // 0 for a face whose curves are quadratic.
+    virtual double SetCubicTolerance(double /*units*/) { return 0.0; }
 
     // Integer advance width in the font's logical units.
     virtual int GetCharWidth(char32_t charCode) = 0;

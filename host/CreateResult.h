@@ -8,7 +8,7 @@
 namespace rimtext {
 
 enum class CreateEnd {
-    NothingWritten,  // nothing to lay out (a blank text; the hidden variant outside DXF mode)
+    NothingWritten,  // nothing to lay out (a blank text; the hidden variant outside DXF mode), or nothing drawn
     Cancelled,       // the save dialog was cancelled: no file
     Written,         // DXF mode: the file is complete
     Inserted,        // CAD mode: the file is written and the host's drawing grew by it
@@ -24,6 +24,9 @@ struct CreateResult {
     // CAD mode: the run served a TEXT conversion, whose TEXT is erased only
     // when the lettering was Inserted.
     bool forConversion = false;
+    // NothingWritten for a text that is not blank: its glyphs drew no
+    // entity at all (the font's glyphs for it are empty).
+    bool nothingDrawn = false;
 };
 
 }  // namespace rimtext

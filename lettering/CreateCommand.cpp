@@ -1,6 +1,8 @@
 #include "lettering/CreateCommand.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -49,6 +51,53 @@ void CheckRunParameters(const LetteringRun& run, double height, const CreateFiel
     CheckSubdivisions(run.subdivisions, fields.subdivisions);
 }
 
+// Both file formats write coordinates with six decimals: where a glyph
+// unit is smaller than half the last decimal in the drawing, distinct
+// points of a glyph are written as one and the lettering collapses.
+constexpr double kSmallestGlyphUnit = 0.5e-6;
+// A glyph's points lie within 32768 units of its origin (16.16), so the top
+// of "A" is no higher: a height above this many smallest units never
+// collapses, and the "A" need not be measured for it.
+constexpr double kHighestReference = 32768.0;
+
+// The least magnitude that passes, rounded up to two figures, as a plain
+// decimal.
+std::string LeastMagnitude(double least) {
+    const int last = static_cast<int>(std::floor(std::log10(least))) - 1;  // the second figure's place
+    const double step = std::pow(10.0, last);
+    const double rounded = std::ceil(least / step * (1 - 1e-12)) * step;
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, rounded, std::chars_format::fixed, std::max(0, -last));
+    std::string shown(text, written.ptr);
+    if (shown.find('.') != std::string::npos) {
+        while (shown.back() == '0') shown.pop_back();
+        if (shown.back() == '.') shown.pop_back();
+    }
+    return shown;
+}
+
+// Refuses a height (or a width factor) at which the file's coordinates
+// cannot tell a glyph's points apart. `height` is the height's magnitude;
+// `reference` gives the glyph units it stands for (the top of "A").
+template <typename Reference>
+void CheckLetteringResolves(const LetteringRun& run, double height, const CreateFields& fields, Reference reference) {
+    const double across = std::fabs(run.widthFactor);
+    if (height / kHighestReference * std::min(1.0, across) >= kSmallestGlyphUnit) return;
+    const double units = reference();
+    const double unit = height / units;
+    if (!(unit >= kSmallestGlyphUnit)) {
+        throw UserError(std::string(kHeightLabel) + ": '" + fields.height +
+                        "' では文字の点がファイルの座標 (小数 6 桁) で重なり, 文字がつぶれます. 絶対値を " +
+                        LeastMagnitude(kSmallestGlyphUnit * units) + " 以上にしてください");
+    }
+    if (!(unit * across >= kSmallestGlyphUnit)) {
+        throw UserError(std::string(kWidthLabel) + ": '" + fields.widthFactor + "' では (" + kHeightLabel + " '" +
+                        fields.height +
+                        "' で) 文字の横の点がファイルの座標 (小数 6 桁) で重なり, 文字がつぶれます. 絶対値を " +
+                        LeastMagnitude(kSmallestGlyphUnit / unit) + " 以上にしてください");
+    }
+}
+
 // The number boxes, each read once and by one rule: a box must hold a
 // number, and an empty one is an error naming it like any other text that
 // is not one (it shows nothing, so nothing may be lettered from it).
@@ -71,10 +120,11 @@ LetteringRun StandardParameters(const LetteringValues& values, const CreateField
 
 // The hidden variant's run: the scale comes from 137.5 units with no
 // height reference, and the width factor is taken as typed.
+constexpr double kHiddenReference = 137.5;
 LetteringRun HiddenParameters(const LetteringValues& values, const CreateFields& fields) {
     LetteringRun run;
     run.scaleByCapitalA = false;
-    run.scale = values.height / 137.5;
+    run.scale = values.height / kHiddenReference;
     run.widthFactor = values.widthFactor;
     run.oblique = ObliqueFactor(values.obliqueDegrees);
     run.subdivisions = values.subdivisions;
@@ -115,11 +165,34 @@ void ChooseCadModeFile(RimtextState& state, CreateEnvironment& environment, CadS
     state.Building = true;
 }
 
-// The height reference and the glyphs, into the sink.
-void LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFields& fields,
+// Passes the records on and counts them: a drawing without an entity is
+// not written.
+class CountingSink final : public LetteringSink {
+public:
+    explicit CountingSink(LetteringSink& sink) : sink_(sink) {}
+    void Polyline(std::span<const Point> vertices) override {
+        ++entities_;
+        sink_.Polyline(vertices);
+    }
+    void Line(double x1, double y1, double x2, double y2) override {
+        ++entities_;
+        sink_.Line(x1, y1, x2, y2);
+    }
+    void EndGlyph() override { sink_.EndGlyph(); }
+    std::size_t Entities() const { return entities_; }
+
+private:
+    LetteringSink& sink_;
+    std::size_t entities_ = 0;
+};
+
+// The height reference and the glyphs, into the sink; false when they drew
+// nothing.
+bool LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFields& fields,
                 CreateEnvironment& environment, const LetteringRun& run, const HatchGrid& hatchGrid) {
+    CountingSink counted(sink);
     LetteringTarget target{.glyphs = environment.glyphs,
-                           .sink = sink,
+                           .sink = counted,
                            .hatch = fields.hatch,
                            .noOutline = fields.noOutline,
                            .hatchGrid = hatchGrid,
@@ -130,6 +203,7 @@ void LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFiel
                            .options = fields.options,
                            .shaper = environment.shaper};
     LayOutLettering(target, fields.text, run);
+    return counted.Entities() != 0;
 }
 
 // A run whose file is chosen: the document goes to its
@@ -138,7 +212,7 @@ void LayOutInto(LetteringSink& sink, const RimtextState& state, const CreateFiel
 // may not hold or a file that cannot be written is reported at once; an
 // output left uncommitted by an error leaves an existing file as it was.
 // DXF mode may write SVG instead; the host inserts DXF only.
-void WriteLettering(const RimtextState& state, const CreateFields& fields, CreateEnvironment& environment,
+bool WriteLettering(const RimtextState& state, const CreateFields& fields, CreateEnvironment& environment,
                     const LetteringRun& run, const HatchGrid& hatchGrid, Variant variant) {
     if (!environment.openOutput || environment.codePage == nullptr)
         throw std::logic_error("the Create command needs an output opener and a code page");
@@ -148,10 +222,10 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
             const std::string layer = SvgLayerName(state.LayerName);
             const std::unique_ptr<DocumentOutput> output = environment.openOutput(state.DxfFileName);
             SvgDocument svg(*output, layer);
-            LayOutInto(svg, state, fields, environment, run, hatchGrid);
+            if (!LayOutInto(svg, state, fields, environment, run, hatchGrid)) return false;
             svg.Finish();
             output->Commit();
-            return;
+            return true;
         }
         const std::string layer = DxfLayerName(state.LayerName, *environment.codePage);
         const std::unique_ptr<DocumentOutput> output = environment.openOutput(state.DxfFileName);
@@ -162,12 +236,21 @@ void WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
         AppendDxfStart(dxf, variant == Variant::Standard ? DxfVersionVariable::AcadVer : DxfVersionVariable::IJcadVer,
                        ascii ? std::string() : environment.codePage->DxfName());
         DxfRecordWriter writer(dxf, layer);
-        LayOutInto(writer, state, fields, environment, run, hatchGrid);
+        if (!LayOutInto(writer, state, fields, environment, run, hatchGrid)) return false;
         AppendDxfEnd(dxf);
         output->Commit();
+        return true;
     } catch (const CoordinateOutOfRange&) {
         ThrowCoordinateOutOfRange(fields, format);
     }
+}
+
+// A text that is not blank whose glyphs drew nothing: a file without an
+// entity is no lettering, and none is written or inserted.
+CreateResult NothingDrawn() {
+    CreateResult result{CreateEnd::NothingWritten, {}, false};
+    result.nothingDrawn = true;
+    return result;
 }
 
 }  // namespace
@@ -192,6 +275,8 @@ CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, c
     state.Building = false;
     if (IsBlankText(fields.text)) return CreateResult{CreateEnd::NothingWritten, {}, false};
     CheckLetteringOptions(fields.options);
+    CheckLetteringResolves(run, std::fabs(run.scale) * 200.0, fields,
+                           [&] { return CapitalATop(environment.glyphs, run.subdivisions, environment.faceName); });
     const HatchGrid hatchGrid = RunHatchGrid(fields, format, height);
 
     // Output file and layer.
@@ -201,7 +286,7 @@ CreateResult RunCreateCommand(RimtextState& state, const CreateFields& fields, c
     } else {
         ChooseCadModeFile(state, environment, session);
     }
-    WriteLettering(state, fields, environment, run, hatchGrid, Variant::Standard);
+    if (!WriteLettering(state, fields, environment, run, hatchGrid, Variant::Standard)) return NothingDrawn();
 
     if (state.DxfMode()) return CreateResult{CreateEnd::Written, state.DxfFileName, false};
     std::optional<ConversionPlacement> conversion;
@@ -235,9 +320,10 @@ CreateResult RunHiddenCreateCommand(RimtextState& state, const CreateFields& fie
     if (!state.DxfMode()) return CreateResult{CreateEnd::NothingWritten, {}, false};
     // A text of blanks passes and yields no entities.
     if (fields.text.empty()) return CreateResult{CreateEnd::NothingWritten, {}, false};
+    CheckLetteringResolves(run, std::fabs(run.scale) * kHiddenReference, fields, [] { return kHiddenReference; });
     const HatchGrid hatchGrid = RunHatchGrid(fields, format, boxes.height);
     if (!ChooseDxfModeFile(state, fields, environment)) return CreateResult{CreateEnd::Cancelled, {}, false};
-    WriteLettering(state, fields, environment, run, hatchGrid, Variant::Hidden);
+    if (!WriteLettering(state, fields, environment, run, hatchGrid, Variant::Hidden)) return NothingDrawn();
     return CreateResult{CreateEnd::Written, state.DxfFileName, false};
 }
 

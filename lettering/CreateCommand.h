@@ -94,6 +94,8 @@ struct CreateEnvironment {
 
 // The window's word for a DXF-mode file that was written.
 inline constexpr char kDxfCreatedMessage[] = "DXFﾌｧｲﾙを作成しました. ";
+// A run whose glyphs drew nothing (CreateResult::nothingDrawn).
+inline constexpr char kNothingDrawnMessage[] = "文字の字形に輪郭が 1 つもないので, 何も書いていません";
 
 // The boxes as the Create command reads them, as exact values: every
 // number box must hold a number (an empty one is an error naming it), the

@@ -91,8 +91,14 @@ void LayOutText(GlyphRunContext& context, GlyphSource& glyphs, const std::u16str
 // The height reference: the top of "A" sits H above the baseline.
 double MeasureCapitalA(GlyphRunContext& context, const LetteringRun& run, const std::string& faceName) {
     GlyphOutcome measured = GlyphOutcome::Complete;
-    const double top = MeasureGlyphTop(context, kCapitalA, GlyphOrigin{}, run.subdivisions, run.scale, run.widthFactor,
-                                       run.oblique, &measured);
+    double top = 0.0;
+    try {
+        top = MeasureGlyphTop(context, kCapitalA, GlyphOrigin{}, run.subdivisions, run.scale, run.widthFactor,
+                              run.oblique, &measured);
+    } catch (const UnloadableGlyph& error) {
+        throw UserError("フォント '" + faceName + "' の \"A\" を読み込めない (" + error.Reason() +
+                        ") ため, 文字の大きさを決められません");
+    }
     if (measured == GlyphOutcome::CutAtReadingLimit) ThrowCutAtReadingLimit(run.subdivisions, kCapitalA);
     if (!(top > 0.0)) {
         throw UserError("フォント '" + faceName +

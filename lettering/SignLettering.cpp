@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ScopeExit.h"
 #include "base/UserError.h"
 #include "base/Utf.h"
 #include "base/RealFormat.h"
@@ -63,6 +64,17 @@ struct PlacedGlyph {
     GlyphOrigin origin;   // drawing units
     bool turned = false;  // a quarter turn clockwise (Latin read down a column)
 };
+
+// The most a glyph unit grows in the drawing under the placement's linear
+// part (its largest singular value); a quarter turn does not change it.
+double LargestStretch(const GlyphPlacement& placement) {
+    const double s = placement.scale;
+    const double a = s * placement.widthFactor, b = s * placement.oblique, d = s;
+    const double sum = a * a + b * b + d * d;
+    const double determinant = a * d;
+    const double root = std::sqrt(std::max(0.0, sum * sum - 4 * determinant * determinant));
+    return std::sqrt((sum + root) / 2);
+}
 
 // Outlines, offsets and hatches the placed glyphs one by one.
 class SignGlyphs {
@@ -133,9 +145,26 @@ private:
     void ReadContours(const PlacedGlyph& glyph, const GlyphPlacement& placement) {
         std::vector<std::uint8_t>& outline = context_.outline;
         const bool blank = glyph.character == kIdeographicSpace;
-        if (glyph.byIndex && !(blank && glyph.glyphIndex == 0))
-            context_.source.ReadGlyphOutlineByIndex(glyph.glyphIndex, outline);
-        else
+        // By tolerance the chords are held to the font's own curves: a
+        // cubic's quadratic pieces take a quarter of it, measured where a
+        // glyph unit stretches most in the drawing, and the chords the
+        // rest. Quadratic faces leave the chords all of it.
+        double chordTolerance = options_.tolerance;
+        ScopeExit defaultCubics([this] {
+            if (options_.tolerance > 0.0) context_.source.SetCubicTolerance(0.0);
+        });
+        if (options_.tolerance > 0.0) {
+            const double stretch = LargestStretch(placement);
+            const double stray = context_.source.SetCubicTolerance(options_.tolerance / 4 / stretch) * stretch;
+            chordTolerance = stray < options_.tolerance ? options_.tolerance - stray : options_.tolerance / 4;
+        }
+        if (glyph.byIndex && !(blank && glyph.glyphIndex == 0)) {
+            try {
+                context_.source.ReadGlyphOutlineByIndex(glyph.glyphIndex, outline);
+            } catch (const UnloadableGlyph& error) {
+                throw error.ForCharacter(glyph.character);
+            }
+        } else
             context_.source.ReadGlyphOutline(glyph.character, outline);
         read_.Clear();
         const bool keep = !context_.noOutline || context_.hatch || options_.offset != 0.0;
@@ -150,7 +179,7 @@ private:
             const ToleranceSubdivisions::Linear map =
                 glyph.turned ? ToleranceSubdivisions::Linear{-s * placement.oblique, s * placement.widthFactor, -s, 0.0}
                              : ToleranceSubdivisions::Linear{s * placement.widthFactor, s * placement.oblique, 0.0, s};
-            walk = WalkOutline(outline, ToleranceSubdivisions(options_.tolerance, map), sink, *context_.walkSpace);
+            walk = WalkOutline(outline, ToleranceSubdivisions(chordTolerance, map), sink, *context_.walkSpace);
         } else {
             walk = WalkOutline(outline, run_.subdivisions, sink, *context_.walkSpace);
         }
@@ -287,14 +316,36 @@ private:
         for (const ShapedGlyph& g : shaped) {
             if (g.cluster != cluster) pen += Spacing(direction);
             cluster = g.cluster;
-            placeGlyph(g, g.cluster < text.size() ? text[g.cluster] : char32_t{0});
+            const char32_t code = g.cluster < text.size() ? text[g.cluster] : char32_t{0};
+            CheckShapedGlyph(g, code);
+            placeGlyph(g, code);
         }
+    }
+
+    // The shaper reads the font's character map for itself: where it finds
+    // no glyph for a character the font has (a map FreeType reads and
+    // HarfBuzz refuses as corrupt), shaped lettering would draw the
+    // missing-glyph box, or nothing, in its place.
+    void CheckShapedGlyph(const ShapedGlyph& g, char32_t code) const {
+        if (g.glyphIndex != 0 || code == 0 || code == kSpace || code == kIdeographicSpace) return;
+        if (!context_.source.HasCharacter(code)) return;
+        std::string character = "'";
+        AppendUtf8(character, code);
+        character += "' (" + CodePointName(code) + ")";
+        throw UserError("フォント '" + target_.faceName +
+                        "' の文字の表 (cmap) が壊れていて, --kerning, --proportional, --vertical が使う HarfBuzz "
+                        "には文字 " +
+                        character + " の字形が見つかりません. 何も書いていません (これらのオプションなしなら書けます)");
     }
 
     // A glyph's advance along its line: its own as the window measures it,
     // plus what kerning or the proportional metrics add.
-    double ShapedAdvance(const ShapedGlyph& g) const {
-        return context_.source.GetGlyphWidth(g.glyphIndex) + (g.xAdvance - g.nominalAdvance);
+    double ShapedAdvance(const ShapedGlyph& g, char32_t code) const {
+        try {
+            return context_.source.GetGlyphWidth(g.glyphIndex) + (g.xAdvance - g.nominalAdvance);
+        } catch (const UnloadableGlyph& error) {
+            throw error.ForCharacter(code);
+        }
     }
 
     // A shaped line: each glyph's own advance as the window measures it,
@@ -308,7 +359,7 @@ private:
                             .byIndex = true,
                             .glyphIndex = g.glyphIndex,
                             .origin = {static_cast<double>(penX + g.xOffset * Across()), y + g.yOffset * run_.scale}});
-            penX += static_cast<long double>(ShapedAdvance(g)) * Across();
+            penX += static_cast<long double>(ShapedAdvance(g, code)) * Across();
         });
     }
 
@@ -356,7 +407,7 @@ private:
                 .glyphIndex = g.glyphIndex,
                 .origin = {x + (baseline + g.yOffset) * Across(), static_cast<double>(penY - g.xOffset * run_.scale)},
                 .turned = true});
-            penY -= static_cast<long double>(ShapedAdvance(g)) * run_.scale;
+            penY -= static_cast<long double>(ShapedAdvance(g, code)) * run_.scale;
         });
     }
 

@@ -629,12 +629,14 @@ std::vector<FontFaceEntry> ListFontFaces() {
         PatternPtr pattern = NewPattern();
         fc().FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
         fc().FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
-        ObjectSetPtr objects(fc().FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, nullptr));
+        ObjectSetPtr objects(
+            fc().FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr));
         FontSetPtr fonts(fc().FcFontList(config, pattern.get(), objects.get()));
 
         std::vector<FontFaceEntry> faces;
         if (!fonts) return faces;
         faces.reserve(static_cast<std::size_t>(fonts->nfont));
+        std::vector<std::pair<bool, bool>> styles;  // bold, italic: as a run asks for the face
         for (int i = 0; i < fonts->nfont; ++i) {
             const FcPattern* font = fonts->fonts[i];
             FontFaceEntry entry;
@@ -644,11 +646,53 @@ std::vector<FontFaceEntry> ListFontFaces() {
             entry.faceIndex = GetInteger(font, FC_INDEX, 0);
             if (entry.file.empty()) continue;
             faces.push_back(std::move(entry));
+            styles.emplace_back(GetInteger(font, FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD,
+                                GetInteger(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN);
         }
-        std::sort(faces.begin(), faces.end(), [](const FontFaceEntry& a, const FontFaceEntry& b) {
-            return std::tie(a.family, a.style, a.file, a.faceIndex) < std::tie(b.family, b.style, b.file, b.faceIndex);
-        });
-        return faces;
+        std::vector<std::size_t> order(faces.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        auto key = [&](std::size_t i) {
+            const FontFaceEntry& f = faces[i];
+            return std::tie(f.family, f.style, f.file, f.faceIndex);
+        };
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+        std::vector<FontFaceEntry> sorted;
+        sorted.reserve(faces.size());
+        for (std::size_t begin = 0; begin < order.size();) {
+            std::size_t end = begin + 1;
+            auto same = [&](std::size_t a, std::size_t b) {
+                return faces[a].family == faces[b].family && faces[a].style == faces[b].style;
+            };
+            while (end < order.size() && same(order[begin], order[end])) ++end;
+            // A face and style from several files (an older package of the
+            // same fonts beside a newer one): the one the lookup takes is
+            // the face, whatever the files' order.
+            std::size_t used = begin;
+            if (end - begin > 1) {
+                const auto [bold, italic] = styles[order[begin]];
+                try {
+                    const ResolvedFont font = ResolveWith(config, faces[order[begin]].family, bold, italic);
+                    // Links to one file (a system's alternatives) are one
+                    // file: the first name of it stays.
+                    auto takes = [&](std::size_t k) {
+                        std::error_code error;
+                        return faces[order[k]].faceIndex == font.faceIndex &&
+                               (faces[order[k]].file == font.file ||
+                                std::filesystem::equivalent(faces[order[k]].file, font.file, error));
+                    };
+                    for (std::size_t k = end; k-- > begin;)
+                        if (takes(k)) used = k;
+                } catch (const UserError&) {
+                    // Not a face the lookup gives for its family: the first.
+                }
+            }
+            for (std::size_t k = begin; k < end; ++k) {
+                sorted.push_back(std::move(faces[order[k]]));
+                sorted.back().used = k == used;
+            }
+            begin = end;
+        }
+        return sorted;
     });
 }
 

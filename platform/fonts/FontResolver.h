@@ -84,10 +84,13 @@ struct FontFaceEntry {
     std::string style;
     std::filesystem::path file;
     int faceIndex = 0;
+    // The file that a lookup of this face and style takes, where several
+    // files hold it (one entry of each face and style is).
+    bool used = true;
 };
 
 // Every outline face of the configuration, for --list-fonts and the font
-// dialog.
+// dialog, sorted by family, style, file and index.
 std::vector<FontFaceEntry> ListFontFaces();
 
 // A face of the alias file and the family it resolves to now (empty when

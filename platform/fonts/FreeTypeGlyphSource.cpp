@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_FONT_FORMATS_H
 #include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -35,7 +37,8 @@ constexpr std::size_t kSplineRecordBytes = kRecordHeadBytes + 2 * kPointBytes;
 
 // A cubic is cut into quadratic pieces that stay within 1/64 of a unit of
 // it; the margin leaves room for rounding the pieces' points to 16.16.
-constexpr double kCubicTolerance = 65536.0 / 64.0 - 8.0;
+constexpr double kRoundingMargin = 8.0;
+constexpr double kCubicTolerance = 65536.0 / 64.0 - kRoundingMargin;
 
 constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT;
 
@@ -141,13 +144,14 @@ private:
 // at most sqrt(3)/36 * |P3 - 3 P2 + 3 P1 - P0|, and that third difference
 // shrinks with the cube of the piece length, so the piece count follows
 // directly from the bound.
-void AppendCubic(NativeOutlineWriter& writer, const Fixed16Point& c1, const Fixed16Point& c2, const Fixed16Point& end) {
+void AppendCubic(NativeOutlineWriter& writer, const Fixed16Point& c1, const Fixed16Point& c2, const Fixed16Point& end,
+                 double tolerance) {
     const Fixed16Point p0 = writer.Current();
     const double x0 = p0.x, y0 = p0.y, x1 = c1.x, y1 = c1.y, x2 = c2.x, y2 = c2.y, x3 = end.x, y3 = end.y;
     const double dx = x3 - 3 * x2 + 3 * x1 - x0;
     const double dy = y3 - 3 * y2 + 3 * y1 - y0;
     const double error = std::sqrt(3.0) / 36.0 * std::hypot(dx, dy);
-    const int pieces = std::max(1, static_cast<int>(std::ceil(std::cbrt(error / kCubicTolerance))));
+    const int pieces = std::max(1, static_cast<int>(std::ceil(std::cbrt(error / tolerance))));
 
     // B(t) = a t^3 + b t^2 + c t + P0, B'(t) = 3a t^2 + 2b t + c.
     const double ax = dx, ay = dy;
@@ -204,6 +208,7 @@ Fixed16Point ToFixed16Shifted(const FT_Vector* v) { return {ToFixed16(v->x), ToF
 
 struct DecomposeTarget {
     NativeOutlineWriter& writer;
+    double cubicTolerance = kCubicTolerance;  // 16.16 units
     bool open = false;
 };
 
@@ -228,7 +233,9 @@ int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
 }
 
 int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
-    AppendCubic(TargetOf(user).writer, ToFixed16Shifted(control1), ToFixed16Shifted(control2), ToFixed16Shifted(to));
+    DecomposeTarget& target = TargetOf(user);
+    AppendCubic(target.writer, ToFixed16Shifted(control1), ToFixed16Shifted(control2), ToFixed16Shifted(to),
+                target.cubicTolerance);
     return 0;
 }
 
@@ -314,20 +321,42 @@ private:
 
 bool IsSpaceCharacter(char32_t c) { return c == U' ' || c == U'\u3000'; }
 
+// FreeType's own words for its error codes: the library is built without
+// FT_Error_String's table, so the table is made here from its error list.
+std::string FreeTypeErrorText(FT_Error error) {
+#undef FTERRORS_H_
+#define FT_ERROR_START_LIST   \
+    static constexpr struct { \
+        FT_Error code;        \
+        const char* text;     \
+    } kErrors[] = {
+#define FT_ERRORDEF(e, v, s) {v, s},
+#define FT_ERROR_END_LIST \
+    }                     \
+    ;
+#include FT_ERRORS_H
+    for (const auto& known : kErrors)
+        if (known.code == FT_ERROR_BASE(error)) return std::string("FreeType: ") + known.text;
+    return "FreeType のエラー " + std::to_string(error);
+}
+
 }  // namespace
 
 struct FreeTypeGlyphSource::Impl {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     ResolvedFont font;
+    std::string name;  // the face as the user named it, for messages
     bool symbolCharmap = false;
     std::unordered_map<FT_UInt, int> widths;  // advance per glyph index
     ContourView contourView;                  // kept from glyph to glyph
     // The glyph that the slot holds as Load left it: asked for its width
     // and then its outline, a glyph is loaded once.
     std::optional<FT_UInt> loaded;
-    int descent = 0;      // of the cell, in its units
-    double emSize = 0.0;  // the em, in units of the cell
+    bool cubic = false;                       // PostScript outlines
+    double cubicTolerance = kCubicTolerance;  // 16.16 units
+    int descent = 0;                          // of the cell, in its units
+    double emSize = 0.0;                      // the em, in units of the cell
 
     ~Impl() {
         if (face) FT_Done_Face(face);
@@ -336,11 +365,13 @@ struct FreeTypeGlyphSource::Impl {
 
     void Open(const std::string& faceName);
     FT_UInt GlyphIndex(char32_t c) const;
-    FT_GlyphSlot Load(FT_UInt glyph);
+    // The glyph in the slot; throws UnloadableGlyph naming `character`
+    // (0: the glyph's index) when FreeType refuses it.
+    FT_GlyphSlot Load(FT_UInt glyph, char32_t character);
 };
 
 void FreeTypeGlyphSource::Impl::Open(const std::string& faceName) {
-    const std::string name = faceName.empty() ? font.file.string() : faceName;
+    name = faceName.empty() ? font.file.string() : faceName;
     if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("FreeType could not be initialised");
     if (FT_New_Face(library, font.file.c_str(), font.faceIndex, &face) != 0) {
         face = nullptr;
@@ -353,6 +384,9 @@ void FreeTypeGlyphSource::Impl::Open(const std::string& faceName) {
         symbolCharmap = FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0;
     }
     if (font.family.empty() && face->family_name) font.family = face->family_name;
+    // Only TrueType outlines are quadratic throughout.
+    const char* format = FT_Get_Font_Format(face);
+    cubic = format == nullptr || std::strcmp(format, "TrueType") != 0;
 
     // GDI realises a positive LOGFONT height as the cell height: the
     // Windows ascent plus descent of the font become 200 units.
@@ -382,15 +416,17 @@ FT_UInt FreeTypeGlyphSource::Impl::GlyphIndex(char32_t c) const {
     return glyph;
 }
 
-FT_GlyphSlot FreeTypeGlyphSource::Impl::Load(FT_UInt glyph) {
+FT_GlyphSlot FreeTypeGlyphSource::Impl::Load(FT_UInt glyph, char32_t character) {
     if (loaded == glyph) return face->glyph;
     loaded.reset();
     // The font's own hinting, as GDI applies it; never FreeType's
     // auto-hinter, which GDI lacks (a font without instructions is drawn
     // as scaled), and never an embedded bitmap.
-    if (FT_Load_Glyph(face, glyph, kLoadFlags) != 0) return nullptr;
+    if (const FT_Error error = FT_Load_Glyph(face, glyph, kLoadFlags); error != 0)
+        throw UnloadableGlyph(name, character, glyph, FreeTypeErrorText(error));
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        throw UnloadableGlyph(name, character, glyph, "アウトラインのない字形です");
     if (font.embolden) FT_GlyphSlot_Embolden(slot);  // also widens the advance
     if (font.slant) {
         const FT_Matrix shear{0x10000, kItalicShear, 0, 0x10000};
@@ -426,13 +462,16 @@ void FreeTypeGlyphSource::ReadGlyphOutline(char32_t charCode, std::vector<std::u
     if (glyph == 0 && IsSpaceCharacter(charCode)) return;
     // Any other missing character draws the font's .notdef glyph (glyph 0),
     // as GDI draws the font's default character.
-    ReadGlyphOutlineByIndex(glyph, bytes);
+    ReadOutline(glyph, charCode, bytes);
 }
 
 void FreeTypeGlyphSource::ReadGlyphOutlineByIndex(std::uint32_t glyph, std::vector<std::uint8_t>& bytes) {
+    ReadOutline(glyph, 0, bytes);
+}
+
+void FreeTypeGlyphSource::ReadOutline(std::uint32_t glyph, char32_t character, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
-    const FT_GlyphSlot slot = impl_->Load(glyph);
-    if (slot == nullptr) return;
+    const FT_GlyphSlot slot = impl_->Load(glyph, character);
     const FT_Outline& outline = slot->outline;
     if (outline.n_contours <= 0) return;
 
@@ -441,7 +480,7 @@ void FreeTypeGlyphSource::ReadGlyphOutlineByIndex(std::uint32_t glyph, std::vect
     NativeOutlineWriter writer(bytes);
     writer.Reserve(kHeaderBytes * static_cast<std::size_t>(outline.n_contours) +
                    kSplineRecordBytes * static_cast<std::size_t>(outline.n_points));
-    DecomposeTarget target{writer};
+    DecomposeTarget target{writer, impl_->cubicTolerance};
     ContourView& view = impl_->contourView;
     int first = 0;
     for (int c = 0; c < outline.n_contours; ++c) {
@@ -454,15 +493,25 @@ void FreeTypeGlyphSource::ReadGlyphOutlineByIndex(std::uint32_t glyph, std::vect
     writer.Finish();
 }
 
-int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) { return GetGlyphWidth(impl_->GlyphIndex(charCode)); }
+int FreeTypeGlyphSource::GetCharWidth(char32_t charCode) { return Width(impl_->GlyphIndex(charCode), charCode); }
 
-int FreeTypeGlyphSource::GetGlyphWidth(std::uint32_t glyph) {
+int FreeTypeGlyphSource::GetGlyphWidth(std::uint32_t glyph) { return Width(glyph, 0); }
+
+int FreeTypeGlyphSource::Width(std::uint32_t glyph, char32_t character) {
     if (const auto known = impl_->widths.find(glyph); known != impl_->widths.end()) return known->second;
-    if (impl_->Load(glyph) == nullptr) {
-        impl_->widths.emplace(glyph, 0);
-        return 0;
-    }
+    impl_->Load(glyph, character);
     return impl_->widths.at(glyph);
+}
+
+double FreeTypeGlyphSource::SetCubicTolerance(double units) {
+    if (!(units > 0.0) || !std::isfinite(units)) {
+        impl_->cubicTolerance = kCubicTolerance;
+        return impl_->cubic ? 1.0 / 64.0 : 0.0;
+    }
+    // Finer than the rounding of the pieces' points to 16.16 cannot be
+    // promised; the bound said is what holds then.
+    impl_->cubicTolerance = std::max(units * 65536.0 - kRoundingMargin, kRoundingMargin);
+    return impl_->cubic ? (impl_->cubicTolerance + kRoundingMargin) / 65536.0 : 0.0;
 }
 
 int FreeTypeGlyphSource::GetDescent() { return impl_->descent; }
@@ -470,6 +519,12 @@ int FreeTypeGlyphSource::GetDescent() { return impl_->descent; }
 double FreeTypeGlyphSource::EmSize() const { return impl_->emSize; }
 
 bool FreeTypeGlyphSource::HasCharacter(char32_t charCode) const { return impl_->GlyphIndex(charCode) != 0; }
+
+bool FreeTypeGlyphSource::MissingGlyphIsEmpty() {
+    std::vector<std::uint8_t> outline;
+    ReadGlyphOutlineByIndex(0, outline);
+    return outline.empty();
+}
 
 bool FreeTypeGlyphSource::LoadGlyphOnly(char32_t charCode) {
     impl_->loaded.reset();

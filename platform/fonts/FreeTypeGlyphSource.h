@@ -32,7 +32,8 @@ public:
     // Hinted outline in the native layout. A character the font lacks
     // gives the outline of its .notdef glyph, as GDI gives its default
     // character; a blank (U+0020, U+3000) gives no contour. Cubic outlines
-    // come as quadratic pieces within 1/64 unit of the curve.
+    // come as quadratic pieces within 1/64 unit of the curve. A glyph
+    // FreeType refuses to load throws UnloadableGlyph, as do the widths.
     std::vector<std::uint8_t> GetGlyphOutline(char32_t charCode) override;
     void ReadGlyphOutline(char32_t charCode, std::vector<std::uint8_t>& outline) override;
     // Hinted advance, rounded to whole units; .notdef's for a missing
@@ -40,6 +41,9 @@ public:
     int GetCharWidth(char32_t charCode) override;
     // The font's descender in units of the 200-unit cell, rounded.
     int GetDescent() override;
+    // Within `units` of a cubic curve, as asked; the pieces' points are
+    // kept on 16.16, so about 1/4096 unit is the finest there is.
+    double SetCubicTolerance(double units) override;
     // The same by the font's glyph index, for shaped text (no .notdef
     // substitution: the index is the glyph).
     void ReadGlyphOutlineByIndex(std::uint32_t glyphIndex, std::vector<std::uint8_t>& outline) override;
@@ -52,6 +56,10 @@ public:
     // missing one is drawn as the face's missing-glyph box).
     bool HasCharacter(char32_t charCode) const override;
 
+    // True when the face's missing-glyph box (.notdef) has no contour: a
+    // character the face lacks is then drawn as nothing.
+    bool MissingGlyphIsEmpty();
+
     // Loads the glyph's hinted outline into FreeType and nothing more: the
     // bare cost that the benchmarks set the whole road against.
     bool LoadGlyphOnly(char32_t charCode);
@@ -62,6 +70,11 @@ public:
     std::string FamilyName() const;
 
 private:
+    // By index, naming `character` (0: none known) when the glyph cannot
+    // be loaded.
+    void ReadOutline(std::uint32_t glyph, char32_t character, std::vector<std::uint8_t>& outline);
+    int Width(std::uint32_t glyph, char32_t character);
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

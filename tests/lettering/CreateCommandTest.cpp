@@ -285,6 +285,35 @@ TEST_F(CreateCommandTest, BlankTextDoesNothingAtAll) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
 }
 
+// A text that is not blank but whose glyphs are all empty (an ideographic
+// space, characters of a font whose glyphs and missing-glyph box are
+// empty) draws nothing: no file without an entity is written, in either
+// format or variant, and the result says why.
+TEST_F(CreateCommandTest, TextWhoseGlyphsDrawNothingWritesNothing) {
+    test::WriteFileBytes(dir / "out.dxf", "keep me");
+    for (const bool hidden : {false, true}) {
+        for (const OutputFormat format : {OutputFormat::Dxf, OutputFormat::Svg}) {
+            for (const std::u16string& text : {std::u16string(u"\u3000"), std::u16string(u"\u3000\u3000 ")}) {
+                fields.text = text;
+                CreateEnvironment environment = Environment();
+                environment.format = format;
+                const CreateResult result = hidden ? RunHiddenCreateCommand(state, fields, NumberFormat{}, environment)
+                                                   : RunCreateCommand(state, fields, NumberFormat{}, environment);
+                EXPECT_EQ(result.end, CreateEnd::NothingWritten);
+                EXPECT_TRUE(result.nothingDrawn);
+                EXPECT_EQ(Output(), "keep me");
+            }
+        }
+    }
+    // A blank text is not "nothing drawn": it is never laid out.
+    fields.text = u" ";
+    EXPECT_FALSE(Run().nothingDrawn);
+    // One entity is enough.
+    fields.text = u"\u3000A";
+    EXPECT_EQ(Run().end, CreateEnd::Written);
+    EXPECT_EQ(Polylines(Output()).size(), 1u);
+}
+
 TEST_F(CreateCommandTest, GlyphsFollowTheAdvancesAndSpacesOnlyMoveThePen) {
     fields.text = u"A B";
     Run();
@@ -453,12 +482,82 @@ TEST_F(CreateCommandTest, ValuesThatGiveNoLetteringNameTheirBoxAndWriteNothing) 
     }
     EXPECT_TRUE(ui.presets.empty());
     EXPECT_EQ(Output(), "keep me");
-    // The smallest values that still give lettering pass.
+    // The smallest values that still give lettering pass: a glyph unit of
+    // the fake "A" (150 units high) is then half the file's last decimal.
     fields.subdivisions = "1";
     fields.height = "0.001";
-    fields.widthFactor = "-0.001";
+    fields.widthFactor = "-0.075";
     Run();
     EXPECT_EQ(Polylines(Output()).size(), 1u);
+    fields.height = "0.000075";
+    fields.widthFactor = "1";
+    Run();
+    EXPECT_EQ(Polylines(Output()).size(), 1u);
+}
+
+// Lettering so small that the file's six decimals cannot tell a glyph's
+// points apart would be written as points of 0.000000: refused before the
+// dialog, naming the box and the least magnitude that passes.
+struct CollapseCase {
+    const char* name;
+    const char* height;
+    const char* widthFactor;
+    bool hidden;
+    const char* message;
+};
+void PrintTo(const CollapseCase& c, std::ostream* os) { *os << c.name; }
+
+class CollapsingLettering : public CreateCommandTest, public ::testing::WithParamInterface<CollapseCase> {};
+
+TEST_P(CollapsingLettering, IsRefusedNamingTheBox) {
+    const CollapseCase& c = GetParam();
+    test::WriteFileBytes(dir / "out.dxf", "keep me");
+    fields.height = c.height;
+    fields.widthFactor = c.widthFactor;
+    try {
+        if (c.hidden) {
+            RunHidden();
+        } else {
+            Run();
+        }
+        FAIL() << "accepted";
+    } catch (const UserError& error) {
+        EXPECT_STREQ(error.what(), c.message);
+    }
+    EXPECT_TRUE(ui.presets.empty());
+    EXPECT_EQ(Output(), "keep me");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CollapsingLettering,
+    ::testing::Values(
+        CollapseCase{"TenthOfAMillionth", "1e-7", "1", false,
+                     "文字高さ: '1e-7' では文字の点がファイルの座標 (小数 6 桁) で重なり, 文字がつぶれます. "
+                     "絶対値を 0.000075 以上にしてください"},
+        CollapseCase{"NegativeTiny", "-1e-12", "1", false,
+                     "文字高さ: '-1e-12' では文字の点がファイルの座標 (小数 6 桁) で重なり, 文字がつぶれます. "
+                     "絶対値を 0.000075 以上にしてください"},
+        CollapseCase{"JustBelowTheLeast", "0.000074", "1", false,
+                     "文字高さ: '0.000074' では文字の点がファイルの座標 (小数 6 桁) で重なり, 文字がつぶれます. "
+                     "絶対値を 0.000075 以上にしてください"},
+        CollapseCase{"NarrowWidthFactor", "5", "1e-9", false,
+                     "横幅係数: '1e-9' では (文字高さ '5' で) 文字の横の点がファイルの座標 (小数 6 桁) で重なり, "
+                     "文字がつぶれます. 絶対値を 0.000015 以上にしてください"},
+        CollapseCase{"HiddenVariant", "1e-7", "1", true,
+                     "文字高さ: '1e-7' では文字の点がファイルの座標 (小数 6 桁) で重なり, 文字がつぶれます. "
+                     "絶対値を 0.000069 以上にしてください"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Ordinary heights never measure the "A" for the check: the fake font's
+// "A" is outlined once, by the run itself.
+TEST_F(CreateCommandTest, OrdinaryHeightsAreNotMeasuredTwice) {
+    for (const char* height : {"0.5", "1", "5", "12.5"}) {
+        glyphs.outlined.clear();
+        fields.height = height;
+        Run();
+        EXPECT_EQ(std::count(glyphs.outlined.begin(), glyphs.outlined.end(), U'A'), 2) << height;
+        EXPECT_EQ(Polylines(Output()).size(), 1u) << height;
+    }
 }
 
 // An empty number box shows nothing, so it gives no value either: the

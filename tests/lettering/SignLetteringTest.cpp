@@ -4,6 +4,9 @@
 // angle, contour direction by nesting, and the chord error of flattening
 // by tolerance against FreeType's outline.
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -538,8 +541,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---------------------------------------------------------------------------
-// Flattening by tolerance, against FreeType's outline as the glyph source
-// writes it: exact for TrueType faces, whose curves are quadratic.
+// Flattening by tolerance, against FreeType's own outline of the glyph at
+// the size the glyph source realises: its quadratic curves (TrueType faces)
+// and its cubic ones (the CFF outlines of Noto Sans CJK JP), which the source
+// hands on as quadratic pieces.
 
 struct ToleranceCase {
     const char* name;
@@ -548,6 +553,67 @@ struct ToleranceCase {
     double tolerance;
 };
 void PrintTo(const ToleranceCase& c, std::ostream* os) { *os << c.name; }
+
+// Points along each curve of FreeType's outline, in glyph units, and how
+// many curves there were.
+struct CurveSamples {
+    std::vector<Point> points;
+    std::size_t curves = 0;
+    Point current{};
+};
+
+constexpr double kUnit = 65536.0;
+
+CurveSamples FreeTypeCurves(const FreeTypeGlyphSource& glyphs, char32_t character) {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    EXPECT_EQ(FT_Init_FreeType(&library), 0);
+    EXPECT_EQ(FT_New_Face(library, glyphs.FontFile().c_str(), glyphs.FaceIndex(), &face), 0);
+    EXPECT_EQ(FT_Select_Charmap(face, FT_ENCODING_UNICODE), 0);
+    EXPECT_EQ(FT_Set_Char_Size(face, 0, std::lround(glyphs.EmSize() * 64), 72, 72), 0);
+    EXPECT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, character),
+                            FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_NO_AUTOHINT),
+              0);
+    // Points as 16.16, where the midpoints FreeType makes between two conic
+    // controls are exact (in 26.6 they would be rounded).
+    FT_Outline_Funcs funcs{};
+    funcs.shift = 10;
+    funcs.move_to = [](const FT_Vector* to, void* user) {
+        static_cast<CurveSamples*>(user)->current = Point{to->x / kUnit, to->y / kUnit};
+        return 0;
+    };
+    funcs.line_to = funcs.move_to;
+    funcs.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* user) {
+        CurveSamples& out = *static_cast<CurveSamples*>(user);
+        const Point p0 = out.current, p1{c->x / kUnit, c->y / kUnit}, p2{to->x / kUnit, to->y / kUnit};
+        for (int k = 0; k <= 200; ++k) {
+            const double t = k / 200.0, u = 1 - t;
+            out.points.push_back(
+                {u * u * p0.x + 2 * t * u * p1.x + t * t * p2.x, u * u * p0.y + 2 * t * u * p1.y + t * t * p2.y});
+        }
+        ++out.curves;
+        out.current = p2;
+        return 0;
+    };
+    funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+        CurveSamples& out = *static_cast<CurveSamples*>(user);
+        const Point p0 = out.current, p1{c1->x / kUnit, c1->y / kUnit}, p2{c2->x / kUnit, c2->y / kUnit},
+                    p3{to->x / kUnit, to->y / kUnit};
+        for (int k = 0; k <= 400; ++k) {
+            const double t = k / 400.0, u = 1 - t;
+            out.points.push_back({u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
+                                  u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y});
+        }
+        ++out.curves;
+        out.current = p3;
+        return 0;
+    };
+    CurveSamples out;
+    EXPECT_EQ(FT_Outline_Decompose(&face->glyph->outline, &funcs, &out), 0);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return out;
+}
 
 class Tolerance : public ::testing::TestWithParam<ToleranceCase> {};
 
@@ -562,31 +628,10 @@ TEST_P(Tolerance, KeepsEveryChordWithinTheToleranceOfTheCurve) {
     ASSERT_EQ(glyphs.size(), 1u);
     const std::vector<Polyline>& drawn = glyphs[0].polylines;
 
-    const test::ParsedOutline outline = test::ParseNativeOutline(face.glyphs.GetGlyphOutline(c.character));
-    ASSERT_EQ(outline.error, "");
-    auto at = [&](const test::FxPoint& p) { return Point{p.x * scale, p.y * scale}; };
-    std::size_t curves = 0;
+    const CurveSamples curves = FreeTypeCurves(face.glyphs, c.character);
     double worst = 0.0;
-    for (const test::FxContour& contour : outline.contours) {
-        Point current = at(contour.start);
-        for (const test::FxRecord& record : contour.records) {
-            if (record.type == 1) {
-                current = at(record.points.back());
-                continue;
-            }
-            ASSERT_EQ(record.points.size(), 2u) << "one quadratic segment per record";
-            const Point p0 = current, p1 = at(record.points[0]), p2 = at(record.points[1]);
-            for (int k = 0; k <= 200; ++k) {
-                const double t = k / 200.0;
-                const Point q{(1 - t) * (1 - t) * p0.x + 2 * t * (1 - t) * p1.x + t * t * p2.x,
-                              (1 - t) * (1 - t) * p0.y + 2 * t * (1 - t) * p1.y + t * t * p2.y};
-                worst = std::max(worst, OutlineDistance(q, drawn));
-            }
-            ++curves;
-            current = p2;
-        }
-    }
-    ASSERT_GT(curves, 4u);
+    for (const Point& p : curves.points) worst = std::max(worst, OutlineDistance({p.x * scale, p.y * scale}, drawn));
+    ASSERT_GT(curves.curves, 4u);
     EXPECT_LE(worst, c.tolerance * 1.0001);
     // Not by chance: a tenth of the tolerance would not have held.
     EXPECT_GT(worst, c.tolerance / 10);
@@ -596,7 +641,10 @@ INSTANTIATE_TEST_SUITE_P(Faces, Tolerance,
                          ::testing::Values(ToleranceCase{"IPAGothicSHalf", "IPAGothic", u'S', 0.5},
                                            ToleranceCase{"IPAGothicSFine", "IPAGothic", u'S', 0.02},
                                            ToleranceCase{"DejaVuOHalf", "DejaVu Sans", u'@', 0.5},
-                                           ToleranceCase{"DejaVuOFine", "DejaVu Sans", u'@', 0.02}),
+                                           ToleranceCase{"DejaVuOFine", "DejaVu Sans", u'@', 0.02},
+                                           ToleranceCase{"NotoCffSHalf", "Noto Sans CJK JP", u'S', 0.5},
+                                           ToleranceCase{"NotoCffSFine", "Noto Sans CJK JP", u'S', 0.02},
+                                           ToleranceCase{"NotoCffKanjiFine", "Noto Sans CJK JP", u'袋', 0.005}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Tolerance, FinerTakesMorePointsAndTheCutIsNamedByTheTolerance) {

@@ -250,5 +250,29 @@ TEST(ListFontFaces, SortedOutlineFacesWithCollectionIndex) {
     for (const FontFaceEntry& face : faces) EXPECT_EQ(face.file.string().find(".pcf"), std::string::npos) << face.file;
 }
 
+// One face and style in two files (fonts-liberation beside
+// fonts-liberation2): the entry marked used is the file the lookup of that
+// face takes, though another sorts first; every other face has its one
+// entry marked.
+TEST(ListFontFaces, MarksTheFileTheLookupTakes) {
+    const std::vector<FontFaceEntry> faces = ListFontFaces();
+    std::vector<FontFaceEntry> twice;
+    for (const FontFaceEntry& face : faces)
+        if (face.family == "RimtextTwice") twice.push_back(face);
+    ASSERT_EQ(twice.size(), 2u);
+    EXPECT_EQ(twice[0].file.parent_path().filename(), "twice-a-old");
+    EXPECT_FALSE(twice[0].used);
+    EXPECT_TRUE(twice[1].used);
+    EXPECT_EQ(twice[1].file, ResolveFont("RimtextTwice", false, false).file);
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        const bool alone =
+            (i == 0 || faces[i - 1].family != faces[i].family || faces[i - 1].style != faces[i].style) &&
+            (i + 1 == faces.size() || faces[i + 1].family != faces[i].family || faces[i + 1].style != faces[i].style);
+        if (alone) {
+            EXPECT_TRUE(faces[i].used) << faces[i].file;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace rimtext

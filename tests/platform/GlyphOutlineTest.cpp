@@ -8,11 +8,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <ostream>
 #include <sstream>
 
 #include "base/UserError.h"
+#include "lettering/Lettering.h"
 #include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/fonts/HarfBuzzShaper.h"
 #include "tests/platform/FixtureFonts.h"
 #include "tests/platform/NativeOutline.h"
 #include "tests/support/TestSupport.h"
@@ -362,6 +365,40 @@ INSTANTIATE_TEST_SUITE_P(Glyphs, CubicApproximation,
                              CubicCase{U'I', {25, 0}, {25, 50}, {25, 100}, {25, 150}, 1, 1}),
                          [](const auto& row) { return CharName(row.param.c); });
 
+// A finer tolerance asked for (as flattening by tolerance asks) is kept,
+// and 0 gives the default pieces back; a face of quadratic curves has no
+// cubic error to report.
+TEST(CubicTolerance, AskedIsKeptAndZeroRestoresTheDefault) {
+    FreeTypeGlyphSource glyphs(FixtureFont("RimtextCubic.otf"));
+    const std::vector<std::uint8_t> standard = glyphs.GetGlyphOutline(U'S');
+    EXPECT_DOUBLE_EQ(glyphs.SetCubicTolerance(0.0), 1.0 / 64);
+    const double bound = glyphs.SetCubicTolerance(1.0 / 1024);
+    EXPECT_DOUBLE_EQ(bound, 1.0 / 1024);
+    const ParsedOutline fine = Parse(glyphs, U'S');
+    std::vector<FxPoint> quadratics;
+    FxPoint current = fine.contours.at(0).start;
+    std::size_t pieces = 0;
+    for (const FxRecord& record : fine.contours.at(0).records) {
+        if (record.type != 2) break;
+        for (int i = 0; i <= 400; ++i)
+            quadratics.push_back(Quadratic(current, record.points[0], record.points[1], i / 400.0));
+        current = record.points[1];
+        ++pieces;
+    }
+    EXPECT_GT(pieces, 14u * 2);  // the default's 14, finer
+    const CubicCase s{U'S', {25, 0}, {225, 25}, {0, 150}, {200, 175}, 0, 0};
+    std::vector<FxPoint> cubic;
+    for (int i = 0; i <= 8000; ++i) cubic.push_back(Cubic(s, i / 8000.0));
+    double worst = 0;
+    for (const FxPoint& p : quadratics) worst = std::max(worst, DistanceToPolyline(p, cubic));
+    EXPECT_LE(worst, bound + 1e-5);
+    glyphs.SetCubicTolerance(0.0);
+    EXPECT_EQ(glyphs.GetGlyphOutline(U'S'), standard);
+
+    FreeTypeGlyphSource quadratic(FixtureFont("RimtextQuad.ttf"));
+    EXPECT_EQ(quadratic.SetCubicTolerance(1.0 / 1024), 0.0);
+}
+
 // ---------------------------------------------------------------------------
 // Faces by name.
 
@@ -382,6 +419,12 @@ TEST(GlyphFont, MissingCharacterDrawsTheBoxAndIsReported) {
     EXPECT_FALSE(Parse(glyphs, U'袋').contours.empty());
 }
 
+TEST(GlyphFont, KnowsWhetherItsMissingGlyphBoxIsEmpty) {
+    EXPECT_FALSE(FreeTypeGlyphSource(FixtureFont("RimtextQuad.ttf")).MissingGlyphIsEmpty());
+    EXPECT_FALSE(FreeTypeGlyphSource(FixtureFont("RimtextCubic.otf")).MissingGlyphIsEmpty());
+    EXPECT_TRUE(FreeTypeGlyphSource(FixtureFont("twice-new/RimtextTwice.ttf")).MissingGlyphIsEmpty());
+}
+
 TEST(GlyphFont, UnreadableFontFileIsTheUsersErrorNamingIt) {
     const test::TempDir dir;
     const std::filesystem::path bogus = dir / "broken.ttf";
@@ -393,6 +436,126 @@ TEST(GlyphFont, UnreadableFontFileIsTheUsersErrorNamingIt) {
         FAIL() << "no error for a broken font file";
     } catch (const UserError& error) {
         EXPECT_NE(std::string(error.what()).find(bogus.string()), std::string::npos) << error.what();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A glyph FreeType refuses (RimtextHostile's 'B': 4,900 valid squares) is
+// the user's error naming the character and FreeType's reason, however it
+// is asked for; it is never an empty glyph of no width.
+
+// Counts what a lettering writes.
+struct RecordedEntities final : LetteringSink {
+    void Polyline(std::span<const Point>) override { ++polylines; }
+    void Line(double, double, double, double) override {}
+    std::size_t polylines = 0;
+};
+
+struct RefusedGlyphCase {
+    const char* name;
+    std::function<void(FreeTypeGlyphSource&)> ask;
+    const char* named;  // what the message names the glyph by
+};
+void PrintTo(const RefusedGlyphCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedGlyph : public ::testing::TestWithParam<RefusedGlyphCase> {};
+
+TEST_P(RefusedGlyph, IsAnErrorNamingTheGlyphAndFreeTypesReason) {
+    FreeTypeGlyphSource glyphs(FixtureFont("RimtextHostile.ttf"));
+    try {
+        GetParam().ask(glyphs);
+        FAIL() << "no error";
+    } catch (const UnloadableGlyph& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find(GetParam().named), std::string::npos) << message;
+        EXPECT_NE(message.find("(FreeType: invalid outline)"), std::string::npos) << message;
+    }
+    // The face's other glyphs load as before.
+    EXPECT_EQ(glyphs.GetCharWidth(U'L'), 100);
+    EXPECT_FALSE(Parse(glyphs, U'L').contours.empty());
+}
+
+// The 'B' is glyph 9, after RimtextQuad's nine.
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RefusedGlyph,
+    ::testing::Values(RefusedGlyphCase{"OutlineByCharacter", [](FreeTypeGlyphSource& g) { g.GetGlyphOutline(U'B'); },
+                                       "の文字 'B' (U+0042) を読み込めません"},
+                      RefusedGlyphCase{"WidthByCharacter", [](FreeTypeGlyphSource& g) { g.GetCharWidth(U'B'); },
+                                       "の文字 'B' (U+0042) を読み込めません"},
+                      RefusedGlyphCase{"OutlineByIndex",
+                                       [](FreeTypeGlyphSource& g) {
+                                           std::vector<std::uint8_t> bytes;
+                                           g.ReadGlyphOutlineByIndex(9, bytes);
+                                       },
+                                       "の字形 9 番 を読み込めません"},
+                      RefusedGlyphCase{"WidthByIndex", [](FreeTypeGlyphSource& g) { g.GetGlyphWidth(9); },
+                                       "の字形 9 番 を読み込めません"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Shaped text names the glyph by its character too, whether its outline or
+// its advance is asked for first.
+TEST(RefusedGlyph, ShapedTextNamesTheCharacter) {
+    FreeTypeGlyphSource glyphs(FixtureFont("RimtextHostile.ttf"));
+    HarfBuzzShaper shaper(glyphs);
+    for (const bool vertical : {false, true}) {
+        LetteringValues values;
+        values.height = 5.0;
+        values.options.kerning = true;
+        values.options.vertical = vertical;
+        ExtentsSink nowhere;
+        try {
+            LayOutLettering(glyphs, nowhere, u"LB", values, "RimtextHostile", &shaper);
+            FAIL() << "no error";
+        } catch (const UnloadableGlyph& error) {
+            EXPECT_NE(std::string(error.what()).find("の文字 'B' (U+0042) を読み込めません"), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+// A character map FreeType mends and HarfBuzz refuses: the shaped glyphs
+// would all be the (empty) missing-glyph box. Shaped lettering says so
+// instead of drawing nothing; the unshaped road reads FreeType's map.
+TEST(CorruptCharacterMap, ShapedLetteringIsRefusedNamingTheMap) {
+    FreeTypeGlyphSource glyphs(FixtureFont("RimtextBadCmap.ttf"));
+    ASSERT_TRUE(glyphs.HasCharacter(U'L'));
+    HarfBuzzShaper shaper(glyphs);
+    LetteringValues values;
+    values.height = 5.0;
+    RecordedEntities plain;
+    LayOutLettering(glyphs, plain, u"LO", values, "RimtextBadCmap", &shaper);
+    EXPECT_EQ(plain.polylines, 2u);
+    for (const auto& [name, option] : std::vector<std::pair<const char*, bool LetteringOptions::*>>{
+             {"kerning", &LetteringOptions::kerning},
+             {"proportional", &LetteringOptions::proportional},
+             {"vertical", &LetteringOptions::vertical}}) {
+        SCOPED_TRACE(name);
+        LetteringValues shaped = values;
+        shaped.options.*option = true;
+        RecordedEntities nothing;
+        try {
+            LayOutLettering(glyphs, nothing, u"LO", shaped, "RimtextBadCmap", &shaper);
+            FAIL() << "no error";
+        } catch (const UserError& error) {
+            EXPECT_NE(std::string(error.what()).find("フォント 'RimtextBadCmap' の文字の表 (cmap) が壊れていて"),
+                      std::string::npos)
+                << error.what();
+            EXPECT_NE(std::string(error.what()).find("文字 'L' (U+004C)"), std::string::npos) << error.what();
+        }
+    }
+}
+
+// The height reference that cannot be loaded says so, not that the "A" has
+// no contour above the baseline.
+TEST(RefusedGlyph, CapitalAThatCannotBeLoadedSaysSo) {
+    FreeTypeGlyphSource glyphs(FixtureFont("RimtextHostileA.ttf"));
+    try {
+        CapitalATop(glyphs, 5, "RimtextHostileA");
+        FAIL() << "no error";
+    } catch (const UserError& error) {
+        EXPECT_STREQ(error.what(),
+                     "フォント 'RimtextHostileA' の \"A\" を読み込めない (FreeType: invalid outline) ため, "
+                     "文字の大きさを決められません");
     }
 }
 

@@ -12,8 +12,19 @@ RimtextCubic.otf  CFF (cubic) glyphs; 1000 units per em, cell 800, so a
                   unit is exactly 0.25 px and the hinter keeps the points.
 RimtextPair.ttc   a collection of two faces that differ in 'L'.
 RimtextStyled-*.ttf  one family with real Regular, Bold and Italic faces.
+RimtextHostile.ttf  RimtextQuad's glyphs and a 'B' of 4,900 small squares,
+                  valid contours that FreeType refuses to load.
+RimtextHostileA.ttf the same squares as its 'A', the height reference.
+twice-*/RimtextTwice.ttf  one face and style in two files, as an old and a
+                  new package of the same fonts: the lookup takes the later
+                  revision (twice-new), whose .notdef is empty; its path
+                  sorts after the old one's.
+RimtextBadCmap.ttf RimtextQuad with an empty .notdef and a character map
+                  whose format 4 length is too short: FreeType mends it and
+                  reads the map, HarfBuzz refuses it and finds no glyph.
 """
 
+import struct
 import sys
 from pathlib import Path
 
@@ -81,7 +92,8 @@ QUAD_GLYPHS = {
 }
 
 
-def build_quad(path: Path, family: str, glyphs: dict, style="Regular"):
+def build_quad(path: Path, family: str, glyphs: dict, style="Regular",
+               revision=1.0):
     upm = 2000
     fb = FontBuilder(upm, isTTF=True)
     order = list(glyphs)
@@ -105,6 +117,7 @@ def build_quad(path: Path, family: str, glyphs: dict, style="Regular"):
                 fsSelection=(0x20 if bold else 0) | (0x01 if italic else 0)
                 | (0x40 if not (bold or italic) else 0))
     fb.font["head"].macStyle = (1 if bold else 0) | (2 if italic else 0)
+    fb.font["head"].fontRevision = revision
     fb.setupPost()
     fb.save(str(path))
     return fb.font
@@ -161,6 +174,22 @@ def build_cubic(path: Path):
     fb.save(str(path))
 
 
+def shorten_cmap(path: Path):
+    """Every format 4 subtable's length set to its 16-byte head alone."""
+    data = bytearray(path.read_bytes())
+    tables = struct.unpack_from(">H", data, 4)[0]
+    for i in range(tables):
+        tag, _, offset, _ = struct.unpack_from(">4sIII", data, 12 + 16 * i)
+        if tag != b"cmap":
+            continue
+        count = struct.unpack_from(">H", data, offset + 2)[0]
+        for k in range(count):
+            sub = offset + struct.unpack_from(">HHI", data, offset + 4 + 8 * k)[2]
+            if struct.unpack_from(">H", data, sub)[0] == 4:
+                struct.pack_into(">H", data, sub + 2, 16)
+    path.write_bytes(bytes(data))
+
+
 def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
@@ -181,6 +210,26 @@ def main():
     collection.save(str(out / "RimtextPair.ttc"))
     tmp1.unlink()
     tmp2.unlink()
+
+    squares = [rect(20 * (i % 70), 20 * (i // 70), 20 * (i % 70) + 10,
+                    20 * (i // 70) + 10) for i in range(4900)]
+    build_quad(out / "RimtextHostile.ttf", "RimtextHostile",
+               dict(QUAD_GLYPHS, B=(0x42, 1400, squares)))
+    build_quad(out / "RimtextHostileA.ttf", "RimtextHostileA",
+               dict(QUAD_GLYPHS, A=(0x41, 1400, squares)))
+
+    for folder, revision, notdef in (("twice-new", 2.0, []),
+                                     ("twice-a-old", 1.0, QUAD_GLYPHS[".notdef"][2])):
+        (out / folder).mkdir(exist_ok=True)
+        build_quad(out / folder / "RimtextTwice.ttf", "RimtextTwice",
+                   dict(QUAD_GLYPHS, **{".notdef": (None, 1000, notdef),
+                                        "A": (0x41, 1000, [rect(100, 0, 900, 1400)])}),
+                   revision=revision)
+
+    bad = out / "RimtextBadCmap.ttf"
+    build_quad(bad, "RimtextBadCmap", dict(QUAD_GLYPHS, **{".notdef": (None, 1000, []),
+                                                  "A": (0x41, 1000, [rect(100, 0, 900, 1400)])}))
+    shorten_cmap(bad)
 
     for style in ("Regular", "Bold", "Italic"):
         build_quad(out / f"RimtextStyled-{style}.ttf", "RimtextStyled",
