@@ -77,6 +77,56 @@ TEST_P(HatchMatchesReference, OnRandomOutlines) {
     }
 }
 
+// Streamed a band of lines at a time, the glyph gives the same LINE records
+// in the same order, however narrow the bands: the vertex rule's last entry
+// is carried from band to band and from contour to contour.
+TEST_P(HatchMatchesReference, StreamedInBandsOnRandomOutlines) {
+    const CompareCase& c = GetParam();
+    const HatchGrid grid = MakeHatchGrid(c.height, c.pitch);
+    std::mt19937 random(20261219);
+    std::uniform_int_distribution<int> coordinate(0, 60);
+    std::uniform_int_distribution<int> pointCount(1, 24);
+    std::uniform_int_distribution<int> contourCount(1, 5);
+    std::uniform_int_distribution<int> kind(0, 9);
+    for (int glyph = 0; glyph < c.glyphs; ++glyph) {
+        std::vector<ContourPoints> contours;
+        const int contourTotal = contourCount(random);
+        for (int k = 0; k < contourTotal; ++k) {
+            test::Polygon polygon;
+            const int n = pointCount(random);
+            for (int i = 0; i < n; ++i) {
+                const int what = kind(random);
+                if (what == 0 && !polygon.empty()) {
+                    polygon.push_back(polygon.back());
+                } else if (what == 1 && !polygon.empty()) {
+                    polygon.push_back({polygon.back().first + c.jitter, polygon.back().second - c.jitter * 0.6});
+                } else if (what == 2 && !polygon.empty()) {
+                    polygon.push_back({static_cast<double>(coordinate(random)), polygon.back().second});
+                } else if (what == 3 && k > 0) {
+                    // a vertex of the previous contour: contours that touch
+                    const ContourPoints& before = contours.back();
+                    const TGlyphPoint p = before.points[static_cast<std::size_t>(before.count - 1)];
+                    polygon.push_back({p.x, p.y});
+                } else {
+                    polygon.push_back(
+                        {static_cast<double>(coordinate(random)), static_cast<double>(coordinate(random))});
+                }
+            }
+            contours.push_back(test::MakeContour(polygon));
+        }
+        GlyphPlacement placement;
+        placement.scale = c.scale;
+        placement.widthFactor = c.widthFactor;
+        placement.oblique = c.oblique;
+        placement.originX = 13.0 * glyph;
+        placement.originY = c.originY;
+        const test::HatchRun reference = test::HatchReference(contours, grid, placement);
+        for (const std::size_t band : {std::size_t{1}, std::size_t{5}, std::size_t{40}, kHatchBandCandidates})
+            ASSERT_EQ(test::HatchStreamed(contours, grid, placement, band), reference.text)
+                << "glyph " << glyph << ", bands of " << band;
+    }
+}
+
 // H = 57.2, P = 1 puts lines on the whole numbers -19 ... 81, where the
 // random vertices lie.
 INSTANTIATE_TEST_SUITE_P(
