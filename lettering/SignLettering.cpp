@@ -105,6 +105,12 @@ public:
             drawn.Add(points_);
         }
         if (options_.direction != ContourDirection::AsRead) drawn = Oriented(drawn);
+        if (context_.hatch && options_.hatchAngle != 0.0) {
+            // The lines of the turned, sheared glyph count towards the
+            // text's limit before any of its records is written.
+            angledLines_ += AngledHatchLineCount(drawn, context_.hatchGrid.pitch, options_.hatchAngle);
+            if (angledLines_ > kMaxHatchLinesPerText) ThrowTooManyHatchLines(angledLines_);
+        }
         if (!context_.noOutline && !options_.offsetOnly) Write(drawn);
 
         if (options_.offset != 0.0) {
@@ -197,10 +203,6 @@ private:
             }
             HatchGlyph(context_.hits, context_.hatchGrid, glyphUnits, placement, span, write);
         } else {
-            // The lines of the turned, sheared glyph count towards the
-            // text's limit before any of them is sought.
-            angledLines_ += AngledHatchLineCount(drawn, context_.hatchGrid.pitch, options_.hatchAngle);
-            if (angledLines_ > kMaxHatchLinesPerText) ThrowTooManyHatchLines(angledLines_);
             HatchAtAngle(context_.hits, drawn, context_.hatchGrid.pitch, options_.hatchAngle, write);
         }
     }
