@@ -46,6 +46,7 @@ public:
     }
 
     std::int64_t Last() const { return last_; }
+    bool Ordered() const { return ordered_; }
 
     long double Y(std::int64_t no) const {
         const std::int64_t k = count_ > 0 ? no + 1 : -(no + 1);
@@ -541,6 +542,33 @@ void CutBands(std::span<const LineRange> ranges, std::int64_t lastLine, std::siz
     if (held > 0) bands.push_back(LineRange{start, at - 1});
 }
 
+// The first line any of the edges crosses; INT64_MAX when none does.
+std::int64_t LowestCrossing(const HatchLineSet& lines, std::span<const EdgeSegment> segments,
+                            std::span<const LineRange> ranges) {
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t h = 0; h < segments.size(); ++h) {
+        for (std::int64_t no = ranges[h].first; no <= ranges[h].last && no < lowest; ++no) {
+            TAcadPoint x;
+            if (IntersectLines(lines.Start(no), lines.End(no), segments[h].a, segments[h].b, true, x)) {
+                lowest = no;
+                break;
+            }
+        }
+    }
+    return lowest;
+}
+
+// Whether no crossing in a band can coincide with an entry on a line below
+// it: a crossing's y is its line's exactly, the lines' y is monotone in
+// the index, and each band's first line lies the tolerance or more from
+// the line before it.
+bool BandsApart(const HatchLineSet& lines, std::span<const LineRange> bands) {
+    if (!lines.Ordered()) return false;
+    for (const LineRange& band : bands)
+        if (band.first > 0 && !(std::fabs(lines.Y(band.first) - lines.Y(band.first - 1)) >= kCoincidence)) return false;
+    return true;
+}
+
 }  // namespace
 
 // The crossings are found edge by edge, then taken line by line, edges in
@@ -577,7 +605,7 @@ void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPla
 // one band, in the same order as when all are collected, so the segments
 // come out the same and in the same order. With more than one band, the
 // entry before each contour's first is found first by a pass that keeps
-// only the last entry.
+// only the last entry, or where lines lie apart by a band of each contour.
 void HatchGlyph(HatchHits& hits, const HatchGrid& grid, const GlyphContours& contours, const GlyphPlacement& placement,
                 const HatchSpan& span, const HatchSegmentBatch& out, std::size_t bandCandidates) {
     hits.Clear();
@@ -603,7 +631,33 @@ void HatchGlyph(HatchHits& hits, const HatchGrid& grid, const GlyphContours& con
     std::vector<std::optional<TKpPos>>& carries = work.carries;
     carries.assign(contours.Count(), std::nullopt);
     const bool banded = work.bands.size() > 1;
-    if (banded) {
+    if (banded && BandsApart(lines, work.bands)) {
+        // A contour's last entry lies in the highest band where it crosses
+        // a line. The entry before that band matters there only when the
+        // contour crosses no line below it (it is then the entry before
+        // the contour); otherwise it lies on a line below and no crossing
+        // of the band can coincide with it.
+        for (std::size_t c = 0; c + 1 < contours.Count(); ++c) {
+            const std::int64_t lowest = LowestCrossing(lines, edgesOf(c), rangesOf(c));
+            std::optional<TKpPos> last = carries[c];
+            for (std::size_t k = work.bands.size(); k-- > 0;) {
+                const LineRange& band = work.bands[k];
+                if (band.last < lowest) break;
+                const bool below = lowest < band.first;
+                std::optional<TKpPos> carry = below ? std::nullopt : carries[c];
+                entries.clear();
+                RecordContourLines(work, lines, edgesOf(c), rangesOf(c), band.first, band.last, carry, entries);
+                if (!entries.empty()) {
+                    last = entries.back();
+                    break;
+                }
+                if (!below) break;
+            }
+            carries[c + 1] = last;
+        }
+    } else if (banded) {
+        // Lines closer than the tolerance: the last entry may come from a
+        // neighbouring line, so every contour is taken in full.
         std::optional<TKpPos> carry;
         for (std::size_t c = 0; c + 1 < contours.Count(); ++c) {
             for (const LineRange& band : work.bands) {
