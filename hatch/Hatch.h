@@ -1,7 +1,8 @@
 #pragma once
 // Horizontal hatch lines inside one glyph: crossings are collected contour
 // by contour, then paired by the even-odd rule into the glyph's hatch
-// segments. The caller writes them; this module knows no file format.
+// segments (HatchGlyph: the same, a band of lines at a time). The caller
+// writes them; this module knows no file format.
 
 #include <cstddef>
 #include <cstdint>
@@ -118,8 +119,6 @@ HatchSpan StandardHatchSpan(const GlyphPlacement& placement);
 // lines that end inside it, and such lines are dropped as odd.
 HatchSpan HatchSpanCovering(const GlyphPlacement& placement, long double minX, long double maxX);
 
-// The crossings of one glyph, in recording order (contour, line, edge);
-// lives for one glyph.
 class HatchHits;
 
 // A batch of a glyph's hatch segments, in their order.
@@ -137,6 +136,8 @@ inline constexpr std::size_t kHatchBandCandidates = std::size_t{1} << 16;
 void HatchGlyph(HatchHits& hits, const HatchGrid& grid, const GlyphContours& contours, const GlyphPlacement& placement,
                 const HatchSpan& span, const HatchSegmentBatch& out, std::size_t bandCandidates = kHatchBandCandidates);
 
+// The crossings of one glyph, in recording order (contour, line, edge);
+// lives for one glyph.
 class HatchHits {
 public:
     void Clear();
