@@ -212,7 +212,10 @@ struct StyleFace {
 class LetteringStore {
 public:
     LetteringStore(const ScratchFileOpener& open, std::size_t limit) : open_(open), limit_(limit) {}
+    // Where the next bytes go.
+    std::size_t End() const { return end_; }
     void Append(std::string_view bytes) {
+        end_ += bytes.size();
         if (!scratch_ && held_.size() + bytes.size() <= limit_) {
             // Room for all it may hold at once: growing by doubling would
             // hold the old and the new copy for a moment, half as much again.
@@ -228,22 +231,37 @@ public:
         }
         scratch_->Write(bytes);
     }
+    // Drops what was appended from `mark` on: from memory at once; in the
+    // scratch file the bytes stay and are passed over when read.
+    void Discard(std::size_t mark) {
+        if (scratch_) return;
+        held_.resize(mark);
+        end_ = mark;
+    }
     void StartReading() {
+        read_ = 0;
         if (scratch_) scratch_->Rewind();
     }
-    // The next `size` bytes, to the output.
-    void CopyTo(DocumentOutput& output, std::size_t size) {
+    // The `size` bytes from `offset` on (at or past the end of the last
+    // read), to the output.
+    void CopyTo(DocumentOutput& output, std::size_t offset, std::size_t size) {
         if (!scratch_) {
-            output.Write(std::string_view(held_).substr(read_, size));
-            read_ += size;
+            output.Write(std::string_view(held_).substr(offset, size));
+            read_ = offset + size;
             return;
         }
         char piece[1u << 16];
+        while (read_ < offset) {
+            const std::size_t got = scratch_->Read(piece, std::min(offset - read_, sizeof piece));
+            if (got == 0) throw UserError("袋文字の一時ファイルが途中で終わっています");
+            read_ += got;
+        }
         while (size > 0) {
             const std::size_t got = scratch_->Read(piece, std::min(size, sizeof piece));
             if (got == 0) throw UserError("袋文字の一時ファイルが途中で終わっています");
             output.Write(std::string_view(piece, got));
             size -= got;
+            read_ += got;
         }
     }
 
@@ -251,12 +269,43 @@ private:
     const ScratchFileOpener& open_;
     std::size_t limit_;
     std::string held_;
+    std::size_t end_ = 0;
     std::size_t read_ = 0;
     std::unique_ptr<ScratchFile> scratch_;
 };
 
+// The entity writer's text goes on into the store a piece at a time while
+// a TEXT is lettered: the lettering of one long TEXT passes hundreds of
+// megabytes.
+class SpillingSink final : public LetteringSink {
+public:
+    SpillingSink(LetteringSink& writer, std::string& text, LetteringStore& store)
+        : writer_(writer), text_(text), store_(store) {}
+    void Polyline(std::span<const Point> vertices) override {
+        writer_.Polyline(vertices);
+        Spill();
+    }
+    void Line(double x1, double y1, double x2, double y2) override {
+        writer_.Line(x1, y1, x2, y2);
+        Spill();
+    }
+    void EndGlyph() override { writer_.EndGlyph(); }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+    void Spill() {
+        if (text_.size() < kPiece) return;
+        store_.Append(text_);
+        text_.clear();
+    }
+    LetteringSink& writer_;
+    std::string& text_;
+    LetteringStore& store_;
+};
+
 // One converted TEXT's lettering as it lies in the store.
 struct Lettered {
+    std::size_t offset = 0;
     std::size_t bytes = 0;
     std::optional<std::uint64_t> firstHandle;
     std::size_t entities = 0;
@@ -500,6 +549,7 @@ private:
             carried.thickness = placement.mirrored ? -*parsed.thickness : *parsed.thickness;
 
         buffer.clear();
+        const std::size_t mark = store_.End();
         const std::uint64_t firstHandle = next_;
         // Six decimals resolve a ten-thousandth of lettering 0.01 high;
         // smaller lettering is written exactly.
@@ -508,21 +558,24 @@ private:
                 ? DxfCoordinates::SixDecimals
                 : DxfCoordinates::Exact;
         DxfEntityWriter writer(buffer, pairStyle, r2000_, carried, drawing_.handling ? &next_ : nullptr, coordinates);
-        PlacingSink sink(writer, placement);
+        SpillingSink spilling(writer, buffer, store_);
+        PlacingSink sink(spilling, placement);
         try {
             LayOutLettering(glyphs, sink, placed.text, placed.values, face.face);
         } catch (const CoordinateOutOfRange&) {
+            store_.Discard(mark);
             next_ = firstHandle;
             fates_[i] = Fate::BadValues;
             return;
         }
         if (writer.Entities() == 0) {
+            store_.Discard(mark);
             next_ = firstHandle;
             fates_[i] = Fate::Blank;
             return;
         }
         store_.Append(buffer);
-        lettered_[i] = Lettered{buffer.size(), writer.FirstHandle(), writer.Entities()};
+        lettered_[i] = Lettered{mark, store_.End() - mark, writer.FirstHandle(), writer.Entities()};
         counts_.underlineOverline += reading.underlineOverlineCodes;
         environment_.faces.Lettered(glyphs, placed.text);
     }
@@ -581,7 +634,7 @@ private:
         for (const Edit& edit : edits) {
             output.Write(Bytes(text_, at, edit.begin));
             if (edit.text != kNone) {
-                store_.CopyTo(output, lettered_[edit.text].bytes);
+                store_.CopyTo(output, lettered_[edit.text].offset, lettered_[edit.text].bytes);
             } else {
                 output.Write(edit.replacement);
             }

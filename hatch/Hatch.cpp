@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace rimtext {
@@ -45,6 +46,7 @@ public:
     }
 
     std::int64_t Last() const { return last_; }
+    bool Ordered() const { return ordered_; }
 
     long double Y(std::int64_t no) const {
         const std::int64_t k = count_ > 0 ? no + 1 : -(no + 1);
@@ -234,53 +236,65 @@ std::int64_t HatchLineCount(const HatchGrid& grid) {
 
 void HatchHits::Clear() {
     entries_.clear();
-    segments_.clear();
-    ranges_.clear();
-    crossings_.clear();
-    order_.clear();
-    counts_.clear();
-    recorded_.clear();
-    line_.clear();
+    work_.edges.clear();
+    work_.ranges.clear();
+    work_.edgeEnds.clear();
+    work_.crossings.clear();
+    work_.order.clear();
+    work_.counts.clear();
+    work_.recorded.clear();
+    work_.line.clear();
+    work_.placed.clear();
+    work_.bands.clear();
+    work_.events.clear();
+    work_.carries.clear();
+    work_.out.clear();
 }
 
 bool HatchHits::Empty() const { return entries_.empty(); }
 
 namespace {
 
-// The lengthened edges of one contour in drawing units; the last one
-// closes the contour.
+// The lengthened edges of one contour in drawing units, appended; the
+// last one closes the contour.
 void BuildEdges(std::span<const TGlyphPoint> contour, const GlyphPlacement& placement,
                 std::vector<EdgeSegment>& segments) {
     const std::size_t count = contour.size();
-    segments.resize(count);
+    const std::size_t base = segments.size();
+    segments.resize(base + count);
     for (std::size_t h = 0; h < count; ++h) {
         const TAcadPoint a = DrawingPosition(contour[h], placement);
         const TAcadPoint b = DrawingPosition(contour[h + 1 < count ? h + 1 : 0], placement);
-        segments[h] = LengthenedEdge(a, b);
+        segments[base + h] = LengthenedEdge(a, b);
     }
 }
 
-// Every crossing of a hatch line with a lengthened edge, edge by edge. Each
-// edge is tried only against the lines whose y it spans, so the cost grows
-// with edges plus crossings rather than with their product.
-void FindCrossings(const HatchLineSet& lines, const std::vector<EdgeSegment>& segments, std::vector<LineRange>& ranges,
-                   std::vector<EdgeCrossing>& crossings) {
-    const std::size_t count = segments.size();
-    ranges.resize(count);
-    std::size_t candidates = 0;
-    for (std::size_t h = 0; h < count; ++h) {
-        const EdgeSegment& segment = segments[h];
-        LineRange& range = ranges[h];
+// The lines each edge may meet, appended.
+void FindRanges(const HatchLineSet& lines, std::span<const EdgeSegment> segments, std::vector<LineRange>& ranges) {
+    for (const EdgeSegment& segment : segments) {
+        LineRange range;
         lines.Candidates(std::min(segment.a.y, segment.b.y), std::max(segment.a.y, segment.b.y), range.first,
                          range.last);
-        if (range.last >= range.first) candidates += static_cast<std::size_t>(range.last - range.first + 1);
+        ranges.push_back(range);
+    }
+}
+
+// Every crossing of a hatch line first..last with a lengthened edge, edge
+// by edge. Each edge is tried only against the lines whose y it spans, so
+// the cost grows with edges plus crossings rather than with their product.
+void FindCrossings(const HatchLineSet& lines, std::span<const EdgeSegment> segments, std::span<const LineRange> ranges,
+                   std::int64_t first, std::int64_t last, std::vector<EdgeCrossing>& crossings) {
+    std::size_t candidates = 0;
+    for (const LineRange& range : ranges) {
+        const std::int64_t from = std::max(range.first, first), to = std::min(range.last, last);
+        if (to >= from) candidates += static_cast<std::size_t>(to - from + 1);
     }
     crossings.clear();
     crossings.reserve(candidates);
-    for (std::size_t h = 0; h < count; ++h) {
+    for (std::size_t h = 0; h < segments.size(); ++h) {
         const EdgeSegment& segment = segments[h];
-        const LineRange& range = ranges[h];
-        for (std::int64_t no = range.first; no <= range.last; ++no) {
+        const std::int64_t from = std::max(ranges[h].first, first), to = std::min(ranges[h].last, last);
+        for (std::int64_t no = from; no <= to; ++no) {
             TAcadPoint x;
             if (IntersectLines(lines.Start(no), lines.End(no), segment.a, segment.b, true, x))
                 crossings.push_back(EdgeCrossing{static_cast<std::int32_t>(no), static_cast<std::int32_t>(h), x});
@@ -293,14 +307,16 @@ void FindCrossings(const HatchLineSet& lines, const std::vector<EdgeSegment>& se
 // edges meet on the line, and the rule for runs of edges along it.
 class ContourOnLine {
 public:
-    ContourOnLine(const std::vector<EdgeSegment>& segments, const HatchLineSet& lines, std::int32_t no,
-                  std::span<const EdgeCrossing* const> crossings, std::vector<TKpPos>& entries,
+    ContourOnLine(std::span<const EdgeSegment> segments, const HatchLineSet& lines, std::int32_t no,
+                  std::span<const EdgeCrossing* const> crossings, const TKpPos* carry, std::vector<TKpPos>& entries,
                   std::vector<int>& recorded)
         : segments_(segments),
           count_(static_cast<int>(segments.size())),
           no_(no),
           y_(lines.Y(no)),
           crossings_(crossings),
+          carry_(carry),
+          lineBegin_(entries.size()),
           entries_(entries),
           recorded_(recorded) {
         lines.Shifted(no, j1_, j2_);
@@ -333,7 +349,8 @@ private:
         const EdgeSegment& here = Segment(h);
         const EdgeSegment& previous = Segment(h - 1);
         const EdgeSegment& first = Segment(0);
-        const bool atLast = !entries_.empty() && Coincide(c.pt, entries_.back().pt);
+        const TKpPos* last = entries_.size() > lineBegin_ ? &entries_.back() : carry_;
+        const bool atLast = last != nullptr && Coincide(c.pt, last->pt);
         const bool atFirst = h == count_ - 1 && count_ >= 2 && firstEntry_ >= 0 &&
                              Coincide(c.pt, entries_[static_cast<std::size_t>(firstEntry_)].pt);
         compared = atLast || atFirst;
@@ -397,67 +414,57 @@ private:
 
     bool RecordedBy(int edge) const { return std::find(recorded_.begin(), recorded_.end(), edge) != recorded_.end(); }
 
-    const std::vector<EdgeSegment>& segments_;
+    std::span<const EdgeSegment> segments_;
     const int count_;
     const std::int32_t no_;
     const long double y_;
     TAcadPoint j1_;
     TAcadPoint j2_;
     std::span<const EdgeCrossing* const> crossings_;
+    const TKpPos* carry_;          // the last entry before this line's, if any
+    const std::size_t lineBegin_;  // where this line's entries start
     std::vector<TKpPos>& entries_;
     std::vector<int>& recorded_;      // edges of this contour that recorded on the line
     std::ptrdiff_t firstEntry_ = -1;  // this contour's first entry on the line
 };
 
-}  // namespace
-
-// The crossings are found edge by edge, then taken line by line, edges in
-// order on each line, exactly as if every line had been tried against
-// every edge: the vertex rule's "last entry" may come from an earlier line
-// or an earlier contour, and that order keeps it the same entry.
-void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, std::span<const TGlyphPoint> contour,
-                      const GlyphPlacement& placement, const HatchSpan& span) {
-    if (contour.empty()) return;
-    const HatchLineSet lines(grid, placement, span);
-    BuildEdges(contour, placement, hits.segments_);
-    FindCrossings(lines, hits.segments_, hits.ranges_, hits.crossings_);
-
-    const std::vector<EdgeCrossing>& crossings = hits.crossings_;
-    std::vector<std::uint32_t>& order = hits.order_;
+// Records the crossings of one contour with the lines first..last, taken
+// line by line, edges in order on each line. `carry` is the last entry
+// recorded before them (the vertex rule compares with it) and becomes the
+// last one after them.
+void RecordContourLines(hatch_detail::HatchWork& work, const HatchLineSet& lines, std::span<const EdgeSegment> segments,
+                        std::span<const LineRange> ranges, std::int64_t first, std::int64_t last,
+                        std::optional<TKpPos>& carry, std::vector<TKpPos>& entries) {
+    if (segments.empty()) return;
+    FindCrossings(lines, segments, ranges, first, last, work.crossings);
+    const std::vector<EdgeCrossing>& crossings = work.crossings;
+    std::vector<std::uint32_t>& order = work.order;
     OrderByLine(
-        crossings.size(), [&](std::size_t k) { return crossings[k].no; }, order, hits.counts_);
-    std::vector<const EdgeCrossing*>& line = hits.line_;
+        crossings.size(), [&](std::size_t k) { return crossings[k].no; }, order, work.counts);
     // Room for this contour's entries, grown by half at least: reserving
     // just enough for each contour would copy every entry once per contour.
-    std::vector<TKpPos>& entries = hits.entries_;
     if (entries.size() + crossings.size() > entries.capacity())
         entries.reserve(std::max(entries.size() + crossings.size(), entries.capacity() + entries.capacity() / 2));
+    std::vector<const EdgeCrossing*>& line = work.line;
     for (std::size_t i = 0; i < order.size();) {
         const std::int32_t no = crossings[order[i]].no;
         line.clear();
         for (; i < order.size() && crossings[order[i]].no == no; ++i) line.push_back(&crossings[order[i]]);
-        ContourOnLine(hits.segments_, lines, no, line, hits.entries_, hits.recorded_).Record();
+        const std::size_t before = entries.size();
+        ContourOnLine(segments, lines, no, line, carry ? &*carry : nullptr, entries, work.recorded).Record();
+        if (entries.size() > before) carry = entries.back();
     }
 }
 
 // Lines in increasing index; on each, the crossings by distance from the
 // line's start, equal distances in recording order.
-void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& placement,
-                    const HatchSpan& span, std::vector<HatchSegment>& segments) {
-    const std::vector<TKpPos>& entries = hits.entries_;
+void EmitLines(std::span<const TKpPos> entries, const HatchLineSet& lines, std::vector<std::uint32_t>& order,
+               std::vector<std::uint32_t>& counts, std::vector<hatch_detail::PlacedEntry>& line,
+               std::vector<HatchSegment>& segments) {
     if (entries.empty()) return;
-    const HatchLineSet lines(grid, placement, span);
-
-    std::vector<std::uint32_t> order;
-    std::vector<std::uint32_t> counts;
     OrderByLine(
         entries.size(), [&](std::size_t k) { return entries[k].no; }, order, counts);
-
-    struct Placed {
-        long double distance;
-        std::uint32_t index;
-    };
-    std::vector<Placed> line;
+    using hatch_detail::PlacedEntry;
     std::size_t i = 0;
     while (i < order.size()) {
         const std::int32_t no = entries[order[i]].no;
@@ -470,8 +477,8 @@ void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPla
         const TAcadPoint start = lines.Start(no);
         line.clear();
         for (std::size_t k = first; k < end; ++k)
-            line.push_back(Placed{SortableDistance(Distance2D(start, entries[order[k]].pt)), order[k]});
-        std::sort(line.begin(), line.end(), [](const Placed& l, const Placed& r) {
+            line.push_back(PlacedEntry{SortableDistance(Distance2D(start, entries[order[k]].pt)), order[k]});
+        std::sort(line.begin(), line.end(), [](const PlacedEntry& l, const PlacedEntry& r) {
             return l.distance != r.distance ? l.distance < r.distance : l.index < r.index;
         });
         for (std::size_t k = 0; k < n; k += 2) {
@@ -481,6 +488,194 @@ void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPla
                 segments.push_back(HatchSegment{static_cast<double>(from.x), static_cast<double>(from.y),
                                                 static_cast<double>(to.x), static_cast<double>(to.y)});
         }
+    }
+}
+
+// Cuts the lines into bands of at most `budget` candidates (edge against
+// line) each, ascending; a single line with more stands alone. Lines that
+// no edge spans belong to no band, or to the band around them.
+void CutBands(std::span<const LineRange> ranges, std::int64_t lastLine, std::size_t budget,
+              std::vector<std::pair<std::int64_t, std::int64_t>>& events, std::vector<LineRange>& bands) {
+    bands.clear();
+    std::uint64_t total = 0;
+    for (const LineRange& r : ranges)
+        if (r.last >= r.first) total += static_cast<std::uint64_t>(r.last - r.first + 1);
+    if (total <= budget) {
+        bands.push_back(LineRange{0, lastLine});
+        return;
+    }
+    events.clear();
+    for (const LineRange& r : ranges) {
+        if (r.last < r.first) continue;
+        events.emplace_back(r.first, 1);
+        events.emplace_back(r.last + 1, -1);
+    }
+    std::sort(events.begin(), events.end());
+    std::int64_t density = 0;  // edges spanning the lines from `at` on
+    std::int64_t at = 0;
+    std::int64_t start = 0;
+    std::uint64_t held = 0;  // candidates of the open band
+    for (std::size_t i = 0; i < events.size();) {
+        const std::int64_t next = events[i].first;
+        while (at < next) {
+            if (density == 0) {
+                at = next;
+                break;
+            }
+            if (held == 0) start = at;
+            const auto each = static_cast<std::uint64_t>(density);
+            std::uint64_t room = held < budget ? (budget - held) / each : 0;
+            if (room == 0) {
+                if (held > 0) {
+                    bands.push_back(LineRange{start, at - 1});
+                    held = 0;
+                    continue;
+                }
+                room = 1;
+            }
+            const std::uint64_t take = std::min(room, static_cast<std::uint64_t>(next - at));
+            held += take * each;
+            at += static_cast<std::int64_t>(take);
+        }
+        for (; i < events.size() && events[i].first == next; ++i) density += events[i].second;
+    }
+    if (held > 0) bands.push_back(LineRange{start, at - 1});
+}
+
+// The first line any of the edges crosses; INT64_MAX when none does.
+std::int64_t LowestCrossing(const HatchLineSet& lines, std::span<const EdgeSegment> segments,
+                            std::span<const LineRange> ranges) {
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+    for (std::size_t h = 0; h < segments.size(); ++h) {
+        for (std::int64_t no = ranges[h].first; no <= ranges[h].last && no < lowest; ++no) {
+            TAcadPoint x;
+            if (IntersectLines(lines.Start(no), lines.End(no), segments[h].a, segments[h].b, true, x)) {
+                lowest = no;
+                break;
+            }
+        }
+    }
+    return lowest;
+}
+
+// Whether no crossing in a band can coincide with an entry on a line below
+// it: a crossing's y is its line's exactly, the lines' y is monotone in
+// the index, and each band's first line lies the tolerance or more from
+// the line before it.
+bool BandsApart(const HatchLineSet& lines, std::span<const LineRange> bands) {
+    if (!lines.Ordered()) return false;
+    for (const LineRange& band : bands)
+        if (band.first > 0 && !(std::fabs(lines.Y(band.first) - lines.Y(band.first - 1)) >= kCoincidence)) return false;
+    return true;
+}
+
+}  // namespace
+
+// The crossings are found edge by edge, then taken line by line, edges in
+// order on each line, exactly as if every line had been tried against
+// every edge: the vertex rule's "last entry" may come from an earlier line
+// or an earlier contour, and that order keeps it the same entry.
+void CollectHatchHits(HatchHits& hits, const HatchGrid& grid, std::span<const TGlyphPoint> contour,
+                      const GlyphPlacement& placement, const HatchSpan& span) {
+    if (contour.empty()) return;
+    const HatchLineSet lines(grid, placement, span);
+    hatch_detail::HatchWork& work = hits.work_;
+    work.edges.clear();
+    BuildEdges(contour, placement, work.edges);
+    work.ranges.clear();
+    FindRanges(lines, work.edges, work.ranges);
+    std::optional<TKpPos> carry;
+    if (!hits.entries_.empty()) carry = hits.entries_.back();
+    RecordContourLines(work, lines, work.edges, work.ranges, 0, lines.Last(), carry, hits.entries_);
+}
+
+void EmitHatchLines(const HatchHits& hits, const HatchGrid& grid, const GlyphPlacement& placement,
+                    const HatchSpan& span, std::vector<HatchSegment>& segments) {
+    if (hits.entries_.empty()) return;
+    const HatchLineSet lines(grid, placement, span);
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> counts;
+    std::vector<hatch_detail::PlacedEntry> line;
+    EmitLines(hits.entries_, lines, order, counts, line, segments);
+}
+
+// Band by band: the contours' crossings with the band's lines, recorded
+// with the entry each contour would see before them in the order contour,
+// line, edge; then the band's lines emitted. A line's entries are those of
+// one band, in the same order as when all are collected, so the segments
+// come out the same and in the same order. With more than one band, the
+// entry before each contour's first is found first by a pass that keeps
+// only the last entry, or where lines lie apart by a band of each contour.
+void HatchGlyph(HatchHits& hits, const HatchGrid& grid, const GlyphContours& contours, const GlyphPlacement& placement,
+                const HatchSpan& span, const HatchSegmentBatch& out, std::size_t bandCandidates) {
+    hits.Clear();
+    if (contours.Count() == 0) return;
+    const HatchLineSet lines(grid, placement, span);
+    hatch_detail::HatchWork& work = hits.work_;
+    std::vector<std::size_t>& ends = work.edgeEnds;
+    for (std::size_t c = 0; c < contours.Count(); ++c) {
+        BuildEdges(contours.Contour(c), placement, work.edges);
+        ends.push_back(work.edges.size());
+    }
+    FindRanges(lines, work.edges, work.ranges);
+    CutBands(work.ranges, lines.Last(), std::max<std::size_t>(bandCandidates, 1), work.events, work.bands);
+    const auto edgesOf = [&](std::size_t c) {
+        const std::size_t begin = c == 0 ? 0 : ends[c - 1];
+        return std::span<const EdgeSegment>(work.edges).subspan(begin, ends[c] - begin);
+    };
+    const auto rangesOf = [&](std::size_t c) {
+        const std::size_t begin = c == 0 ? 0 : ends[c - 1];
+        return std::span<const LineRange>(work.ranges).subspan(begin, ends[c] - begin);
+    };
+    std::vector<TKpPos>& entries = hits.entries_;
+    std::vector<std::optional<TKpPos>>& carries = work.carries;
+    carries.assign(contours.Count(), std::nullopt);
+    const bool banded = work.bands.size() > 1;
+    if (banded && BandsApart(lines, work.bands)) {
+        // A contour's last entry lies in the highest band where it crosses
+        // a line. The entry before that band matters there only when the
+        // contour crosses no line below it (it is then the entry before
+        // the contour); otherwise it lies on a line below and no crossing
+        // of the band can coincide with it.
+        for (std::size_t c = 0; c + 1 < contours.Count(); ++c) {
+            const std::int64_t lowest = LowestCrossing(lines, edgesOf(c), rangesOf(c));
+            std::optional<TKpPos> last = carries[c];
+            for (std::size_t k = work.bands.size(); k-- > 0;) {
+                const LineRange& band = work.bands[k];
+                if (band.last < lowest) break;
+                const bool below = lowest < band.first;
+                std::optional<TKpPos> carry = below ? std::nullopt : carries[c];
+                entries.clear();
+                RecordContourLines(work, lines, edgesOf(c), rangesOf(c), band.first, band.last, carry, entries);
+                if (!entries.empty()) {
+                    last = entries.back();
+                    break;
+                }
+                if (!below) break;
+            }
+            carries[c + 1] = last;
+        }
+    } else if (banded) {
+        // Lines closer than the tolerance: the last entry may come from a
+        // neighbouring line, so every contour is taken in full.
+        std::optional<TKpPos> carry;
+        for (std::size_t c = 0; c + 1 < contours.Count(); ++c) {
+            for (const LineRange& band : work.bands) {
+                entries.clear();
+                RecordContourLines(work, lines, edgesOf(c), rangesOf(c), band.first, band.last, carry, entries);
+            }
+            carries[c + 1] = carry;
+        }
+    }
+    for (const LineRange& band : work.bands) {
+        entries.clear();
+        std::optional<TKpPos> running;  // one band: the entries in their own order
+        for (std::size_t c = 0; c < contours.Count(); ++c)
+            RecordContourLines(work, lines, edgesOf(c), rangesOf(c), band.first, band.last,
+                               banded ? carries[c] : running, entries);
+        work.out.clear();
+        EmitLines(entries, lines, work.order, work.counts, work.placed, work.out);
+        if (!work.out.empty()) out(work.out);
     }
 }
 

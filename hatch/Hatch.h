@@ -1,15 +1,21 @@
 #pragma once
 // Horizontal hatch lines inside one glyph: crossings are collected contour
 // by contour, then paired by the even-odd rule into the glyph's hatch
-// segments. The caller writes them; this module knows no file format.
+// segments (HatchGlyph: the same, a band of lines at a time). The caller
+// writes them; this module knows no file format.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "geometry/Geometry.h"
 #include "glyph/GlyphPlacement.h"
 #include "glyph/OutlineReader.h"
+#include "glyph/Overlaps.h"
 
 namespace rimtext {
 
@@ -70,6 +76,30 @@ struct EdgeCrossing {
     TAcadPoint pt;
 };
 
+// One line's entry placed along the line.
+struct PlacedEntry {
+    long double distance = 0.0L;
+    std::uint32_t index = 0;
+};
+
+// Working space of the hatching, kept from contour to contour and from
+// glyph to glyph.
+struct HatchWork {
+    std::vector<EdgeSegment> edges;
+    std::vector<LineRange> ranges;
+    std::vector<std::size_t> edgeEnds;  // where each contour's edges end
+    std::vector<EdgeCrossing> crossings;
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> counts;
+    std::vector<int> recorded;              // edges that recorded an entry on the current line
+    std::vector<const EdgeCrossing*> line;  // one line's crossings
+    std::vector<PlacedEntry> placed;        // one line's entries along it
+    std::vector<LineRange> bands;           // of HatchGlyph
+    std::vector<std::pair<std::int64_t, std::int64_t>> events;
+    std::vector<std::optional<TKpPos>> carries;
+    std::vector<HatchSegment> out;
+};
+
 }  // namespace hatch_detail
 
 // Where a glyph's hatch lines start and end in x, in drawing units. The
@@ -89,6 +119,23 @@ HatchSpan StandardHatchSpan(const GlyphPlacement& placement);
 // lines that end inside it, and such lines are dropped as odd.
 HatchSpan HatchSpanCovering(const GlyphPlacement& placement, long double minX, long double maxX);
 
+class HatchHits;
+
+// A batch of a glyph's hatch segments, in their order.
+using HatchSegmentBatch = std::function<void(std::span<const HatchSegment>)>;
+
+// The candidates (an edge against a line) HatchGlyph takes at once: a few
+// megabytes of crossings, entries and segments, whatever the line count.
+inline constexpr std::size_t kHatchBandCandidates = std::size_t{1} << 16;
+
+// The glyph's segments (its contours in glyph units, each as
+// CollectHatchHits takes it, then EmitHatchLines), in the same order,
+// handed to `out` a band of lines at a time as they are made: `hits` holds
+// the crossings of at most `bandCandidates` edge-line pairs at once, so
+// that memory does not grow with the glyph's lines.
+void HatchGlyph(HatchHits& hits, const HatchGrid& grid, const GlyphContours& contours, const GlyphPlacement& placement,
+                const HatchSpan& span, const HatchSegmentBatch& out, std::size_t bandCandidates = kHatchBandCandidates);
+
 // The crossings of one glyph, in recording order (contour, line, edge);
 // lives for one glyph.
 class HatchHits {
@@ -104,15 +151,10 @@ private:
                                  const HatchSpan&);
     friend void EmitHatchLines(const HatchHits&, const HatchGrid&, const GlyphPlacement&, const HatchSpan&,
                                std::vector<HatchSegment>&);
+    friend void HatchGlyph(HatchHits&, const HatchGrid&, const GlyphContours&, const GlyphPlacement&, const HatchSpan&,
+                           const HatchSegmentBatch&, std::size_t);
     std::vector<TKpPos> entries_;
-    // Working space of CollectHatchHits, kept from contour to contour.
-    std::vector<hatch_detail::EdgeSegment> segments_;
-    std::vector<hatch_detail::LineRange> ranges_;
-    std::vector<hatch_detail::EdgeCrossing> crossings_;
-    std::vector<std::uint32_t> order_;
-    std::vector<std::uint32_t> counts_;
-    std::vector<int> recorded_;                            // edges that recorded an entry on the current line
-    std::vector<const hatch_detail::EdgeCrossing*> line_;  // one line's crossings
+    hatch_detail::HatchWork work_;
 };
 
 // Finds where the glyph's hatch lines cross one contour and records the

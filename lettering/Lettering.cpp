@@ -203,11 +203,12 @@ void LayOutLettering(GlyphSource& glyphs, LetteringSink& sink, const std::u16str
 void CheckHatchLineCount(const HatchGrid& grid, const std::u16string& text, std::size_t maxCodeUnits) {
     const auto characters = static_cast<std::int64_t>(OutlinedCharacters(text, maxCodeUnits).size());
     const std::int64_t total = HatchLineCount(grid) * characters;
-    if (total > kMaxHatchLinesPerText) {
-        throw UserError(std::string(kPitchLabel) + ": ハッチング線が " + std::to_string(total) +
-                        " 本になります (上限 " + std::to_string(kMaxHatchLinesPerText) +
-                        " 本). ﾋﾟｯﾁを大きくしてください");
-    }
+    if (total > kMaxHatchLinesPerText) ThrowTooManyHatchLines(total);
+}
+
+void ThrowTooManyHatchLines(std::int64_t total) {
+    throw UserError(std::string(kPitchLabel) + ": ハッチング線が " + std::to_string(total) + " 本になります (上限 " +
+                    std::to_string(kMaxHatchLinesPerText) + " 本). ﾋﾟｯﾁを大きくしてください");
 }
 
 void CheckSubdivisions(int subdivisions, const std::string& shown) {

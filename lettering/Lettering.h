@@ -103,6 +103,9 @@ inline constexpr std::int64_t kMaxHatchLinesPerText = 10'000'000;
 // `text` (its first `maxCodeUnits`) more hatch lines than that.
 void CheckHatchLineCount(const HatchGrid& grid, const std::u16string& text, std::size_t maxCodeUnits);
 
+// The UserError of CheckHatchLineCount for `total` lines.
+[[noreturn]] void ThrowTooManyHatchLines(std::int64_t total);
+
 // UserError naming the subdivisions box, which shows `shown`, when
 // `subdivisions` is below 1 (a curve would be drawn as its end points).
 void CheckSubdivisions(int subdivisions, const std::string& shown);

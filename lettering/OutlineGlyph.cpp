@@ -72,14 +72,12 @@ GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrig
         for (std::size_t i = 0; i < drawn->Count(); ++i)
             WritePolyline(context.writer, drawn->Contour(i), placement, context.vertices);
     if (context.hatch) {
-        HatchHits& hits = context.hits;
-        hits.Clear();
+        // Written as they are made: a glyph may have millions of lines.
         const HatchSpan span = SpanOf(*drawn, placement);
-        for (std::size_t i = 0; i < drawn->Count(); ++i)
-            CollectHatchHits(hits, context.hatchGrid, drawn->Contour(i), placement, span);
-        context.segments.clear();
-        EmitHatchLines(hits, context.hatchGrid, placement, span, context.segments);
-        for (const HatchSegment& s : context.segments) context.writer.Line(s.x1, s.y1, s.x2, s.y2);
+        HatchGlyph(context.hits, context.hatchGrid, *drawn, placement, span,
+                   [&writer = context.writer](std::span<const HatchSegment> segments) {
+                       for (const HatchSegment& s : segments) writer.Line(s.x1, s.y1, s.x2, s.y2);
+                   });
     }
     if (context.building) context.writer.EndGlyph();
     return walk.cutAtReadingLimit ? GlyphOutcome::CutAtReadingLimit : GlyphOutcome::Complete;

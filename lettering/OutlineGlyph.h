@@ -36,7 +36,6 @@ struct GlyphRunContext {
     bool keepOverlaps = false;
     // Working space kept from glyph to glyph.
     HatchHits hits{};
-    std::vector<HatchSegment> segments{};
     std::vector<std::uint8_t> outline{};
     std::vector<LetteringSink::Point> vertices{};
     std::unique_ptr<OutlineWalkSpace> walkSpace = std::make_unique<OutlineWalkSpace>();

@@ -117,6 +117,12 @@ public:
             drawn.Add(points_);
         }
         if (options_.direction != ContourDirection::AsRead) drawn = Oriented(drawn);
+        if (context_.hatch && options_.hatchAngle != 0.0) {
+            // The lines of the turned, sheared glyph count towards the
+            // text's limit before any of its records is written.
+            angledLines_ += AngledHatchLineCount(drawn, context_.hatchGrid.pitch, options_.hatchAngle);
+            if (angledLines_ > kMaxHatchLinesPerText) ThrowTooManyHatchLines(angledLines_);
+        }
         if (!context_.noOutline && !options_.offsetOnly) Write(drawn);
 
         if (options_.offset != 0.0) {
@@ -209,11 +215,12 @@ private:
             CheckWritableReal(p.x);
             CheckWritableReal(p.y);
         }
-        HatchHits& hits = context_.hits;
-        context_.segments.clear();
+        // Written as they are made: a glyph may have millions of lines.
+        const HatchSegmentBatch write = [&writer = context_.writer](std::span<const HatchSegment> segments) {
+            for (const HatchSegment& s : segments) writer.Line(s.x1, s.y1, s.x2, s.y2);
+        };
         if (options_.hatchAngle == 0.0) {
             // The window's horizontal lines, on the glyph's own grid.
-            hits.Clear();
             HatchSpan span = StandardHatchSpan(placement);
             if (!drawn.Points().empty()) {
                 long double low = drawn.Points().front().x, high = low;
@@ -223,13 +230,10 @@ private:
                 }
                 span = HatchSpanCovering(placement, low, high);
             }
-            for (std::size_t i = 0; i < glyphUnits.Count(); ++i)
-                CollectHatchHits(hits, context_.hatchGrid, glyphUnits.Contour(i), placement, span);
-            EmitHatchLines(hits, context_.hatchGrid, placement, span, context_.segments);
+            HatchGlyph(context_.hits, context_.hatchGrid, glyphUnits, placement, span, write);
         } else {
-            HatchAtAngle(hits, drawn, context_.hatchGrid.pitch, options_.hatchAngle, context_.segments);
+            HatchAtAngle(context_.hits, drawn, context_.hatchGrid.pitch, options_.hatchAngle, write);
         }
-        for (const HatchSegment& s : context_.segments) context_.writer.Line(s.x1, s.y1, s.x2, s.y2);
     }
 
     GlyphRunContext& context_;
@@ -241,6 +245,7 @@ private:
     std::vector<TGlyphPoint> points_;
     std::vector<LetteringSink::Point> vertices_;
     bool cut_ = false;
+    std::int64_t angledLines_ = 0;  // the angled hatch lines of the text so far
 };
 
 // Places the lines glyph by glyph, in drawing units: a line's pen moves

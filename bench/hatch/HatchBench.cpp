@@ -4,9 +4,17 @@
 //
 //   Text:   0 = "袋文字", 1 = a 255-character line of kana and kanji
 //   Pitch:  0 = 2.0, 1 = 0.05
+//
+// BM_MillionsOfLines hatches one ring-shaped glyph of 4 million lines as the
+// glyph routine does (streamed) and with every crossing collected first
+// (held whole), and reports the bytes held at the peak beside the time.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +24,43 @@
 #include "dxf/DxfDocument.h"
 #include "platform/fonts/FreeTypeGlyphSource.h"
 #include "fixtures/HatchReference.h"
+
+// The bytes held, for the peak of BM_MillionsOfLines: the global operator
+// new counts what malloc gives.
+namespace {
+std::atomic<long long> heldBytes{0};
+std::atomic<long long> peakBytes{0};
+
+void* Counted(void* p) noexcept {
+    if (p == nullptr) return p;
+    const long long now =
+        heldBytes.fetch_add(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed) +
+        static_cast<long long>(malloc_usable_size(p));
+    long long high = peakBytes.load(std::memory_order_relaxed);
+    while (now > high && !peakBytes.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
+    }
+    return p;
+}
+void Uncounted(void* p) noexcept {
+    if (p == nullptr) return;
+    heldBytes.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
+    std::free(p);
+}
+}  // namespace
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (void* p = Counted(std::malloc(size == 0 ? 1 : size))) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Counted(std::malloc(size == 0 ? 1 : size));
+}
+void operator delete(void* p) noexcept { Uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Uncounted(p); }
+#pragma GCC diagnostic pop
 
 namespace rimtext {
 namespace {
@@ -151,6 +196,45 @@ void BM_Hatch(benchmark::State& state) { RunText(state, Mode::Hatch); }
 
 BENCHMARK(BM_NoHatch)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Hatch)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// A ring 1,000 high with a hole of 600, hatched at a pitch giving
+// 4,000,001 lines: arg 0 streamed as the glyph routine does (HatchGlyph),
+// arg 1 every crossing collected, then emitted.
+void BM_MillionsOfLines(benchmark::State& state) {
+    const bool whole = state.range(0) == 1;
+    const HatchGrid grid = MakeHatchGrid(1000.0, 1000.0 * 1.75 / 4'000'000);
+    GlyphContours ring;
+    ring.Add(std::vector<TGlyphPoint>{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    ring.Add(std::vector<TGlyphPoint>{{200, 200}, {200, 800}, {800, 800}, {800, 200}});
+    const GlyphPlacement placement{1.0, 1.0, 0.0, 0.0, 0.0};
+    const HatchSpan span = HatchSpanCovering(placement, 0.0L, 1000.0L);
+    long long segments = 0;
+    long long peak = 0;
+    for (auto _ : state) {
+        segments = 0;
+        peakBytes = heldBytes.load();
+        const long long before = peakBytes.load();
+        HatchHits hits;
+        if (whole) {
+            for (std::size_t i = 0; i < ring.Count(); ++i)
+                CollectHatchHits(hits, grid, ring.Contour(i), placement, span);
+            std::vector<HatchSegment> all;
+            EmitHatchLines(hits, grid, placement, span, all);
+            segments = static_cast<long long>(all.size());
+        } else {
+            HatchGlyph(hits, grid, ring, placement, span, [&](std::span<const HatchSegment> batch) {
+                benchmark::DoNotOptimize(batch.data());
+                segments += static_cast<long long>(batch.size());
+            });
+        }
+        peak = peakBytes.load() - before;
+    }
+    state.counters["lines"] = static_cast<double>(HatchLineCount(grid));
+    state.counters["segments"] = static_cast<double>(segments);
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+}
+
+BENCHMARK(BM_MillionsOfLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_HatchReference(benchmark::State& state) { RunText(state, Mode::Reference); }
 // The long way over the 255-character line at the fine pitch takes minutes

@@ -346,6 +346,35 @@ TEST_F(DrawingConversionTest, LetteringBeyondTheHeldBytesGoesThroughScratchSpace
     EXPECT_EQ(output_.text, spilled);
 }
 
+// A long TEXT's lettering goes into the store while it is made; a TEXT
+// that runs past the writable coordinates part way (a million times wide,
+// at its 83rd letter, after megabytes of hatch lines) keeps its TEXT, and
+// none of its lettering reaches the file, held in memory or passed over in
+// the scratch space.
+TEST_F(DrawingConversionTest, ATextThatFailsPartWayLeavesNoneOfItsLettering) {
+    options_.lettering.hatch = true;
+    options_.lettering.pitch = 5e7;
+    const auto huge = [](const std::string& handle, const std::string& string, const std::string& width) {
+        return "  0\r\nTEXT\r\n  5\r\n" + handle +
+               "\r\n330\r\n1F\r\n100\r\nAcDbEntity\r\n  8\r\nL\r\n100\r\nAcDbText\r\n"
+               " 10\r\n0.0\r\n 20\r\n0.0\r\n 30\r\n0.0\r\n 40\r\n10000000000.0\r\n 41\r\n" +
+               width + "\r\n  1\r\n" + string + "\r\n  7\r\nBOX\r\n100\r\nAcDbText\r\n";
+    };
+    const std::string far = huge("20", std::string(200, 'A'), "1000000.0");
+    Convert(Drawing(huge("21", "BB", "1.0")));
+    const std::size_t linesOfB = Entities("LINE").size();
+    ASSERT_GT(linesOfB, 0u);
+    for (const std::size_t held : {std::size_t{16} << 20, std::size_t{1000}}) {
+        SCOPED_TRACE(held);
+        environment_.heldLettering = held;
+        const DrawingConversionCounts counts = Convert(Drawing(far + huge("21", "BB", "1.0")));
+        EXPECT_EQ(counts.badValues, 1);
+        EXPECT_EQ(counts.converted, 1);
+        EXPECT_NE(output_.text.find(far), std::string::npos);
+        EXPECT_EQ(Entities("LINE").size(), linesOfB);
+    }
+}
+
 TEST_F(DrawingConversionTest, R12PolylinesGetHandlesOnlyWhereTheDrawingHasThem) {
     const std::string r12 =
         "  0\r\nSECTION\r\n  2\r\nHEADER\r\n  9\r\n$ACADVER\r\n  1\r\nAC1009\r\n%s  0\r\nENDSEC\r\n"

@@ -74,6 +74,19 @@ HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchGrid& 
            std::vector<HatchSegment>& segments) { EmitHatchLines(hits, g, p, s, segments); });
 }
 
+std::string HatchStreamed(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
+                          const GlyphPlacement& placement, std::size_t bandCandidates) {
+    GlyphContours glyph;
+    for (const ContourPoints& contour : contours) glyph.Add(contour);
+    std::vector<HatchSegment> segments;
+    HatchHits hits;
+    HatchGlyph(
+        hits, grid, glyph, placement, SpanCovering(contours, placement),
+        [&](std::span<const HatchSegment> batch) { segments.insert(segments.end(), batch.begin(), batch.end()); },
+        bandCandidates);
+    return LineRecords(segments);
+}
+
 HatchRun HatchReference(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
                         const GlyphPlacement& placement) {
     return Run(contours, grid, placement, reference::CollectHatchHitsLiteral, reference::EmitHatchLinesLiteral);

@@ -38,6 +38,11 @@ HatchRun HatchFast(const std::vector<ContourPoints>& contours, const HatchGrid& 
 HatchRun HatchReference(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
                         const GlyphPlacement& placement);
 
+// The LINE records of HatchGlyph on the same contours, with bands of at
+// most `bandCandidates` edge-line pairs.
+std::string HatchStreamed(const std::vector<ContourPoints>& contours, const HatchGrid& grid,
+                          const GlyphPlacement& placement, std::size_t bandCandidates);
+
 // Both entry lists equal bit for bit ("" when equal, else where they part).
 std::string CompareEntries(const std::vector<TKpPos>& fast, const std::vector<TKpPos>& reference);
 

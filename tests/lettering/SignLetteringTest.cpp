@@ -20,6 +20,7 @@
 #include "base/UserError.h"
 #include "glyph/ContourDirection.h"
 #include "glyph/OffsetOutline.h"
+#include "lettering/FieldParsing.h"
 #include "lettering/Lettering.h"
 #include "platform/fonts/FontResolver.h"
 #include "platform/fonts/FreeTypeGlyphSource.h"
@@ -479,6 +480,42 @@ TEST_P(HatchAngle, LinesRunAtTheAngleInsideTheGlyphPitchApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, HatchAngle, ::testing::Values(30.0, 45.0, 90.0, -15.0), test::NumberedRows("Degrees"));
+
+// The horizontal check counts H / P x 1.75 lines a glyph; turned and
+// sheared, a glyph takes as many lines as its extent across them holds,
+// here tens of millions for one "I" nearly lying down. They are counted
+// before any of the glyph's records is written and refused with the same
+// message.
+TEST(HatchAngle, LinesOverTheTurnedShearedGlyphCountTowardsTheLimit) {
+    class CountingSink final : public LetteringSink {
+    public:
+        void Polyline(std::span<const Point>) override { ++records; }
+        void Line(double, double, double, double) override { ++records; }
+        int records = 0;
+    };
+    Face& face = OpenFace("DejaVu Sans");
+    for (const bool noOutline : {true, false}) {
+        SCOPED_TRACE(noOutline ? "no outline" : "outline");
+        LetteringValues values;
+        values.height = 1000.0;
+        values.pitch = 0.01;
+        values.obliqueDegrees = 89.9;
+        values.hatch = true;
+        values.noOutline = noOutline;
+        values.options.hatchAngle = 90.0;
+        CountingSink sink;
+        try {
+            LayOutLettering(face.glyphs, sink, u"I", values, face.faceName, &face.shaper);
+            ADD_FAILURE() << "no error";
+        } catch (const UserError& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind(std::string(kPitchLabel) + ": ハッチング線が ", 0), 0u) << message;
+            EXPECT_NE(message.find(" 本になります (上限 10000000 本). ﾋﾟｯﾁを大きくしてください"), std::string::npos)
+                << message;
+        }
+        EXPECT_EQ(sink.records, 0);
+    }
+}
 
 TEST(HatchAngle, ZeroKeepsTheWindowsLines) {
     Face& face = OpenFace("IPAGothic");
