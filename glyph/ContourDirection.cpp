@@ -1,7 +1,10 @@
 #include "glyph/ContourDirection.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
+
+#include "glyph/BoxGrid.h"
 
 namespace rimtext {
 
@@ -31,15 +34,45 @@ double SignedArea(std::span<const TGlyphPoint> contour) {
 }
 
 GlyphContours OrientByNesting(const GlyphContours& contours, bool outerCounterClockwise) {
+    // Only a contour whose box holds the point can hold it. The boxes are
+    // widened along x by more than the rounding of a crossing's x, which
+    // may lie a little outside its edge.
+    const std::size_t count = contours.Count();
+    std::vector<PlaneBox> boxes(count);
+    std::vector<bool> use(count);
+    for (std::size_t c = 0; c < count; ++c) {
+        const std::span<const TGlyphPoint> contour = contours.Contour(c);
+        use[c] = contour.size() >= 3;
+        if (!use[c]) continue;
+        PlaneBox box{contour[0].x, contour[0].y, contour[0].x, contour[0].y};
+        for (const TGlyphPoint& p : contour) {
+            box.minX = std::min(box.minX, p.x);
+            box.minY = std::min(box.minY, p.y);
+            box.maxX = std::max(box.maxX, p.x);
+            box.maxY = std::max(box.maxY, p.y);
+        }
+        const double slack = (std::fabs(box.minX) + std::fabs(box.maxX)) * 1e-9;
+        box.minX -= slack;
+        box.maxX += slack;
+        boxes[c] = box;
+    }
+    // Points that are not numbers cross in no order a box could tell: every
+    // contour is looked at.
+    for (const TGlyphPoint& p : contours.Points())
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            for (PlaneBox& box : boxes) box = PlaneBox{-INFINITY, -INFINITY, INFINITY, INFINITY};
+            break;
+        }
+    const BoxGrid grid(boxes, use);
     GlyphContours result;
     std::vector<TGlyphPoint> points;
-    for (std::size_t c = 0; c < contours.Count(); ++c) {
+    for (std::size_t c = 0; c < count; ++c) {
         const std::span<const TGlyphPoint> contour = contours.Contour(c);
         std::size_t depth = 0;
         if (!contour.empty())
-            for (std::size_t other = 0; other < contours.Count(); ++other)
-                if (other != c && contours.Contour(other).size() >= 3 && Inside(contour[0], contours.Contour(other)))
-                    ++depth;
+            grid.Candidates(contour[0].x, contour[0].y, [&](std::size_t other) {
+                if (other != c && Inside(contour[0], contours.Contour(other))) ++depth;
+            });
         const bool wantCounterClockwise = (depth % 2 == 0) == outerCounterClockwise;
         const double area = SignedArea(contour);
         if (area == 0.0 || (area > 0.0) == wantCounterClockwise) {
