@@ -13,6 +13,10 @@
 
 namespace rimtext {
 
+// Fewer contours than this are looked at pair by pair, as a grid would
+// cost more than it saves.
+inline constexpr std::size_t kGridContours = 32;
+
 struct PlaneBox {
     double minX, minY, maxX, maxY;
 };
@@ -32,7 +36,7 @@ public:
             maxY = std::max(maxY, boxes[i].maxY);
         }
         const bool finite = std::isfinite(maxX - minX) && std::isfinite(maxY - minY);
-        if (count >= kFewBoxes && finite) {
+        if (count >= kGridContours && finite) {
             side_ = std::min<std::size_t>(kMaxSide, static_cast<std::size_t>(std::ceil(std::sqrt(count))));
             originX_ = minX;
             originY_ = minY;
@@ -79,8 +83,6 @@ public:
     }
 
 private:
-    // Fewer boxes than this are all looked at.
-    static constexpr std::size_t kFewBoxes = 32;
     static constexpr std::size_t kMaxSide = 1024;
     // A box over more cells than this is a wide one.
     static constexpr std::size_t kWideCells = 16;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "glyph/BoxGrid.h"
@@ -23,20 +24,10 @@ bool Inside(const TGlyphPoint& point, std::span<const TGlyphPoint> contour) {
     return inside;
 }
 
-}  // namespace
-
-double SignedArea(std::span<const TGlyphPoint> contour) {
-    double twice = 0.0;
-    const std::size_t n = contour.size();
-    for (std::size_t i = 0, j = n - 1; i < n; j = i++)
-        twice += (contour[j].x - contour[i].x) * (contour[j].y + contour[i].y);
-    return twice / 2;
-}
-
-GlyphContours OrientByNesting(const GlyphContours& contours, bool outerCounterClockwise) {
-    // Only a contour whose box holds the point can hold it. The boxes are
-    // widened along x by more than the rounding of a crossing's x, which
-    // may lie a little outside its edge.
+// Only a contour whose box holds the point can hold it. The boxes are
+// widened along x by more than the rounding of a crossing's x, which may
+// lie a little outside its edge.
+BoxGrid NestingGrid(const GlyphContours& contours) {
     const std::size_t count = contours.Count();
     std::vector<PlaneBox> boxes(count);
     std::vector<bool> use(count);
@@ -63,16 +54,39 @@ GlyphContours OrientByNesting(const GlyphContours& contours, bool outerCounterCl
             for (PlaneBox& box : boxes) box = PlaneBox{-INFINITY, -INFINITY, INFINITY, INFINITY};
             break;
         }
-    const BoxGrid grid(boxes, use);
+    return BoxGrid(boxes, use);
+}
+
+}  // namespace
+
+double SignedArea(std::span<const TGlyphPoint> contour) {
+    double twice = 0.0;
+    const std::size_t n = contour.size();
+    for (std::size_t i = 0, j = n - 1; i < n; j = i++)
+        twice += (contour[j].x - contour[i].x) * (contour[j].y + contour[i].y);
+    return twice / 2;
+}
+
+GlyphContours OrientByNesting(const GlyphContours& contours, bool outerCounterClockwise) {
+    const std::size_t count = contours.Count();
+    const std::optional<BoxGrid> grid =
+        count >= kGridContours ? std::optional<BoxGrid>(NestingGrid(contours)) : std::nullopt;
     GlyphContours result;
     std::vector<TGlyphPoint> points;
     for (std::size_t c = 0; c < count; ++c) {
         const std::span<const TGlyphPoint> contour = contours.Contour(c);
         std::size_t depth = 0;
-        if (!contour.empty())
-            grid.Candidates(contour[0].x, contour[0].y, [&](std::size_t other) {
-                if (other != c && Inside(contour[0], contours.Contour(other))) ++depth;
-            });
+        const auto count_in = [&](std::size_t other) {
+            if (other != c && contours.Contour(other).size() >= 3 && Inside(contour[0], contours.Contour(other)))
+                ++depth;
+        };
+        if (!contour.empty()) {
+            if (grid) {
+                grid->Candidates(contour[0].x, contour[0].y, count_in);
+            } else {
+                for (std::size_t other = 0; other < count; ++other) count_in(other);
+            }
+        }
         const bool wantCounterClockwise = (depth % 2 == 0) == outerCounterClockwise;
         const double area = SignedArea(contour);
         if (area == 0.0 || (area > 0.0) == wantCounterClockwise) {

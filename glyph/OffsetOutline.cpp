@@ -28,8 +28,11 @@ using ClipperLib::Paths;
 // offset so far gives coordinates no file can hold.
 constexpr double kIntegerLimit = static_cast<double>(ClipperLib::hiRange) - 64;
 
-cInt CheckedInteger(double v) {
-    if (!(std::fabs(v) <= kIntegerLimit)) throw CoordinateOutOfRange("offset coordinate beyond Clipper's range");
+[[noreturn]] void ThrowBeyondRange() { throw CoordinateOutOfRange("offset coordinate beyond Clipper's range"); }
+
+inline cInt CheckedInteger(double v) {
+    if (!(std::fabs(v) <= kIntegerLimit)) [[unlikely]]
+        ThrowBeyondRange();
     return static_cast<cInt>(v < 0 ? v - 0.5 : v + 0.5);
 }
 
@@ -56,27 +59,29 @@ public:
         while (exponent < 40 && std::ldexp(reach, exponent + 1) <= static_cast<double>(ClipperLib::loRange) / 4)
             ++exponent;
         factor_ = std::ldexp(1.0, exponent);
+        // Within Clipper's fast range every offset point lies far inside the
+        // full one; beyond it, each is checked.
+        far_ = reach > static_cast<double>(ClipperLib::loRange) / 4;
     }
     IntPoint ToInt(const TGlyphPoint& p) const {
-        const cInt x = RoundedInteger((p.x - centerX_) * factor_);
-        const cInt y = RoundedInteger((p.y - centerY_) * factor_);
-        return transposed_ ? IntPoint(y, x) : IntPoint(x, y);
+        const double x = (p.x - centerX_) * factor_, y = (p.y - centerY_) * factor_;
+        if (far_) {
+            CheckedInteger(x);
+            CheckedInteger(y);
+        }
+        return transposed_ ? IntPoint(std::llround(y), std::llround(x)) : IntPoint(std::llround(x), std::llround(y));
     }
     TGlyphPoint ToPoint(const IntPoint& q) const {
         const double a = static_cast<double>(q.X) / factor_, b = static_cast<double>(q.Y) / factor_;
         return transposed_ ? TGlyphPoint{b + centerX_, a + centerY_} : TGlyphPoint{a + centerX_, b + centerY_};
     }
     double Factor() const { return factor_; }
+    bool Far() const { return far_; }
     bool Transposed() const { return transposed_; }
     // The larger side of the points' box.
     double Size() const { return size_; }
 
 private:
-    static cInt RoundedInteger(double v) {
-        CheckedInteger(v);
-        return static_cast<cInt>(std::llround(v));
-    }
-
     // Clipper sweeps along y, with every edge that spans the current y at
     // hand: a long line of glyphs is swept along its length instead.
     bool transposed_ = false;
@@ -84,6 +89,7 @@ private:
     double centerY_ = 0.0;
     double factor_ = 1.0;
     double size_ = 0.0;
+    bool far_ = false;
 };
 
 // Round joins: the arcs' chords sag at most this share of the distance.
@@ -149,7 +155,7 @@ std::vector<Paths> ApartGroups(Paths& paths, double reach) {
 // the points and few of the crossings.
 class OffsetPolygons {
 public:
-    OffsetPolygons(double delta, OffsetJoin join) : delta_(delta), join_(join) {
+    OffsetPolygons(double delta, OffsetJoin join, bool far) : delta_(delta), join_(join), far_(far) {
         const double tolerance = std::min(std::fabs(delta) * kArcTolerance, std::fabs(delta) * 0.25);
         const double steps = kPi / std::acos(1 - tolerance / std::fabs(delta));
         sin_ = std::sin(2 * kPi / steps);
@@ -192,7 +198,14 @@ private:
         dy *= f;
         return {dy, -dx};
     }
-    void Push(Path& out, double x, double y) { out.push_back(IntPoint(CheckedInteger(x), CheckedInteger(y))); }
+    void Push(Path& out, double x, double y) {
+        if (far_) {
+            CheckedInteger(x);
+            CheckedInteger(y);
+        }
+        out.push_back(IntPoint(Round(x), Round(y)));
+    }
+    static cInt Round(double v) { return static_cast<cInt>(v < 0 ? v - 0.5 : v + 0.5); }
 
     void Join(std::size_t j, std::size_t k, Path& out) {
         const IntPoint& p = path_[j];
@@ -274,6 +287,7 @@ private:
     static constexpr double kPi = 3.14159265358979323846;
     double delta_;
     OffsetJoin join_;
+    bool far_;
     double sin_ = 0.0, cos_ = 1.0, stepsPerRadian_ = 1.0, tolerance_ = 0.0;
     Path path_;
     std::vector<Normal> normals_;
@@ -284,7 +298,7 @@ private:
 // point), the offset polygons of every contour, and their union, which
 // cuts away where a polygon crosses itself or another, as ClipperOffset
 // ends.
-Paths OffsetGroup(Paths& group, double delta, OffsetJoin join) {
+Paths OffsetGroup(Paths& group, double delta, OffsetJoin join, bool far) {
     std::size_t lowest = 0;
     const IntPoint* low = nullptr;
     for (std::size_t i = 0; i < group.size(); ++i)
@@ -296,7 +310,7 @@ Paths OffsetGroup(Paths& group, double delta, OffsetJoin join) {
     if (low == nullptr) return {};
     if (!ClipperLib::Orientation(group[lowest])) ClipperLib::ReversePaths(group);
 
-    OffsetPolygons polygons(delta, join);
+    OffsetPolygons polygons(delta, join, far);
     ClipperLib::Clipper clipper;
     Path raw;
     for (const Path& path : group) {
@@ -346,13 +360,27 @@ public:
     // Whether the ring is thin enough that the offset's own precision may
     // have made it.
     static bool Thin(const Path& ring, double tolerance) {
+        // The sum of |dx| + |dy| bounds the perimeter from above: most
+        // rings are told wide without a square root.
+        double twiceArea = 0.0, bound = 0.0;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const IntPoint& a = ring[i];
+            const IntPoint& b = ring[i + 1 < ring.size() ? i + 1 : 0];
+            const double ax = static_cast<double>(a.X), ay = static_cast<double>(a.Y);
+            const double bx = static_cast<double>(b.X), by = static_cast<double>(b.Y);
+            twiceArea += ax * by - bx * ay;
+            bound += std::fabs(bx - ax) + std::fabs(by - ay);
+        }
+        twiceArea = std::fabs(twiceArea);
+        if (twiceArea > tolerance * bound) return false;
         double perimeter = 0.0;
         for (std::size_t i = 0; i < ring.size(); ++i) {
             const IntPoint& a = ring[i];
             const IntPoint& b = ring[i + 1 < ring.size() ? i + 1 : 0];
-            perimeter += std::hypot(static_cast<double>(b.X - a.X), static_cast<double>(b.Y - a.Y));
+            const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+            perimeter += std::sqrt(dx * dx + dy * dy);
         }
-        return 2 * std::fabs(ClipperLib::Area(ring)) <= tolerance * perimeter;
+        return twiceArea <= tolerance * perimeter;
     }
 
     bool Real(const Path& ring) const {
@@ -486,7 +514,7 @@ GlyphContours OffsetContours(const GlyphContours& contours, double distance, Off
     const double delta = distance * frame.Factor();
     Paths solution;
     for (Paths& group : ApartGroups(area, std::fabs(delta) * kOffsetMiterLimit + 2)) {
-        Paths grown = OffsetGroup(group, delta, join);
+        Paths grown = OffsetGroup(group, delta, join, frame.Far());
         DropUnrealRings(grown, group, delta);
         solution.insert(solution.end(), grown.begin(), grown.end());
     }

@@ -298,21 +298,30 @@ bool NestedSameWay(const GlyphContours& contours) {
         const double area = SignedArea(points);
         directions[i] = area > 0 ? 1 : (area < 0 ? -1 : 0);
     }
-    // Only the contours whose boxes hold the point can wind round it.
-    std::vector<PlaneBox> extents(count);
-    std::vector<bool> use(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        extents[i] = PlaneBox{boxes[i].minX, boxes[i].minY, boxes[i].maxX, boxes[i].maxY};
-        use[i] = directions[i] != 0;
+    // Only the contours whose boxes hold the point can wind round it; with
+    // many contours, a grid of their boxes names them.
+    std::optional<BoxGrid> grid;
+    if (count >= kGridContours) {
+        std::vector<PlaneBox> extents(count);
+        std::vector<bool> use(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            extents[i] = PlaneBox{boxes[i].minX, boxes[i].minY, boxes[i].maxX, boxes[i].maxY};
+            use[i] = directions[i] != 0;
+        }
+        grid.emplace(extents, use);
     }
-    const BoxGrid grid(extents, use);
     for (std::size_t i = 0; i < count; ++i) {
         if (directions[i] == 0) continue;
         const TGlyphPoint p = contours.Contour(i)[0];
         int winding = directions[i];
-        grid.Candidates(p.x, p.y, [&](std::size_t j) {
-            if (j != i && boxes[j].Holds(p)) winding += Winding(contours.Contour(j), p);
-        });
+        const auto add = [&](std::size_t j) {
+            if (j != i && directions[j] != 0 && boxes[j].Holds(p)) winding += Winding(contours.Contour(j), p);
+        };
+        if (grid) {
+            grid->Candidates(p.x, p.y, add);
+        } else {
+            for (std::size_t j = 0; j < count; ++j) add(j);
+        }
         if (winding != 0 && winding % 2 == 0) return true;
     }
     return false;
