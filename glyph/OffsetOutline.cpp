@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
+
+#include "base/RealFormat.h"
+#include "glyph/ClipperUnion.h"
 
 namespace rimtext {
 
@@ -17,6 +21,20 @@ using ClipperLib::cInt;
 using ClipperLib::IntPoint;
 using ClipperLib::Path;
 using ClipperLib::Paths;
+
+// Clipper refuses coordinates beyond its full range, and a double beyond
+// the 64-bit integers does not convert at all; the frame of an inward
+// offset lies a little outside its points. A distance that carries the
+// offset so far gives coordinates no file can hold.
+constexpr double kIntegerLimit = static_cast<double>(ClipperLib::hiRange) - 64;
+
+[[noreturn]] void ThrowBeyondRange() { throw CoordinateOutOfRange("offset coordinate beyond Clipper's range"); }
+
+inline cInt CheckedInteger(double v) {
+    if (!(std::fabs(v) <= kIntegerLimit)) [[unlikely]]
+        ThrowBeyondRange();
+    return static_cast<cInt>(v < 0 ? v - 0.5 : v + 0.5);
+}
 
 // Clipper works on integers: the points are taken about the middle of
 // their box and scaled by a power of two that keeps the farthest offset
@@ -35,23 +53,33 @@ public:
         transposed_ = maxX - minX > 2 * (maxY - minY);
         centerX_ = (minX + maxX) / 2;
         centerY_ = (minY + maxY) / 2;
+        size_ = std::max(maxX - minX, maxY - minY);
         const double reach = std::max(maxX - minX, maxY - minY) / 2 + kOffsetMiterLimit * std::fabs(distance) + 1.0;
         int exponent = 0;
         while (exponent < 40 && std::ldexp(reach, exponent + 1) <= static_cast<double>(ClipperLib::loRange) / 4)
             ++exponent;
         factor_ = std::ldexp(1.0, exponent);
+        // Within Clipper's fast range every offset point lies far inside the
+        // full one; beyond it, each is checked.
+        far_ = reach > static_cast<double>(ClipperLib::loRange) / 4;
     }
     IntPoint ToInt(const TGlyphPoint& p) const {
-        const auto x = static_cast<cInt>(std::llround((p.x - centerX_) * factor_));
-        const auto y = static_cast<cInt>(std::llround((p.y - centerY_) * factor_));
-        return transposed_ ? IntPoint(y, x) : IntPoint(x, y);
+        const double x = (p.x - centerX_) * factor_, y = (p.y - centerY_) * factor_;
+        if (far_) {
+            CheckedInteger(x);
+            CheckedInteger(y);
+        }
+        return transposed_ ? IntPoint(std::llround(y), std::llround(x)) : IntPoint(std::llround(x), std::llround(y));
     }
     TGlyphPoint ToPoint(const IntPoint& q) const {
         const double a = static_cast<double>(q.X) / factor_, b = static_cast<double>(q.Y) / factor_;
         return transposed_ ? TGlyphPoint{b + centerX_, a + centerY_} : TGlyphPoint{a + centerX_, b + centerY_};
     }
     double Factor() const { return factor_; }
+    bool Far() const { return far_; }
     bool Transposed() const { return transposed_; }
+    // The larger side of the points' box.
+    double Size() const { return size_; }
 
 private:
     // Clipper sweeps along y, with every edge that spans the current y at
@@ -60,6 +88,8 @@ private:
     double centerX_ = 0.0;
     double centerY_ = 0.0;
     double factor_ = 1.0;
+    double size_ = 0.0;
+    bool far_ = false;
 };
 
 // Round joins: the arcs' chords sag at most this share of the distance.
@@ -125,7 +155,7 @@ std::vector<Paths> ApartGroups(Paths& paths, double reach) {
 // the points and few of the crossings.
 class OffsetPolygons {
 public:
-    OffsetPolygons(double delta, OffsetJoin join) : delta_(delta), join_(join) {
+    OffsetPolygons(double delta, OffsetJoin join, bool far) : delta_(delta), join_(join), far_(far) {
         const double tolerance = std::min(std::fabs(delta) * kArcTolerance, std::fabs(delta) * 0.25);
         const double steps = kPi / std::acos(1 - tolerance / std::fabs(delta));
         sin_ = std::sin(2 * kPi / steps);
@@ -168,8 +198,14 @@ private:
         dy *= f;
         return {dy, -dx};
     }
+    void Push(Path& out, double x, double y) {
+        if (far_) {
+            CheckedInteger(x);
+            CheckedInteger(y);
+        }
+        out.push_back(IntPoint(Round(x), Round(y)));
+    }
     static cInt Round(double v) { return static_cast<cInt>(v < 0 ? v - 0.5 : v + 0.5); }
-    void Push(Path& out, double x, double y) { out.push_back(IntPoint(Round(x), Round(y))); }
 
     void Join(std::size_t j, std::size_t k, Path& out) {
         const IntPoint& p = path_[j];
@@ -251,6 +287,7 @@ private:
     static constexpr double kPi = 3.14159265358979323846;
     double delta_;
     OffsetJoin join_;
+    bool far_;
     double sin_ = 0.0, cos_ = 1.0, stepsPerRadian_ = 1.0, tolerance_ = 0.0;
     Path path_;
     std::vector<Normal> normals_;
@@ -261,7 +298,7 @@ private:
 // point), the offset polygons of every contour, and their union, which
 // cuts away where a polygon crosses itself or another, as ClipperOffset
 // ends.
-Paths OffsetGroup(Paths& group, double delta, OffsetJoin join) {
+Paths OffsetGroup(Paths& group, double delta, OffsetJoin join, bool far) {
     std::size_t lowest = 0;
     const IntPoint* low = nullptr;
     for (std::size_t i = 0; i < group.size(); ++i)
@@ -273,7 +310,7 @@ Paths OffsetGroup(Paths& group, double delta, OffsetJoin join) {
     if (low == nullptr) return {};
     if (!ClipperLib::Orientation(group[lowest])) ClipperLib::ReversePaths(group);
 
-    OffsetPolygons polygons(delta, join);
+    OffsetPolygons polygons(delta, join, far);
     ClipperLib::Clipper clipper;
     Path raw;
     for (const Path& path : group) {
@@ -297,6 +334,138 @@ Paths OffsetGroup(Paths& group, double delta, OffsetJoin join) {
     return solution;
 }
 
+// Rings the exact offset does not have. Where round joins' chords (which
+// sag inside the true arc) and the corner points of slight turns meet at a
+// slant, the union can leave a ring thinner than the arc tolerance: a hole
+// inside the true offset, or an island outside it, that a cutter would
+// trace. A ring that thin is judged by a point inside it: the exact offset
+// fills the point when it lies in the outline or within the distance of it
+// (outward), in the outline and at least the distance from its edge
+// (inward). A ring the point cannot judge is kept.
+class RingCheck {
+public:
+    RingCheck(const Paths& area, double delta) : delta_(delta), reach_(std::fabs(delta)) {
+        for (const Path& path : area)
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                const IntPoint& a = path[i];
+                const IntPoint& b = path[i + 1 < path.size() ? i + 1 : 0];
+                Edge e{static_cast<double>(a.X), static_cast<double>(a.Y), static_cast<double>(b.X),
+                       static_cast<double>(b.Y)};
+                widest_ = std::max(widest_, std::fabs(e.bx - e.ax));
+                edges_.push_back(e);
+            }
+        std::sort(edges_.begin(), edges_.end(), [](const Edge& a, const Edge& b) { return a.MinX() < b.MinX(); });
+    }
+
+    // Whether the ring is thin enough that the offset's own precision may
+    // have made it.
+    static bool Thin(const Path& ring, double tolerance) {
+        // The sum of |dx| + |dy| bounds the perimeter from above: most
+        // rings are told wide without a square root.
+        double twiceArea = 0.0, bound = 0.0;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const IntPoint& a = ring[i];
+            const IntPoint& b = ring[i + 1 < ring.size() ? i + 1 : 0];
+            const double ax = static_cast<double>(a.X), ay = static_cast<double>(a.Y);
+            const double bx = static_cast<double>(b.X), by = static_cast<double>(b.Y);
+            twiceArea += ax * by - bx * ay;
+            bound += std::fabs(bx - ax) + std::fabs(by - ay);
+        }
+        twiceArea = std::fabs(twiceArea);
+        if (twiceArea > tolerance * bound) return false;
+        double perimeter = 0.0;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const IntPoint& a = ring[i];
+            const IntPoint& b = ring[i + 1 < ring.size() ? i + 1 : 0];
+            const double dx = static_cast<double>(b.X - a.X), dy = static_cast<double>(b.Y - a.Y);
+            perimeter += std::sqrt(dx * dx + dy * dy);
+        }
+        return twiceArea <= tolerance * perimeter;
+    }
+
+    bool Real(const Path& ring) const {
+        double x = 0.0, y = 0.0;
+        for (const IntPoint& q : ring) {
+            x += static_cast<double>(q.X);
+            y += static_cast<double>(q.Y);
+        }
+        x /= static_cast<double>(ring.size());
+        y /= static_cast<double>(ring.size());
+        if (!InsideRing(ring, x, y)) return true;
+        const bool near = Near(x, y);
+        const bool filled = delta_ > 0 ? near || InsideOutline(x, y) : !near && InsideOutline(x, y);
+        // Outer rings wind counter-clockwise on these integers, holes clockwise.
+        return filled == (ClipperLib::Area(ring) > 0);
+    }
+
+private:
+    struct Edge {
+        double ax, ay, bx, by;
+        double MinX() const { return std::min(ax, bx); }
+    };
+
+    static bool Crosses(double ax, double ay, double bx, double by, double x, double y) {
+        return (ay > y) != (by > y) && x < (bx - ax) * (y - ay) / (by - ay) + ax;
+    }
+
+    static bool InsideRing(const Path& ring, double x, double y) {
+        bool inside = false;
+        for (std::size_t i = 0; i < ring.size(); ++i) {
+            const IntPoint& a = ring[i];
+            const IntPoint& b = ring[i + 1 < ring.size() ? i + 1 : 0];
+            if (Crosses(static_cast<double>(a.X), static_cast<double>(a.Y), static_cast<double>(b.X),
+                        static_cast<double>(b.Y), x, y))
+                inside = !inside;
+        }
+        return inside;
+    }
+
+    // The outline's area has the same extent under both fill rules.
+    bool InsideOutline(double x, double y) const {
+        bool inside = false;
+        for (const Edge& e : edges_)
+            if (Crosses(e.ax, e.ay, e.bx, e.by, x, y)) inside = !inside;
+        return inside;
+    }
+
+    // Whether an edge of the outline comes within the distance; only the
+    // edges that start near enough along x are looked at.
+    bool Near(double x, double y) const {
+        const auto end = std::upper_bound(edges_.begin(), edges_.end(), x + reach_,
+                                          [](double v, const Edge& e) { return v < e.MinX(); });
+        for (auto it = end; it != edges_.begin();) {
+            const Edge& e = *--it;
+            if (e.MinX() < x - reach_ - widest_) break;
+            const double dx = e.bx - e.ax, dy = e.by - e.ay;
+            const double length = dx * dx + dy * dy;
+            const double t = length > 0 ? std::clamp(((x - e.ax) * dx + (y - e.ay) * dy) / length, 0.0, 1.0) : 0.0;
+            if (std::hypot(x - e.ax - t * dx, y - e.ay - t * dy) <= reach_) return true;
+        }
+        return false;
+    }
+
+    double delta_;
+    double reach_;
+    double widest_ = 0.0;
+    std::vector<Edge> edges_;
+};
+
+// The group's offset without the rings its precision made.
+void DropUnrealRings(Paths& grown, const Paths& area, double delta) {
+    const double tolerance = std::fabs(delta) * kArcTolerance;
+    std::optional<RingCheck> check;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < grown.size(); ++i) {
+        if (grown[i].size() >= 3 && RingCheck::Thin(grown[i], tolerance)) {
+            if (!check) check.emplace(area, delta);
+            if (!check->Real(grown[i])) continue;
+        }
+        if (kept != i) grown[kept] = std::move(grown[i]);
+        ++kept;
+    }
+    grown.resize(kept);
+}
+
 bool Finite(const GlyphContours& contours) {
     for (const TGlyphPoint& p : contours.Points())
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
@@ -309,6 +478,9 @@ GlyphContours OffsetContours(const GlyphContours& contours, double distance, Off
     GlyphContours result;
     if (!(distance != 0.0) || !std::isfinite(distance) || contours.Points().empty() || !Finite(contours)) return result;
     const OffsetFrame frame(contours, distance);
+    // Inward by more than the contours' box is wide, nothing is left: the
+    // answer for a distance of any size.
+    if (distance < 0 && -distance > frame.Size()) return result;
     Paths paths;
     paths.reserve(contours.Count());
     for (std::size_t c = 0; c < contours.Count(); ++c) {
@@ -324,16 +496,26 @@ GlyphContours OffsetContours(const GlyphContours& contours, double distance, Off
     // overlap, cross or nest the same way are made one area first.
     Paths area;
     if (HasOverlaps(contours)) {
-        ClipperLib::Clipper clipper;
-        clipper.AddPaths(paths, ClipperLib::ptSubject, true);
-        clipper.Execute(ClipperLib::ctUnion, area, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        // Many contours that wind one way are joined a few at a time, as
+        // the glyph's own union joins them (kept with --keep-overlaps, or
+        // the glyphs of a merged board laid over each other).
+        std::optional<Paths> joined;
+        if (paths.size() > kTreeUnionPaths) joined = UnionOfOneWayPaths(paths);
+        if (joined) {
+            area = std::move(*joined);
+        } else {
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+            clipper.Execute(ClipperLib::ctUnion, area, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        }
     } else {
         area = std::move(paths);
     }
     const double delta = distance * frame.Factor();
     Paths solution;
     for (Paths& group : ApartGroups(area, std::fabs(delta) * kOffsetMiterLimit + 2)) {
-        Paths grown = OffsetGroup(group, delta, join);
+        Paths grown = OffsetGroup(group, delta, join, frame.Far());
+        DropUnrealRings(grown, group, delta);
         solution.insert(solution.end(), grown.begin(), grown.end());
     }
     // Transposed, the sweep ran along the lettering; the mirror turned the

@@ -19,8 +19,12 @@ inline constexpr double kOffsetMiterLimit = 2.0;
 // positive, inward when negative (a stroke thinner than twice the distance
 // vanishes). Outer contours come counter-clockwise (y up), holes clockwise.
 // Round joins stay within half a percent of the distance of the true
-// offset curve. Nothing for a
-// distance of 0 or contours without area.
+// offset curve; a ring thinner than that which the true offset does not
+// have is left out. Nothing for a distance of 0 or contours without area,
+// nor inward by more than the contours' box is wide. Throws
+// CoordinateOutOfRange (base/RealFormat.h) when the offset would reach
+// beyond the range of Clipper's integers, far beyond any writable
+// coordinate.
 GlyphContours OffsetContours(const GlyphContours& contours, double distance, OffsetJoin join);
 
 }  // namespace rimtext

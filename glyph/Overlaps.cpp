@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
+
+#include "glyph/BoxGrid.h"
+#include "glyph/ClipperUnion.h"
 
 namespace rimtext {
 
@@ -294,13 +298,29 @@ bool NestedSameWay(const GlyphContours& contours) {
         const double area = SignedArea(points);
         directions[i] = area > 0 ? 1 : (area < 0 ? -1 : 0);
     }
+    // Only the contours whose boxes hold the point can wind round it; with
+    // many contours, a grid of their boxes names them.
+    std::optional<BoxGrid> grid;
+    if (count >= kGridContours) {
+        std::vector<PlaneBox> extents(count);
+        std::vector<bool> use(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            extents[i] = PlaneBox{boxes[i].minX, boxes[i].minY, boxes[i].maxX, boxes[i].maxY};
+            use[i] = directions[i] != 0;
+        }
+        grid.emplace(extents, use);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (directions[i] == 0) continue;
         const TGlyphPoint p = contours.Contour(i)[0];
         int winding = directions[i];
-        for (std::size_t j = 0; j < count; ++j) {
-            if (j == i || directions[j] == 0 || !boxes[j].Holds(p)) continue;
-            winding += Winding(contours.Contour(j), p);
+        const auto add = [&](std::size_t j) {
+            if (j != i && directions[j] != 0 && boxes[j].Holds(p)) winding += Winding(contours.Contour(j), p);
+        };
+        if (grid) {
+            grid->Candidates(p.x, p.y, add);
+        } else {
+            for (std::size_t j = 0; j < count; ++j) add(j);
         }
         if (winding != 0 && winding % 2 == 0) return true;
     }
@@ -388,16 +408,9 @@ bool AreasDiffer(const GlyphContours& contours) {
 }
 
 // ---------------------------------------------------------------------------
-// Many contours that cross each other (a hostile font's thousands of stars
-// laid over one another) cross in numbers that grow with the square of
-// their count, and one union must find every crossing. Where every contour
-// winds one way only, the nonzero area is the plain union of their areas,
-// which can be joined a few at a time: each partial union is an outline no
-// larger than its pieces' envelope, so only crossings on the way out are
-// ever found. Glyphs of ordinary size take the one union, exactly as
-// always.
+// Where every contour winds one way only, the nonzero area is the plain
+// union of their areas, which can be joined a few at a time.
 
-constexpr std::size_t kTreeUnionContours = 64;
 constexpr std::size_t kTreeLeafContours = 8;
 
 // +1 when the path winds only counter-clockwise round what it encloses,
@@ -412,10 +425,29 @@ int WindingSign(const Path& path) {
     return area > 0 ? 1 : -1;
 }
 
+// Many contours that cross each other (a hostile font's thousands of stars
+// laid over one another) are joined a few at a time where every contour
+// winds one way only (UnionOfOneWayPaths), else at once.
 Paths TreeUnion(const Paths& paths) {
+    if (std::optional<Paths> joined = UnionOfOneWayPaths(paths)) return std::move(*joined);
+    return Union(paths, ClipperLib::pftNonZero);
+}
+
+// Rotates the path to start at its lowest, then leftmost point.
+void StartAtLowest(Path& path) {
+    const auto lowest = std::min_element(path.begin(), path.end(), [](const IntPoint& a, const IntPoint& b) {
+        return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
+    });
+    std::rotate(path.begin(), lowest, path.end());
+}
+
+}  // namespace
+
+std::optional<Paths> UnionOfOneWayPaths(const Paths& paths) {
+    if (paths.empty()) return Paths();
     const int sign = WindingSign(paths.front());
     for (const Path& path : paths)
-        if (sign == 0 || WindingSign(path) != sign) return Union(paths, ClipperLib::pftNonZero);
+        if (sign == 0 || WindingSign(path) != sign) return std::nullopt;
 
     // Neighbours in the plane go into the same partial unions.
     struct Placed {
@@ -465,16 +497,6 @@ Paths TreeUnion(const Paths& paths) {
     return level.front();
 }
 
-// Rotates the path to start at its lowest, then leftmost point.
-void StartAtLowest(Path& path) {
-    const auto lowest = std::min_element(path.begin(), path.end(), [](const IntPoint& a, const IntPoint& b) {
-        return a.Y != b.Y ? a.Y < b.Y : a.X < b.X;
-    });
-    std::rotate(path.begin(), lowest, path.end());
-}
-
-}  // namespace
-
 bool HasOverlaps(const GlyphContours& contours) {
     thread_local ContactFinder finder;
     bool touching = false;
@@ -495,7 +517,7 @@ GlyphContours UnionOfContours(const GlyphContours& contours) {
         const double area = ClipperLib::Area(path);
         if (std::fabs(area) > std::fabs(largest)) largest = area;
     }
-    Paths solution = paths.size() > kTreeUnionContours ? TreeUnion(paths) : Union(paths, ClipperLib::pftNonZero);
+    Paths solution = paths.size() > kTreeUnionPaths ? TreeUnion(paths) : Union(paths, ClipperLib::pftNonZero);
     // Clipper gives outer contours a positive area and holes a negative one.
     if (largest < 0) ClipperLib::ReversePaths(solution);
     for (Path& path : solution) StartAtLowest(path);

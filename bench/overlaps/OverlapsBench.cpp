@@ -4,6 +4,12 @@
 // squares that keep apart (the hatching's many-contour case). Each with and
 // without hatching (H = 200, pitch 2).
 //
+// SquaresGrowth runs 2,000 and 10,000 squares apart turn about, through the
+// glyph routine (the nesting test) and through OrientByNesting, and reports
+// the ratio of their times: 5 for a cost that grows with the count.
+// OffsetStackedStars offsets 2,000 stars laid over one another as read (as
+// --keep-overlaps hands them to the offset).
+//
 //   build/bin/bench_overlaps --benchmark_counters_tabular=true
 //
 //   Args: contours, hatch (0/1)
@@ -11,9 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <ctime>
 #include <cstdint>
 #include <vector>
 
+#include "glyph/ContourDirection.h"
+#include "glyph/OffsetOutline.h"
 #include "lettering/OutlineGlyph.h"
 #include "fixtures/OutlineBuilder.h"
 
@@ -92,9 +101,67 @@ void StackedStars(benchmark::State& state) { RunGlyph(state, Pentagrams(static_c
 void StarGrid(benchmark::State& state) { RunGlyph(state, Pentagrams(static_cast<int>(state.range(0)), 4, 6)); }
 void SeparateSquares(benchmark::State& state) { RunGlyph(state, SquaresApart(static_cast<int>(state.range(0)))); }
 
+// The thread's CPU time: other programs on the machine do not count.
+double Seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+std::size_t GlyphRecords(GlyphSource& source) {
+    CountingSink sink;
+    GlyphRunContext context{.source = source, .writer = sink, .building = true, .hatchGrid = MakeHatchGrid(200.0, 2.0)};
+    OutlineGlyph(context, U'A', GlyphOrigin{}, 5, 1.0, 1.0, 0.0);
+    return sink.records;
+}
+
+GlyphContours ContoursOf(const std::vector<std::uint8_t>& outline) {
+    GlyphContours contours;
+    for (const test::Points& contour : test::WalkAll(outline, 5)) contours.Add(contour);
+    return contours;
+}
+
+// Arg: 0 the glyph routine, 1 OrientByNesting.
+void SquaresGrowth(benchmark::State& state) {
+    const bool orient = state.range(0) != 0;
+    OneGlyph few(SquaresApart(2000)), many(SquaresApart(10000));
+    const GlyphContours fewContours = ContoursOf(SquaresApart(2000)), manyContours = ContoursOf(SquaresApart(10000));
+    double fewSeconds = 0.0, manySeconds = 0.0;
+    for (auto _ : state) {
+        const double start = Seconds();
+        if (orient)
+            benchmark::DoNotOptimize(OrientByNesting(fewContours, true).Count());
+        else
+            benchmark::DoNotOptimize(GlyphRecords(few));
+        const double between = Seconds();
+        if (orient)
+            benchmark::DoNotOptimize(OrientByNesting(manyContours, true).Count());
+        else
+            benchmark::DoNotOptimize(GlyphRecords(many));
+        fewSeconds += between - start;
+        manySeconds += Seconds() - between;
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["ms_2000"] = fewSeconds * 1e3 / runs;
+    state.counters["ms_10000"] = manySeconds * 1e3 / runs;
+    state.counters["ratio"] = manySeconds / fewSeconds;
+}
+
+void OffsetStackedStars(benchmark::State& state) {
+    const GlyphContours stars = ContoursOf(Pentagrams(static_cast<int>(state.range(0)), 100, 1));
+    std::size_t points = 0;
+    for (auto _ : state) {
+        points = OffsetContours(stars, 5.0, OffsetJoin::Round).Points().size();
+        benchmark::DoNotOptimize(points);
+    }
+    state.counters["offset_points"] = static_cast<double>(points);
+}
+
 BENCHMARK(StackedStars)->ArgsProduct({{200, 400, 2000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(StarGrid)->ArgsProduct({{2000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(SeparateSquares)->ArgsProduct({{2000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(SquaresGrowth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OffsetStackedStars)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace rimtext
