@@ -20,6 +20,8 @@ char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
+bool IsControl(char16_t c) { return c < u' ' || c == u'\x7F'; }
+
 bool Finite(const std::array<double, 3>& point) {
     return std::isfinite(point[0]) && std::isfinite(point[1]) && std::isfinite(point[2]);
 }
@@ -50,7 +52,7 @@ std::optional<TextStringReading> ReadTextString(std::u16string_view string, cons
     out.reserve(string.size());
     for (std::size_t at = 0; at < string.size();) {
         // Control characters (a line feed spelt \U+000A) draw nothing.
-        if (string[at] < u' ' || string[at] == u'\x7F') {
+        if (IsControl(string[at])) {
             ++at;
             continue;
         }
@@ -75,7 +77,9 @@ std::optional<TextStringReading> ReadTextString(std::u16string_view string, cons
             const char byte = static_cast<char>(number);
             const std::optional<std::u16string> character = codePage.Decode(std::string_view(&byte, 1));
             if (!character || character->empty()) return std::nullopt;
-            out += *character;
+            // A control byte (%%010) draws nothing, as the character itself.
+            for (const char16_t c : *character)
+                if (!IsControl(c)) out.push_back(c);
             at += 5;
             continue;
         } else {

@@ -4,6 +4,7 @@
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <limits>
@@ -72,6 +73,35 @@ std::string Stored(const std::string& value) {
     return needsQuotes ? '"' + line + '"' : line;
 }
 
+// SimpleIni takes a line that opens a section without closing it
+// ("[Rimkit" alone) for the name of the next key's section, joined to the
+// key's line, and writes that back a line longer at every save. Such a
+// line becomes a comment here: it is kept, and the keys after it stay in
+// the section before it.
+std::vector<char> WithUnclosedSectionsAsComments(const std::vector<char>& bytes) {
+    std::vector<char> out;
+    out.reserve(bytes.size() + 16);
+    std::size_t at = 0;
+    if (bytes.size() >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF') at = 3;
+    out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    while (at < bytes.size()) {
+        std::size_t end = at;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+        std::size_t first = at;
+        while (first < end && IsBlank(bytes[first])) ++first;
+        if (first < end && bytes[first] == '[' &&
+            std::find(bytes.begin() + static_cast<std::ptrdiff_t>(first),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(end),
+                      ']') == bytes.begin() + static_cast<std::ptrdiff_t>(end))
+            out.push_back(';');
+        while (end < bytes.size() && (bytes[end] == '\n' || bytes[end] == '\r')) ++end;
+        out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::int32_t> ParseSettingsInteger(std::string_view text) {
@@ -133,6 +163,7 @@ void SettingsFile::Load() {
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     document_->byteOrderMark = bytes.size() >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF';
+    bytes = WithUnclosedSectionsAsComments(bytes);
     if (document_->ini.LoadData(bytes.data(), bytes.size()) < 0) document_ = std::make_unique<Document>();
 }
 

@@ -18,6 +18,7 @@ PACKAGES=(
   xvfb xauth librsvg2-bin time
   librecad librecad-data xdotool
   qtbase5-dev qtbase5-dev-tools dpkg-dev
+  clang libclang-rt-14-dev
 )
 
 if [[ $(id -u) -ne 0 ]]; then

@@ -64,6 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
                       StringCase{"ControlCharactersDrawNothing", u"A\n0\nCIRCLE\x7F", u"A0CIRCLE"}),
     [](const ::testing::TestParamInfo<StringCase>& row) { return row.param.name; });
 
+// A byte code that names a control character draws nothing, as the
+// control character itself does.
+TEST(TextStringBytes, ControlBytesDrawNothing) {
+    const std::optional<TextStringReading> reading = ReadTextString(u"A%%010B%%000C%%127D%%031", Latin1ish());
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_EQ(reading->text, u"ABCD");
+}
+
 TextEntityValues Ordinary() {
     TextEntityValues text;
     text.string = u"ABC";

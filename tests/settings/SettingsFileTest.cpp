@@ -203,6 +203,27 @@ TEST(SettingsFileTest, OtherSectionsKeysAndCommentsAreKept) {
               "NoOutLine=0\nHaatch=0\nDxfOut=0\nText=AutoCAD\n");
 }
 
+// A line that opens a section without closing it stays in the file and
+// takes none of the keys after it: the file saved twice is the file saved
+// once, and those keys stay in the section before it.
+TEST(SettingsFileTest, UnclosedSectionLineIsKeptAndGrowsNothing) {
+    TempDir dir;
+    WriteFileBytes(dir / "rimtext.ini", "\xEF\xBB\xBF[Rimkit]\nTextH=50\n  [Other\nTextB=7\n[\nText=abc\n");
+    SettingsFile file(dir / "rimtext.ini");
+    file.Load();
+    EXPECT_EQ(file.ReadString("Rimkit", "TextH", ""), "50");
+    EXPECT_EQ(file.ReadInteger("Rimkit", "TextB", 0), 7);
+    EXPECT_EQ(file.ReadString("Rimkit", "Text", ""), "abc");
+    file.Save();
+    const std::string saved = ReadFileBytes(dir / "rimtext.ini");
+    EXPECT_NE(saved.find("  [Other\n"), std::string::npos) << saved;
+    SettingsFile again(dir / "rimtext.ini");
+    again.Load();
+    EXPECT_EQ(again.ReadInteger("Rimkit", "TextB", 0), 7);
+    again.Save();
+    EXPECT_EQ(ReadFileBytes(dir / "rimtext.ini"), saved);
+}
+
 TEST(SettingsFileTest, ByteOrderMarkIsKept) {
     TempDir dir;
     WriteFileBytes(dir / "rimtext.ini", "\xEF\xBB\xBF[Rimkit]\nText=ＡＢ\n");
