@@ -1,9 +1,10 @@
 #!/bin/bash
 # Cross-builds the Windows build with Debian's MinGW-w64 into build-windows/
 # and runs its tests under Wine, in a Wine prefix made fresh for the run
-# (build-windows/wine-prefix). Installs what is missing. Today the Windows
-# build is the core and its unit tests; the executables land in
-# build-windows/bin.
+# (build-windows/wine-prefix), then sets the code pages of the Windows
+# conversion calls beside iconv's where the Linux build is there. Installs
+# what is missing. Today the Windows build is the core, the code pages and
+# their tests; the executables land in build-windows/bin.
 #
 #   tools/build-windows.sh [--no-tests]
 set -euo pipefail
@@ -37,5 +38,18 @@ wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
 status=0
 ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 300 || status=$?
+
+# The code pages of both systems, character by character, where the Linux
+# build is there to set beside.
+if [[ -x build/bin/codepage_table ]]; then
+  tables=$(mktemp -d)
+  build/bin/codepage_table "$tables/linux.txt" &&
+    tools/wine-run build-windows/bin/codepage_table.exe "$tables/windows.txt" &&
+    /usr/bin/python3 tests/platform/compare_codepage_tables.py "$tables/linux.txt" "$tables/windows.txt" \
+      tests/platform/codepage-differences.txt || status=1
+  rm -rf "$tables"
+else
+  echo "code pages: build/bin/codepage_table is not built (build the Linux tree first); not compared"
+fi
 wineserver -k 2>/dev/null || true
 exit "$status"

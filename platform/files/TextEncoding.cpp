@@ -1,6 +1,7 @@
 #include "platform/files/TextEncoding.h"
 
 #include "base/Utf.h"
+#include "platform/files/CodePageNames.h"
 
 #include <iconv.h>
 
@@ -13,6 +14,7 @@
 #include <span>
 #include <stdexcept>
 #include <type_traits>
+#include <vector>
 
 namespace rimtext {
 
@@ -121,7 +123,6 @@ public:
     }
 
     std::string Name() const override { return name_; }
-    const std::string& DwgName() const { return name_; }
 
 private:
     // Under mutex_.
@@ -141,51 +142,17 @@ private:
     bool keepsAscii_;
 };
 
-// The names drawings give their code page, with glibc's name for it. The
-// DOS-era names of the East Asian code pages are converted as the Windows
-// code pages that contain them (GB2312 in GBK, KS C 5601 in UHC, Big5 in
-// CP950): a drawing made on such a Windows holds the larger set, and the
-// smaller one reads the same in both. Built at the first use, so that a
-// caller in another file's static initialisation finds them made.
-std::span<const IconvCodePage> DwgCodePages() {
-    static const IconvCodePage codePages[] = {
-        {"ANSI_874", "CP874"},       {"ANSI_932", "CP932"},       {"ANSI_936", "CP936"},
-        {"ANSI_949", "CP949"},       {"ANSI_950", "CP950"},       {"ANSI_1250", "CP1250"},
-        {"ANSI_1251", "CP1251"},     {"ANSI_1252", "CP1252"},     {"ANSI_1253", "CP1253"},
-        {"ANSI_1254", "CP1254"},     {"ANSI_1255", "CP1255"},     {"ANSI_1256", "CP1256"},
-        {"ANSI_1257", "CP1257"},     {"ANSI_1258", "CP1258"},     {"ANSI_1361", "JOHAB", false},
-        {"ASCII", "ASCII"},          {"ISO8859_1", "ISO-8859-1"}, {"ISO8859_2", "ISO-8859-2"},
-        {"ISO8859_3", "ISO-8859-3"}, {"ISO8859_4", "ISO-8859-4"}, {"ISO8859_5", "ISO-8859-5"},
-        {"ISO8859_6", "ISO-8859-6"}, {"ISO8859_7", "ISO-8859-7"}, {"ISO8859_8", "ISO-8859-8"},
-        {"ISO8859_9", "ISO-8859-9"}, {"DOS437", "CP437"},         {"DOS850", "CP850"},
-        {"DOS852", "CP852"},         {"DOS855", "CP855"},         {"DOS857", "CP857"},
-        {"DOS860", "CP860"},         {"DOS861", "CP861"},         {"DOS863", "CP863"},
-        {"DOS864", "CP864", false},  {"DOS865", "CP865"},         {"DOS866", "CP866"},
-        {"DOS869", "CP869"},         {"DOS932", "CP932"},         {"MAC-ROMAN", "MACINTOSH"},
-        {"BIG5", "CP950"},           {"KSC5601", "CP949"},        {"JOHAB", "JOHAB", false},
-        {"GB2312", "CP936"},
-    };
-    return codePages;
-}
-
-// The same code page under another name that drawings use.
-struct OtherName {
-    const char* name;
-    const char* means;
-};
-constexpr OtherName kOtherNames[] = {{"MACINTOSH", "MAC-ROMAN"}};
-
-// Case aside, and "ISO8859-1" as "ISO8859_1": both spellings are in use.
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) {
-            if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-            return c == '-' ? '_' : c;
-        };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
+// One converter per entry of the names' table, made at the first use, so
+// that a caller in another file's static initialisation finds them made.
+// (Each holds a mutex, so they stay where they are made.)
+const IconvCodePage& DwgCodePageAt(std::size_t index) {
+    static const std::vector<std::unique_ptr<IconvCodePage>> codePages = [] {
+        std::vector<std::unique_ptr<IconvCodePage>> made;
+        for (const DwgCodePageName& entry : DwgCodePageNames())
+            made.push_back(std::make_unique<IconvCodePage>(entry.name, entry.iconvName, entry.keepsAscii));
+        return made;
+    }();
+    return *codePages[index];
 }
 
 const CodePage& Cp932() { return *DwgCodePage("ANSI_932"); }
@@ -206,11 +173,9 @@ const CodePage& ShiftJis() {
 }
 
 const CodePage* DwgCodePage(std::string_view name) {
-    for (const OtherName& other : kOtherNames)
-        if (SameName(name, other.name)) name = other.means;
-    for (const IconvCodePage& codePage : DwgCodePages())
-        if (SameName(name, codePage.DwgName())) return &codePage;
-    return nullptr;
+    const DwgCodePageName* entry = FindDwgCodePageName(name);
+    if (entry == nullptr) return nullptr;
+    return &DwgCodePageAt(static_cast<std::size_t>(entry - DwgCodePageNames().data()));
 }
 
 }  // namespace rimtext

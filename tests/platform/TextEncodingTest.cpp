@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <iconv.h>
+#endif
 
 #include <optional>
 #include <ostream>
@@ -66,33 +68,75 @@ TEST_P(DwgCodePages, DecodeAndEncodeTheirOwnBytes) {
     EXPECT_EQ(codePage->Encode(c.text, &missing), c.bytes) << CodePointName(missing);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DwgCodePages,
-    ::testing::Values(
-        DecodeCase{"Japanese", "ANSI_932", "\x90\x7d\x96\xca \x87\x40", u"図面 ①"},
-        DecodeCase{"WesternLowerCase", "ansi_1252", "caf\xe9 \x80", u"café €"},
-        DecodeCase{"Greek", "ANSI_1253", "\xc1\xe8\xde\xed\xe1", u"Αθήνα"},
-        DecodeCase{"Cyrillic", "ANSI_1251", "\xcf\xf0\xe8\xe2\xe5\xf2", u"Привет"},
-        DecodeCase{"Hebrew", "ANSI_1255", "\xf9\xec\xe5\xed", u"שלום"},
-        DecodeCase{"Thai", "ANSI_874", "\xe4\xb7\xc2", u"ไทย"},
-        DecodeCase{"Korean", "ANSI_949", "\xc7\xd1\xb1\xb9\xbe\xee", u"한국어"},
-        DecodeCase{"SimplifiedChinese", "ANSI_936", "\xd6\xd0\xce\xc4", u"中文"},
-        DecodeCase{"TraditionalChinese", "ANSI_950", "\xa4\xa4\xa4\xe5", u"中文"},
-        DecodeCase{"Johab", "ANSI_1361", "\xd0\x65\x8b\x69", u"한글"},
-        // Johab's 0x5C is the won sign: no shortcut may take it for "\".
-        DecodeCase{"JohabWonSign", "ANSI_1361", "1\x5c", u"1\u20a9"},
-        // A base letter waits for a following accent until the end.
-        DecodeCase{"VietnameseComposed", "ANSI_1258", "Vi\xea\xf2t \xe2", u"Vi\u1ec7t \u00e2"},
-        DecodeCase{"AsciiOnly", "ANSI_932", "Layer-1 %%d", u"Layer-1 %%d"},
-        DecodeCase{"IsoWithHyphen", "ISO8859-7", "\xd9\xec\xdd\xe3\xe1", u"Ωμέγα"},
-        DecodeCase{"IsoWithUnderscore", "iso8859_1", "\xe9", u"é"},
-        DecodeCase{"DosWestern", "DOS850", "\x92\x72\x9b", u"Ærø"},
-        DecodeCase{"DosRussian", "dos866", "\x8f\xe0\xa8\xa2\xa5\xe2", u"Привет"},
-        DecodeCase{"DosJapanese", "DOS932", "\x90\x7d", u"図"}, DecodeCase{"MacRoman", "MAC-ROMAN", "caf\x8e", u"café"},
-        DecodeCase{"Macintosh", "Macintosh", "caf\x8e", u"café"}, DecodeCase{"Big5", "BIG5", "\xa4\xa4", u"中"},
-        DecodeCase{"Wansung", "KSC5601", "\xc7\xd1", u"한"}, DecodeCase{"Gb2312", "GB2312", "\xd6\xd0", u"中"},
-        DecodeCase{"JohabByName", "JOHAB", "\xd0\x65", u"한"}, DecodeCase{"Empty", "ANSI_1252", "", u""}),
-    [](const ::testing::TestParamInfo<DecodeCase>& row) { return std::string(row.param.label); });
+INSTANTIATE_TEST_SUITE_P(Names, DwgCodePages,
+                         ::testing::Values(DecodeCase{"Japanese", "ANSI_932", "\x90\x7d\x96\xca \x87\x40", u"図面 ①"},
+                                           DecodeCase{"WesternLowerCase", "ansi_1252", "caf\xe9 \x80", u"café €"},
+                                           DecodeCase{"Greek", "ANSI_1253", "\xc1\xe8\xde\xed\xe1", u"Αθήνα"},
+                                           DecodeCase{"Cyrillic", "ANSI_1251", "\xcf\xf0\xe8\xe2\xe5\xf2", u"Привет"},
+                                           DecodeCase{"Hebrew", "ANSI_1255", "\xf9\xec\xe5\xed", u"שלום"},
+                                           DecodeCase{"Thai", "ANSI_874", "\xe4\xb7\xc2", u"ไทย"},
+                                           DecodeCase{"Korean", "ANSI_949", "\xc7\xd1\xb1\xb9\xbe\xee", u"한국어"},
+                                           DecodeCase{"SimplifiedChinese", "ANSI_936", "\xd6\xd0\xce\xc4", u"中文"},
+                                           DecodeCase{"TraditionalChinese", "ANSI_950", "\xa4\xa4\xa4\xe5", u"中文"},
+                                           DecodeCase{"Johab", "ANSI_1361", "\xd0\x65\x8b\x69", u"한글"},
+                                           DecodeCase{"AsciiOnly", "ANSI_932", "Layer-1 %%d", u"Layer-1 %%d"},
+                                           DecodeCase{"IsoWithHyphen", "ISO8859-7", "\xd9\xec\xdd\xe3\xe1", u"Ωμέγα"},
+                                           DecodeCase{"IsoWithUnderscore", "iso8859_1", "\xe9", u"é"},
+                                           DecodeCase{"DosWestern", "DOS850", "\x92\x72\x9b", u"Ærø"},
+                                           DecodeCase{"DosRussian", "dos866", "\x8f\xe0\xa8\xa2\xa5\xe2", u"Привет"},
+                                           DecodeCase{"DosJapanese", "DOS932", "\x90\x7d", u"図"},
+                                           DecodeCase{"MacRoman", "MAC-ROMAN", "caf\x8e", u"café"},
+                                           DecodeCase{"Macintosh", "Macintosh", "caf\x8e", u"café"},
+                                           DecodeCase{"Big5", "BIG5", "\xa4\xa4", u"中"},
+                                           DecodeCase{"Wansung", "KSC5601", "\xc7\xd1", u"한"},
+                                           DecodeCase{"Gb2312", "GB2312", "\xd6\xd0", u"中"},
+                                           DecodeCase{"JohabByName", "JOHAB", "\xd0\x65", u"한"},
+                                           DecodeCase{"Empty", "ANSI_1252", "", u""}),
+                         [](const ::testing::TestParamInfo<DecodeCase>& row) { return std::string(row.param.label); });
+
+// Where glibc's tables and Windows' own differ, each system reads a drawing
+// as its own CADs do.
+struct SystemCase {
+    const char* label;
+    const char* codePage;
+    std::string bytes;
+    std::u16string linuxText;
+    std::u16string windowsText;
+    bool windowsEncodesBack;  // Windows writes the text back to the bytes
+};
+void PrintTo(const SystemCase& c, std::ostream* os) { *os << c.codePage << " " << c.label; }
+
+class DwgCodePageSystems : public ::testing::TestWithParam<SystemCase> {};
+
+TEST_P(DwgCodePageSystems, ReadAsTheSystemReadsThem) {
+    const SystemCase& c = GetParam();
+    const CodePage* codePage = DwgCodePage(c.codePage);
+    ASSERT_NE(codePage, nullptr);
+#ifdef _WIN32
+    const std::u16string& text = c.windowsText;
+    const bool encodesBack = c.windowsEncodesBack;
+#else
+    const std::u16string& text = c.linuxText;
+    const bool encodesBack = true;
+#endif
+    EXPECT_EQ(codePage->Decode(c.bytes), text);
+    char32_t missing = 0;
+    if (encodesBack) {
+        EXPECT_EQ(codePage->Encode(text, &missing), c.bytes) << CodePointName(missing);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DwgCodePageSystems,
+                         ::testing::Values(
+                             // Johab's 0x5C is the won sign to glibc (no shortcut may take it for
+                             // "\"); Windows' table has the backslash.
+                             SystemCase{"JohabWonSign", "ANSI_1361", "1\x5c", u"1\u20a9", u"1\\", true},
+                             // A base letter waits for a following accent until the end and the
+                             // two are read as one letter; Windows reads the accent on its own
+                             // and it is composed after, but cannot write the letter back.
+                             SystemCase{"VietnameseComposed", "ANSI_1258", "Vi\xea\xf2t \xe2", u"Vi\u1ec7t \u00e2",
+                                        u"Vi\u1ec7t \u00e2", false}),
+                         [](const ::testing::TestParamInfo<SystemCase>& row) { return std::string(row.param.label); });
 
 struct InvalidCase {
     const char* label;
@@ -148,6 +192,7 @@ TEST(DwgCodePage, CharactersOutsideTheCodePageAreReported) {
     EXPECT_EQ(missing, char32_t{0xFFFD});
 }
 
+#ifndef _WIN32  // iconv is glibc's
 // ASCII text is taken as it stands, without iconv, for the code pages that
 // hold ASCII as it is; each code page must say so exactly where iconv
 // converts the 128 ASCII characters to themselves both ways.
@@ -215,6 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AsciiCase{"BIG5", "CP950"}, AsciiCase{"KSC5601", "CP949"}, AsciiCase{"JOHAB", "JOHAB"},
                       AsciiCase{"GB2312", "CP936"}),
     [](const ::testing::TestParamInfo<AsciiCase>& row) { return test::TestNameOf(row.param.codePage); });
+
+#endif
 
 }  // namespace
 }  // namespace rimtext
