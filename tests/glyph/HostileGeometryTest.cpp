@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +91,7 @@ GlyphContours StackedStars(int count, bool counterClockwise) {
     return glyph;
 }
 
+#ifndef _WIN32  // resource limits on a forked child are POSIX's
 // Offset at once, the crossings of 3,000 stars took gigabytes and minutes;
 // joined a few at a time they take a few megabytes. The child runs under a
 // memory limit (not under the address sanitizer, which reserves terabytes)
@@ -115,6 +118,8 @@ TEST(OffsetOfManyCrossingContours, EndsWithinGenerousLimits) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+#endif
 
 // Joined a few at a time or at once, the offset is that of the one outline
 // of all the stars.
