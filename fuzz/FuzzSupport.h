@@ -17,6 +17,8 @@
 
 #include "base/DocumentOutput.h"
 #include "base/ScratchFile.h"
+#include "fixtures/BoxGlyphs.h"
+#include "fixtures/MemoryScratch.h"
 #include "fixtures/OutlineBuilder.h"
 #include "glyph/GlyphSource.h"
 
@@ -59,38 +61,7 @@ public:
     bool committed = false;
 };
 
-class MemoryScratch final : public ScratchFile {
-public:
-    void Write(std::string_view bytes) override { bytes_.append(bytes); }
-    void Rewind() override { read_ = 0; }
-    std::size_t Read(char* out, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - read_);
-        std::copy_n(bytes_.data() + read_, n, out);
-        read_ += n;
-        return n;
-    }
-
-private:
-    std::string bytes_;
-    std::size_t read_ = 0;
-};
-
-// Every character a square 100 units wide and high on the baseline,
-// advanced by 120, the descender 20 below; blanks have no outline.
-class BoxGlyphs final : public GlyphSource {
-public:
-    BoxGlyphs()
-        : box_(test::OutlineBuilder().Contour({0.0, 0.0}).Line({{100.0, 0.0}, {100.0, 100.0}, {0.0, 100.0}}).Bytes()) {}
-    std::vector<std::uint8_t> GetGlyphOutline(char32_t c) override {
-        if (c == U' ' || c == U'\u3000') return {};
-        return box_;
-    }
-    int GetCharWidth(char32_t) override { return 120; }
-    int GetDescent() override { return 20; }
-    bool HasCharacter(char32_t c) const override { return c != U'\u2300'; }
-
-private:
-    std::vector<std::uint8_t> box_;
-};
+using test::BoxGlyphs;
+using test::MemoryScratch;
 
 }  // namespace rimtext::fuzz

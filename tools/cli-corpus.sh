@@ -43,18 +43,24 @@ settings=(
   "--layer 図面 --height 5"
 )
 
+# One case: NAME EXTENSION FACE SETTINGS TEXT, the settings as words. A
+# failing case leaves NAME.err.
 n=0
+run_case() {
+  local name=$1 extension=$2 face=$3 words=$4 text=$5 message status
+  # shellcheck disable=SC2086 # the settings are words on purpose
+  message=$("$cli" --font "$face" $words "$text" -o "$out/$name$extension" 2>&1)
+  status=$?
+  if ((status != 0)); then
+    printf 'exit %s\n%s\n' "$status" "$message" > "$out/$name.err"
+  fi
+  n=$((n + 1))
+}
+
 for f in "${!faces[@]}"; do
   for t in "${!texts[@]}"; do
     for s in "${!settings[@]}"; do
-      name=$(printf 'f%d-t%d-s%02d' "$f" "$t" "$s")
-      # shellcheck disable=SC2086 # the settings are words on purpose
-      message=$("$cli" --font "${faces[$f]}" ${settings[$s]} "${texts[$t]}" -o "$out/$name.dxf" 2>&1)
-      status=$?
-      if ((status != 0)); then
-        printf 'exit %s\n%s\n' "$status" "$message" > "$out/$name.err"
-      fi
-      n=$((n + 1))
+      run_case "$(printf 'f%d-t%d-s%02d' "$f" "$t" "$s")" .dxf "${faces[$f]}" "${settings[$s]}" "${texts[$t]}"
     done
   done
 done
@@ -80,14 +86,8 @@ for f in "${!sign_faces[@]}"; do
   for t in "${!sign_texts[@]}"; do
     for s in "${!sign_settings[@]}"; do
       for format in dxf svg; do
-        name=$(printf 'sign-f%d-t%d-s%02d.%s' "$f" "$t" "$s" "$format")
-        # shellcheck disable=SC2086 # the settings are words on purpose
-        message=$("$cli" --font "${sign_faces[$f]}" ${sign_settings[$s]} "${sign_texts[$t]}" -o "$out/$name" 2>&1)
-        status=$?
-        if ((status != 0)); then
-          printf 'exit %s\n%s\n' "$status" "$message" > "$out/$name.err"
-        fi
-        n=$((n + 1))
+        run_case "$(printf 'sign-f%d-t%d-s%02d.%s' "$f" "$t" "$s" "$format")" "" "${sign_faces[$f]}" \
+          "${sign_settings[$s]}" "${sign_texts[$t]}"
       done
     done
   done

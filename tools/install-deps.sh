@@ -21,6 +21,12 @@ PACKAGES=(
   clang libclang-rt-14-dev
 )
 
+# With --windows, also what the Windows build and its tests need: the
+# MinGW-w64 cross compiler and Wine.
+if [[ ${1:-} == --windows ]]; then
+  PACKAGES+=(g++-mingw-w64-x86-64-posix wine64 wine)
+fi
+
 if [[ $(id -u) -ne 0 ]]; then
   SUDO=sudo
 else

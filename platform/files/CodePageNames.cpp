@@ -1,5 +1,7 @@
 #include "platform/files/CodePageNames.h"
 
+#include "base/Utf.h"
+
 namespace rimtext {
 
 namespace {
@@ -77,6 +79,30 @@ bool SameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::span<const DwgCodePageName> DwgCodePageNames() { return kNames; }
+
+bool IsAsciiBytes(std::string_view bytes) {
+    for (const char byte : bytes)
+        if (static_cast<unsigned char>(byte) >= 0x80) return false;
+    return true;
+}
+
+bool IsAsciiText(std::u16string_view text) {
+    for (const char16_t unit : text)
+        if (unit >= 0x80) return false;
+    return true;
+}
+
+bool HasNoLoneSurrogate(std::u16string_view text, char32_t* unencodable) {
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf16Character character = DecodeUtf16(text, at);
+        if (character.lone) {
+            if (unencodable != nullptr) *unencodable = character.code;
+            return false;
+        }
+        at += character.units;
+    }
+    return true;
+}
 
 const DwgCodePageName* FindDwgCodePageName(std::string_view name) {
     for (const OtherName& other : kOtherNames)

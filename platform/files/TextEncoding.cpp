@@ -64,18 +64,6 @@ bool Convert(iconv_t handle, std::string_view in, std::string& out, std::size_t&
     }
 }
 
-bool IsAscii(std::string_view bytes) {
-    for (const char byte : bytes)
-        if (static_cast<unsigned char>(byte) >= 0x80) return false;
-    return true;
-}
-
-bool IsAscii(std::u16string_view text) {
-    for (const char16_t unit : text)
-        if (unit >= 0x80) return false;
-    return true;
-}
-
 // A code page that glibc's iconv converts. Its two converters are opened at
 // the first use and then kept, reset for every text: opening one costs far
 // more than converting the short strings of a drawing, which come by the
@@ -90,15 +78,8 @@ public:
         : name_(name), iconvName_(iconvName), keepsAscii_(keepsAscii) {}
 
     std::optional<std::string> Encode(std::u16string_view text, char32_t* unencodable) const override {
-        for (std::size_t at = 0; at < text.size();) {
-            const Utf16Character character = DecodeUtf16(text, at);
-            if (character.lone) {
-                if (unencodable != nullptr) *unencodable = character.code;
-                return std::nullopt;
-            }
-            at += character.units;
-        }
-        if (keepsAscii_ && IsAscii(text)) return std::string(text.begin(), text.end());
+        if (!HasNoLoneSurrogate(text, unencodable)) return std::nullopt;
+        if (keepsAscii_ && IsAsciiText(text)) return std::string(text.begin(), text.end());
         std::lock_guard<std::mutex> lock(mutex_);
         Open();
         const std::string_view units(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
@@ -111,7 +92,7 @@ public:
     }
 
     std::optional<std::u16string> Decode(std::string_view bytes) const override {
-        if (keepsAscii_ && IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
+        if (keepsAscii_ && IsAsciiBytes(bytes)) return std::u16string(bytes.begin(), bytes.end());
         std::lock_guard<std::mutex> lock(mutex_);
         Open();
         std::string units;
@@ -142,10 +123,12 @@ private:
     bool keepsAscii_;
 };
 
+}  // namespace
+
 // One converter per entry of the names' table, made at the first use, so
 // that a caller in another file's static initialisation finds them made.
 // (Each holds a mutex, so they stay where they are made.)
-const IconvCodePage& DwgCodePageAt(std::size_t index) {
+const CodePage& DwgCodePageAt(std::size_t index) {
     static const std::vector<std::unique_ptr<IconvCodePage>> codePages = [] {
         std::vector<std::unique_ptr<IconvCodePage>> made;
         for (const DwgCodePageName& entry : DwgCodePageNames())
@@ -153,29 +136,6 @@ const IconvCodePage& DwgCodePageAt(std::size_t index) {
         return made;
     }();
     return *codePages[index];
-}
-
-const CodePage& Cp932() { return *DwgCodePage("ANSI_932"); }
-
-}  // namespace
-
-std::optional<std::string> ToShiftJis(std::u16string_view text, char32_t* unencodable) {
-    // CP932 is glibc's Microsoft variant of Shift_JIS, which holds the
-    // characters a Japanese Windows writes.
-    return Cp932().Encode(text, unencodable);
-}
-
-std::optional<std::u16string> ShiftJisCodePage::Decode(std::string_view bytes) const { return Cp932().Decode(bytes); }
-
-const CodePage& ShiftJis() {
-    static const ShiftJisCodePage codePage;
-    return codePage;
-}
-
-const CodePage* DwgCodePage(std::string_view name) {
-    const DwgCodePageName* entry = FindDwgCodePageName(name);
-    if (entry == nullptr) return nullptr;
-    return &DwgCodePageAt(static_cast<std::size_t>(entry - DwgCodePageNames().data()));
 }
 
 }  // namespace rimtext

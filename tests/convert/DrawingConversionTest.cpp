@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "dxf/DxfTags.h"
-#include "tests/convert/BoxGlyphs.h"
+#include "fixtures/BoxGlyphs.h"
+#include "fixtures/MemoryScratch.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {
@@ -32,23 +33,6 @@ public:
     test::BoxGlyphs glyphs;
     std::vector<std::string> asked;
     std::vector<std::u16string> lettered;
-};
-
-// Scratch space in memory, counting how often it was opened.
-class MemoryScratch final : public ScratchFile {
-public:
-    void Write(std::string_view bytes) override { bytes_.append(bytes); }
-    void Rewind() override { read_ = 0; }
-    std::size_t Read(char* out, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - read_);
-        std::copy_n(bytes_.data() + read_, n, out);
-        read_ += n;
-        return n;
-    }
-
-private:
-    std::string bytes_;
-    std::size_t read_ = 0;
 };
 
 // A small R2000 drawing: header (release, code page, handle seed), one
@@ -114,7 +98,7 @@ protected:
                                               .openScratch =
                                                   [this] {
                                                       ++scratchOpened_;
-                                                      return std::make_unique<MemoryScratch>();
+                                                      return std::make_unique<test::MemoryScratch>();
                                                   },
                                               .progress = {}};
     test::StringOutput output_;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "tests/convert/BoxGlyphs.h"
+#include "fixtures/BoxGlyphs.h"
 #include "tests/convert/FakeHost.h"
 
 namespace rimtext {

@@ -14,32 +14,13 @@ namespace rimtext {
 
 namespace {
 
-bool IsAscii(std::string_view bytes) {
-    for (const char byte : bytes)
-        if (static_cast<unsigned char>(byte) >= 0x80) return false;
-    return true;
-}
-
-bool IsAscii(std::u16string_view text) {
-    for (const char16_t unit : text)
-        if (unit >= 0x80) return false;
-    return true;
-}
-
 class WindowsCodePage final : public CodePage {
 public:
     explicit WindowsCodePage(const DwgCodePageName& entry) : entry_(entry) {}
 
     std::optional<std::string> Encode(std::u16string_view text, char32_t* unencodable) const override {
-        for (std::size_t at = 0; at < text.size();) {
-            const Utf16Character character = DecodeUtf16(text, at);
-            if (character.lone) {
-                if (unencodable != nullptr) *unencodable = character.code;
-                return std::nullopt;
-            }
-            at += character.units;
-        }
-        if (text.empty() || (entry_.keepsAscii && IsAscii(text))) return std::string(text.begin(), text.end());
+        if (!HasNoLoneSurrogate(text, unencodable)) return std::nullopt;
+        if (text.empty() || (entry_.keepsAscii && IsAsciiText(text))) return std::string(text.begin(), text.end());
         // Character by character, so that the first one the code page lacks
         // can be named; a best fit ("é" as "e") or the default character
         // would put a letter in the file that the user never wrote.
@@ -57,7 +38,8 @@ public:
     }
 
     std::optional<std::u16string> Decode(std::string_view bytes) const override {
-        if (bytes.empty() || (entry_.keepsAscii && IsAscii(bytes))) return std::u16string(bytes.begin(), bytes.end());
+        if (bytes.empty() || (entry_.keepsAscii && IsAsciiBytes(bytes)))
+            return std::u16string(bytes.begin(), bytes.end());
         // Windows' ASCII takes a byte past 0x7F for its low seven bits.
         if (entry_.windowsCodePage == kAscii) return std::nullopt;
         const int size = static_cast<int>(bytes.size());
@@ -122,35 +104,17 @@ private:
     const DwgCodePageName& entry_;
 };
 
-std::span<const WindowsCodePage> DwgCodePages() {
+}  // namespace
+
+// One per entry of the names' table, made at the first use.
+const CodePage& DwgCodePageAt(std::size_t index) {
     static const std::vector<WindowsCodePage> codePages = [] {
         std::vector<WindowsCodePage> made;
         made.reserve(DwgCodePageNames().size());
         for (const DwgCodePageName& entry : DwgCodePageNames()) made.emplace_back(entry);
         return made;
     }();
-    return codePages;
-}
-
-const CodePage& Cp932() { return *DwgCodePage("ANSI_932"); }
-
-}  // namespace
-
-std::optional<std::string> ToShiftJis(std::u16string_view text, char32_t* unencodable) {
-    return Cp932().Encode(text, unencodable);
-}
-
-std::optional<std::u16string> ShiftJisCodePage::Decode(std::string_view bytes) const { return Cp932().Decode(bytes); }
-
-const CodePage& ShiftJis() {
-    static const ShiftJisCodePage codePage;
-    return codePage;
-}
-
-const CodePage* DwgCodePage(std::string_view name) {
-    const DwgCodePageName* entry = FindDwgCodePageName(name);
-    if (entry == nullptr) return nullptr;
-    return &DwgCodePages()[static_cast<std::size_t>(entry - DwgCodePageNames().data())];
+    return codePages[index];
 }
 
 }  // namespace rimtext
