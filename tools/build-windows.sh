@@ -2,7 +2,8 @@
 # Cross-builds the Windows build with Debian's MinGW-w64 into build-windows/
 # and runs its tests under Wine, in a Wine prefix made fresh for the run
 # (build-windows/wine-prefix), then sets the code pages of the Windows
-# conversion calls beside iconv's where the Linux build is there. Installs
+# conversion calls beside iconv's, and GDI's glyphs beside FreeType's,
+# where the Linux build is there. Installs
 # what is missing. Today the Windows build is the core, the code pages and
 # their tests; the executables land in build-windows/bin.
 #
@@ -37,6 +38,26 @@ if [[ -x build/bin/codepage_table ]]; then
   rm -rf "$tables"
 else
   echo "code pages: build/bin/codepage_table is not built (build the Linux tree first); not compared"
+fi
+
+# The glyphs of GDI beside FreeType's, for the TrueType faces on which the
+# two agree so far (DEVELOPERS.md, the Windows build).
+if [[ -x build/bin/glyph_table ]]; then
+  tables=$(mktemp -d)
+  printf '%s' "AgS袋あ鬱OABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789%&@.,?!文字図面カタカナ漢字、。⌀" \
+    >"$tables/characters"
+  for face in "IPAGothic" "DejaVu Sans|bold" "Liberation Sans"; do
+    name=${face%%|*} style=
+    [[ $face == *"|"* ]] && style=${face#*|}
+    # shellcheck disable=SC2086 # no style is no word
+    build/bin/glyph_table "$name" $style <"$tables/characters" >"$tables/linux.txt" &&
+      tools/wine-run build-windows/bin/glyph_table.exe "$name" $style <"$tables/characters" >"$tables/windows.txt" &&
+      echo -n "$face: " &&
+      /usr/bin/python3 tests/platform/compare_glyph_tables.py "$tables/linux.txt" "$tables/windows.txt" || status=1
+  done
+  rm -rf "$tables"
+else
+  echo "glyphs: build/bin/glyph_table is not built (build the Linux tree first); not compared"
 fi
 wineserver -k 2>/dev/null || true
 exit "$status"
