@@ -37,14 +37,27 @@ public:
         }
         const bool finite = std::isfinite(maxX - minX) && std::isfinite(maxY - minY);
         if (count >= kGridContours && finite) {
-            side_ = std::min<std::size_t>(kMaxSide, static_cast<std::size_t>(std::ceil(std::sqrt(count))));
+            // About as many cells as boxes, as near square as the extent
+            // lets them be: on a long line of lettering, square cells over
+            // a square grid would be thin slivers that every box covers by
+            // the dozen.
+            const double width = maxX - minX, height = maxY - minY;
+            const double aspect = height > 0 && width > 0 ? width / height : (width > 0 ? INFINITY : 0.0);
+            auto sideFor = [count](double stretch) {
+                const double side = std::round(std::sqrt(static_cast<double>(count) * stretch));
+                if (!(side >= 1.0)) return std::size_t{1};
+                return side >= static_cast<double>(kMaxSide) ? kMaxSide : static_cast<std::size_t>(side);
+            };
+            sideX_ = sideFor(aspect);
+            sideY_ = sideFor(aspect > 0 ? 1.0 / aspect : INFINITY);
             originX_ = minX;
             originY_ = minY;
-            cellX_ = (maxX - minX) / static_cast<double>(side_);
-            cellY_ = (maxY - minY) / static_cast<double>(side_);
+            cellX_ = width / static_cast<double>(sideX_);
+            cellY_ = height / static_cast<double>(sideY_);
         }
+        const bool grid = sideX_ * sideY_ > 1;
         // Each box in the cells it covers: counted, then filled.
-        starts_.assign(side_ * side_ + 1, 0);
+        starts_.assign(sideX_ * sideY_ + 1, 0);
         for (int pass = 0; pass < 2; ++pass) {
             std::vector<std::uint32_t> at;
             if (pass == 1) {
@@ -56,13 +69,13 @@ public:
                 if (!use[i]) continue;
                 const std::size_t x0 = CellX(boxes[i].minX), x1 = CellX(boxes[i].maxX);
                 const std::size_t y0 = CellY(boxes[i].minY), y1 = CellY(boxes[i].maxY);
-                if (side_ == 1 || (x1 - x0 + 1) * (y1 - y0 + 1) > kWideCells) {
+                if (!grid || (x1 - x0 + 1) * (y1 - y0 + 1) > kWideCells) {
                     if (pass == 0) wide_.push_back(static_cast<std::uint32_t>(i));
                     continue;
                 }
                 for (std::size_t y = y0; y <= y1; ++y)
                     for (std::size_t x = x0; x <= x1; ++x) {
-                        const std::size_t cell = y * side_ + x;
+                        const std::size_t cell = y * sideX_ + x;
                         if (pass == 0)
                             ++starts_[cell + 1];
                         else
@@ -77,8 +90,8 @@ public:
     template <class Visit>
     void Candidates(double x, double y, Visit&& visit) const {
         for (const std::uint32_t i : wide_) visit(static_cast<std::size_t>(i));
-        if (side_ == 1) return;
-        const std::size_t cell = CellY(y) * side_ + CellX(x);
+        if (sideX_ * sideY_ == 1) return;
+        const std::size_t cell = CellY(y) * sideX_ + CellX(x);
         for (std::uint32_t k = starts_[cell]; k < starts_[cell + 1]; ++k) visit(static_cast<std::size_t>(members_[k]));
     }
 
@@ -94,10 +107,10 @@ private:
         if (!(k > 0)) return 0;
         return k >= static_cast<double>(side - 1) ? side - 1 : static_cast<std::size_t>(k);
     }
-    std::size_t CellX(double v) const { return Cell(v, originX_, cellX_, side_); }
-    std::size_t CellY(double v) const { return Cell(v, originY_, cellY_, side_); }
+    std::size_t CellX(double v) const { return Cell(v, originX_, cellX_, sideX_); }
+    std::size_t CellY(double v) const { return Cell(v, originY_, cellY_, sideY_); }
 
-    std::size_t side_ = 1;
+    std::size_t sideX_ = 1, sideY_ = 1;
     double originX_ = 0.0, originY_ = 0.0, cellX_ = 0.0, cellY_ = 0.0;
     std::vector<std::uint32_t> starts_;
     std::vector<std::uint32_t> members_;

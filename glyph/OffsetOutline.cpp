@@ -121,15 +121,27 @@ std::vector<Paths> ApartGroups(Paths& paths, double reach) {
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
     };
-    // Along x, a box meets only those that start before it ends.
+    // Along the longer side, a box meets only those that start before it
+    // ends (across a long line every box would be tried against every other).
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (const Box& box : boxes) {
+        minX = std::min(minX, box.minX);
+        maxX = std::max(maxX, box.maxX);
+        minY = std::min(minY, box.minY);
+        maxY = std::max(maxY, box.maxY);
+    }
+    const bool alongX = maxX - minX >= maxY - minY;
+    auto low = [alongX](const Box& box) { return alongX ? box.minX : box.minY; };
+    auto high = [alongX](const Box& box) { return alongX ? box.maxX : box.maxY; };
     std::vector<std::size_t> order(n);
     for (std::size_t i = 0; i < n; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return boxes[a].minX < boxes[b].minX; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return low(boxes[a]) < low(boxes[b]); });
     for (std::size_t i = 0; i < n; ++i) {
         const Box& a = boxes[order[i]];
-        for (std::size_t j = i + 1; j < n && boxes[order[j]].minX <= a.maxX; ++j) {
+        for (std::size_t j = i + 1; j < n && low(boxes[order[j]]) <= high(a); ++j) {
             const Box& b = boxes[order[j]];
-            if (b.minY <= a.maxY && a.minY <= b.maxY) parent[root(order[i])] = root(order[j]);
+            if (b.minX <= a.maxX && a.minX <= b.maxX && b.minY <= a.maxY && a.minY <= b.maxY)
+                parent[root(order[i])] = root(order[j]);
         }
     }
     std::vector<Paths> groups;

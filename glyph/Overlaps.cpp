@@ -77,13 +77,32 @@ public:
         points_.clear();
         touching = false;
         for (std::size_t c = 0; c < contours.Count(); ++c) AddChains(static_cast<std::uint32_t>(c));
-        // From the lowest up: a chain meets only those that start below its top.
-        std::sort(chains_.begin(), chains_.end(), [](const Chain& a, const Chain& b) { return a.minY < b.minY; });
+        // Along the longer side: a chain meets only those that start before
+        // its end. Across a glyph that is taller than wide, from the lowest
+        // up; along a merged board of a long line, from the left, where from
+        // the lowest up every chain would be tried against every other.
+        double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+        for (std::size_t i = 0; i < chains_.size(); ++i) {
+            const Chain& c = chains_[i];
+            minX = i == 0 ? c.minX : std::min(minX, c.minX);
+            maxX = i == 0 ? c.maxX : std::max(maxX, c.maxX);
+            minY = i == 0 ? c.minY : std::min(minY, c.minY);
+            maxY = i == 0 ? c.maxY : std::max(maxY, c.maxY);
+        }
+        if (maxX - minX > maxY - minY) return Sweep(touching, &Chain::minX, &Chain::maxX);
+        return Sweep(touching, &Chain::minY, &Chain::maxY);
+    }
+
+private:
+    // Every pair of chains whose boxes meet, found by sorting on one axis
+    // (`low`, `high`: the chain's bounds along it).
+    bool Sweep(bool& touching, double Chain::*low, double Chain::*high) {
+        std::sort(chains_.begin(), chains_.end(), [low](const Chain& a, const Chain& b) { return a.*low < b.*low; });
         for (std::size_t i = 0; i < chains_.size(); ++i) {
             const Chain& a = chains_[i];
-            for (std::size_t j = i + 1; j < chains_.size() && chains_[j].minY <= a.maxY; ++j) {
+            for (std::size_t j = i + 1; j < chains_.size() && chains_[j].*low <= a.*high; ++j) {
                 const Chain& b = chains_[j];
-                if (a.maxX < b.minX || b.maxX < a.minX || b.maxY < a.minY) continue;
+                if (a.maxX < b.minX || b.maxX < a.minX || b.maxY < a.minY || a.maxY < b.minY) continue;
                 // Chains of one contour that can meet only on a line bounding
                 // both (as neighbours meet at their shared point) cannot cross
                 // there.
@@ -95,7 +114,6 @@ public:
         return false;
     }
 
-private:
     static int Direction(const TGlyphPoint& a, const TGlyphPoint& b) { return b.y > a.y ? 1 : (b.y < a.y ? -1 : 0); }
 
     // The chain of `count` edges from contour point `first` on, in pieces

@@ -47,7 +47,8 @@ inline constexpr char kHatchAngleLabel[] = "ハッチング角度";
 inline constexpr char kToleranceLabel[] = "許容誤差";
 
 // Offsets merged into one board take at most this many characters: the
-// union's time grows with the square of their number.
+// board holds every glyph's outline until the last (some 15 KB a
+// character), and a sign has far fewer.
 inline constexpr std::size_t kMaxMergedOffsetCharacters = 4000;
 
 // Throws UserError naming the option for values the lay-out cannot use: a

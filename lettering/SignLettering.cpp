@@ -467,8 +467,7 @@ void LayOutSignLettering(GlyphRunContext& context, const LetteringTarget& target
     const std::vector<std::u32string> lines = SplitLines(text, run.maxCodeUnits);
     std::size_t total = 0;
     for (const std::u32string& line : lines) total += line.size();
-    // The board is one union of every glyph's offset, whose cost grows with
-    // the square of their number (a line's glyphs share its rows).
+    // The board holds every glyph's outline until the last one.
     if (target.options.offset != 0.0 && target.options.offsetMerge && total > kMaxMergedOffsetCharacters)
         throw UserError(std::string(kOffsetLabel) + ": 隣り合う文字の縁取りを 1 つの輪郭に合わせられるのは " +
                         std::to_string(kMaxMergedOffsetCharacters) + " 文字までです (" + std::to_string(total) +

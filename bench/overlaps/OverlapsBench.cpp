@@ -4,6 +4,9 @@
 // squares that keep apart (the hatching's many-contour case). Each with and
 // without hatching (H = 200, pitch 2).
 //
+// BoardGrowth offsets the merged board of 1,000 and 4,000 glyphs in a row,
+// turn about, as a ratio.
+//
 // SquaresGrowth runs 2,000 and 10,000 squares apart turn about, through the
 // glyph routine (the nesting test) and through OrientByNesting, and reports
 // the ratio of their times: 5 for a cost that grows with the count.
@@ -157,10 +160,43 @@ void OffsetStackedStars(benchmark::State& state) {
     state.counters["offset_points"] = static_cast<double>(points);
 }
 
+// The merged board of a line of lettering: `count` ringed squares in a row,
+// close enough for their offsets to meet, as one set of contours.
+GlyphContours RingedSquaresInARow(int count) {
+    GlyphContours row;
+    for (int i = 0; i < count; ++i) {
+        const double x = 12.0 * i;
+        row.Add(std::vector<TGlyphPoint>{{x, 0}, {x + 10, 0}, {x + 10, 10}, {x, 10}});
+        row.Add(std::vector<TGlyphPoint>{{x + 3, 3}, {x + 3, 7}, {x + 7, 7}, {x + 7, 3}});
+    }
+    return row;
+}
+
+// 1,000 and 4,000 glyphs of a merged board, turn about: along a line the
+// overlap check, the nesting and the grouping must not try every contour
+// against every other (4 would be linear).
+void BoardGrowth(benchmark::State& state) {
+    const GlyphContours few = RingedSquaresInARow(1000), many = RingedSquaresInARow(4000);
+    double fewSeconds = 0.0, manySeconds = 0.0;
+    for (auto _ : state) {
+        const double start = Seconds();
+        benchmark::DoNotOptimize(OffsetContours(few, 3.0, OffsetJoin::Round).Count());
+        const double between = Seconds();
+        benchmark::DoNotOptimize(OffsetContours(many, 3.0, OffsetJoin::Round).Count());
+        fewSeconds += between - start;
+        manySeconds += Seconds() - between;
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["ms_1000"] = fewSeconds * 1e3 / runs;
+    state.counters["ms_4000"] = manySeconds * 1e3 / runs;
+    state.counters["ratio"] = manySeconds / fewSeconds;
+}
+
 BENCHMARK(StackedStars)->ArgsProduct({{200, 400, 2000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(StarGrid)->ArgsProduct({{2000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(SeparateSquares)->ArgsProduct({{2000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(SquaresGrowth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BoardGrowth)->Unit(benchmark::kMillisecond);
 BENCHMARK(OffsetStackedStars)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

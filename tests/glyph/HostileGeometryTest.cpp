@@ -21,6 +21,7 @@
 
 #include "base/RealFormat.h"
 #include "fixtures/OutlineBuilder.h"
+#include "glyph/BoxGrid.h"
 #include "glyph/ContourDirection.h"
 #include "glyph/OffsetOutline.h"
 #include "glyph/Overlaps.h"
@@ -368,6 +369,40 @@ INSTANTIATE_TEST_SUITE_P(Table, FourSquaresOffset,
                                            RingCase{"JustBeyond", 0.003, 1}, RingCase{"Beyond", 0.018, 1},
                                            RingCase{"FarBeyond", 0.06, 1}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace rimtext
+
+namespace rimtext {
+namespace {
+
+// Along a long line the grid's cells follow the line: each box lies in a
+// cell or two, and a point looks at a handful of boxes, not at every one
+// (square cells over the row were slivers that made every box a wide one).
+TEST(BoxGridAlongALine, LooksAtAFewBoxesForEachPoint) {
+    for (const bool upright : {false, true}) {
+        std::vector<PlaneBox> boxes;
+        for (int i = 0; i < 4000; ++i) {
+            const double along = 12.0 * i;
+            boxes.push_back(upright ? PlaneBox{0.0, along, 10.0, along + 10.0}
+                                    : PlaneBox{along, 0.0, along + 10.0, 10.0});
+        }
+        const BoxGrid grid(boxes, std::vector<bool>(boxes.size(), true));
+        std::size_t most = 0;
+        for (int i = 0; i < 4000; ++i) {
+            const double along = 12.0 * i + 5.0;
+            std::size_t looked = 0;
+            bool found = false;
+            grid.Candidates(upright ? 5.0 : along, upright ? along : 5.0, [&](std::size_t k) {
+                ++looked;
+                found = found || k == static_cast<std::size_t>(i);
+            });
+            ASSERT_TRUE(found) << "box " << i << " was not offered for its own centre";
+            most = std::max(most, looked);
+        }
+        EXPECT_LE(most, 16u) << (upright ? "a column" : "a row");
+    }
+}
 
 }  // namespace
 }  // namespace rimtext
