@@ -12,6 +12,10 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
+# The same inputs from run to run (RIMTEXT_FUZZ_SEED=0 lets libFuzzer pick):
+# a short run in ./test should not fail one day and pass the next on the
+# same tree. Long runs for finding faults are best left to pick their own.
+seed=${RIMTEXT_FUZZ_SEED:-1}
 build=build-fuzz
 
 if ! command -v clang >/dev/null || ! command -v clang++ >/dev/null; then
@@ -76,7 +80,7 @@ fuzz_one() {
   # as they are.
   local extra
   read -r -a extra <<<"$(drawing_inputs "$target")"
-  if "$build/bin/fuzz_$target" "${limits[@]}" "${extra[@]:0:1}" -max_total_time="$seconds" -print_final_stats=1 \
+  if "$build/bin/fuzz_$target" "${limits[@]}" "${extra[@]:0:1}" -max_total_time="$seconds" -seed="$seed" -print_final_stats=1 \
     -artifact_prefix="$findings/" "$work" "fuzz/corpus/$target" "${extra[@]:1}" >"$build/fuzz-$target.log" 2>&1; then
     echo "fuzz: $target: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$target.log" |
       grep -o '[0-9]*$') runs in ${seconds} s, nothing found"
