@@ -2,6 +2,8 @@
 // The glyph font as the outline engine sees it: native outline bytes and
 // advance widths of one realised font, 200 units cell height.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -52,6 +54,25 @@ private:
     std::uint32_t glyphIndex_ = 0;
     std::string reason_;
 };
+
+// What every glyph source measures alike, whichever engine reads the font.
+// The glyph font's cell height in logical units (a LOGFONT height of +200):
+// the Windows ascent plus descent of the font.
+inline constexpr long kGlyphCellHeight = 200;
+
+// A blank has no contour, even where the font lacks it (which would draw
+// the missing-glyph box).
+inline bool IsBlankCharacter(char32_t c) { return c == U' ' || c == U'\u3000'; }
+
+// The font's descender line, `descender` font units from the baseline
+// (negative below it), in units of a cell `cell` font units high, rounded:
+// a CAD aligns a TEXT's bottom there.
+inline int DescentInCell(long descender, long cell) {
+    if (cell <= 0) return 0;
+    const long below = std::clamp<long>(-descender, 0, cell);
+    return static_cast<int>(
+        std::lround(static_cast<double>(kGlyphCellHeight) * static_cast<double>(below) / static_cast<double>(cell)));
+}
 
 class GlyphSource {
 public:

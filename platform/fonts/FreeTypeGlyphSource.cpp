@@ -24,9 +24,6 @@
 namespace rimtext {
 namespace {
 
-// The glyph font's cell height in logical units (LOGFONT height +200).
-constexpr long kCellHeight = 200;
-
 // A cubic is cut into quadratic pieces that stay within 1/64 of a unit of
 // it; the margin leaves room for rounding the pieces' points to 16.16.
 constexpr double kRoundingMargin = 8.0;
@@ -223,8 +220,6 @@ private:
     FT_Outline outline_{};
 };
 
-bool IsSpaceCharacter(char32_t c) { return c == U' ' || c == U'\u3000'; }
-
 // FreeType's own words for its error codes: the library is built without
 // FT_Error_String's table, so the table is made here from its error list.
 std::string FreeTypeErrorText(FT_Error error) {
@@ -302,11 +297,9 @@ void FreeTypeGlyphSource::Impl::Open(const std::string& faceName) {
     // The font's own descender line (hhea, as FreeType gives it): a CAD
     // aligns a TEXT's bottom there. The Windows descent below the cell
     // reaches further, with the room the font leaves under its letters.
-    const long below = std::clamp<long>(-static_cast<long>(face->descender), 0, cell);
-    descent = static_cast<int>(
-        std::lround(static_cast<double>(kCellHeight) * static_cast<double>(below) / static_cast<double>(cell)));
+    descent = DescentInCell(face->descender, cell);
     const FT_F26Dot6 emHeight = static_cast<FT_F26Dot6>(
-        std::llround(static_cast<double>(kCellHeight) * 64.0 * face->units_per_EM / static_cast<double>(cell)));
+        std::llround(static_cast<double>(kGlyphCellHeight) * 64.0 * face->units_per_EM / static_cast<double>(cell)));
     emSize = static_cast<double>(std::max<FT_F26Dot6>(emHeight, 1)) / 64.0;
     if (FT_Set_Char_Size(face, 0, std::max<FT_F26Dot6>(emHeight, 1), 72, 72) != 0) {
         throw UserError("フォント '" + name + "' の大きさを設定できません: " + font.file.string());
@@ -363,7 +356,7 @@ void FreeTypeGlyphSource::ReadGlyphOutline(char32_t charCode, std::vector<std::u
     bytes.clear();
     const FT_UInt glyph = impl_->GlyphIndex(charCode);
     // A blank stays blank even where the font lacks it.
-    if (glyph == 0 && IsSpaceCharacter(charCode)) return;
+    if (glyph == 0 && IsBlankCharacter(charCode)) return;
     // Any other missing character draws the font's .notdef glyph (glyph 0),
     // as GDI draws the font's default character.
     ReadOutline(glyph, charCode, bytes);

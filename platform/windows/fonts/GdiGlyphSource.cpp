@@ -18,9 +18,6 @@ namespace rimtext {
 
 namespace {
 
-// The glyph font's cell height in logical units (LOGFONT height +200).
-constexpr LONG kCellHeight = 200;
-
 constexpr DWORD Tag(char a, char b, char c, char d) {
     return static_cast<DWORD>(static_cast<unsigned char>(a)) | static_cast<DWORD>(static_cast<unsigned char>(b)) << 8 |
            static_cast<DWORD>(static_cast<unsigned char>(c)) << 16 |
@@ -48,8 +45,6 @@ unsigned BigUnsigned16(const std::vector<std::uint8_t>& table, std::size_t at) {
     if (at + 2 > table.size()) return 0;
     return static_cast<unsigned>(table[at] << 8 | table[at + 1]);
 }
-
-bool IsSpaceCharacter(char32_t c) { return c == U' ' || c == U'\u3000'; }
 
 // GDI's outline buffer rewritten for the walk: a spline record of n
 // controls is n quadratic curves meeting at the midpoints of neighbouring
@@ -144,9 +139,7 @@ struct GdiGlyphSource::Impl {
         long cell = os2.size() >= 78 ? static_cast<long>(BigUnsigned16(os2, 74)) + BigUnsigned16(os2, 76) : 0;
         if (cell <= 0) cell = ascender - descender;
         if (cell <= 0) cell = static_cast<long>(BigUnsigned16(head, 18));
-        if (cell <= 0) return;
-        const long below = std::clamp<long>(-descender, 0, cell);
-        descent = static_cast<int>(std::lround(static_cast<double>(kCellHeight) * below / static_cast<double>(cell)));
+        descent = DescentInCell(descender, cell);
     }
 
     void Outline(UINT code, UINT format, char32_t character, std::vector<std::uint8_t>& outline) {
@@ -168,7 +161,7 @@ GdiGlyphSource::GdiGlyphSource(const std::string& face, bool bold, bool italic) 
     LOGFONTW logfont{};
     if (wide.size() >= std::size(logfont.lfFaceName))
         throw UserError("フォント名 '" + face + "' が長すぎます (31 文字まで)");
-    logfont.lfHeight = kCellHeight;
+    logfont.lfHeight = kGlyphCellHeight;
     logfont.lfWeight = bold ? FW_BOLD : FW_DONTCARE;
     logfont.lfItalic = italic ? TRUE : FALSE;
     logfont.lfCharSet = DEFAULT_CHARSET;
@@ -197,12 +190,13 @@ bool GdiGlyphSource::HasCharacter(char32_t charCode) const {
 }
 
 void GdiGlyphSource::ReadGlyphOutline(char32_t charCode, std::vector<std::uint8_t>& outline) {
-    if (IsSpaceCharacter(charCode)) {
-        outline.clear();
-        return;
-    }
-    // A character the font lacks is its missing-glyph box, glyph 0.
+    // A character the font lacks is its missing-glyph box, glyph 0; a blank
+    // it lacks is nothing.
     if (!HasCharacter(charCode)) {
+        if (IsBlankCharacter(charCode)) {
+            outline.clear();
+            return;
+        }
         impl_->Outline(0, GGO_NATIVE | GGO_GLYPH_INDEX, charCode, outline);
         return;
     }
