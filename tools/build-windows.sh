@@ -24,6 +24,12 @@ fi
 export WINEPREFIX=$PWD/build-windows/wine-prefix
 wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX" "$WINEPREFIX.lock"
+tools/wine-run --prepare
+# One server for the whole run. Left to itself, the server ends a few seconds
+# after its last program, and a test that starts in that moment can fail to
+# reach it (seen as a test that fails at once with no output).
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
 status=0
 ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 300 || status=$?
 
@@ -59,5 +65,4 @@ if [[ -x build/bin/glyph_table ]]; then
 else
   echo "glyphs: build/bin/glyph_table is not built (build the Linux tree first); not compared"
 fi
-wineserver -k 2>/dev/null || true
 exit "$status"
