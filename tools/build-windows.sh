@@ -31,7 +31,14 @@ tools/wine-run --prepare
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 status=0
-ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 300 || status=$?
+if ! ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 300; then
+  # Under Wine, a test has been seen to fail at once, in a few hundredths of a
+  # second and without a line of output, about one run in fifteen: Wine not
+  # starting the program, not the test failing. What failed runs once more,
+  # alone; a test that fails again fails the build.
+  echo "windows: running the failed tests once more"
+  ctest --test-dir build-windows --output-on-failure --rerun-failed --timeout 300 || status=1
+fi
 
 # The code pages of both systems, character by character, where the Linux
 # build is there to set beside.
