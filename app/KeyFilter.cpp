@@ -6,10 +6,6 @@
 
 namespace rimtext {
 
-bool IsNumericFieldCharacter(char16_t character) {
-    return (character >= u'0' && character <= u'9') || character == u'.' || character == u'-' || character == 8;
-}
-
 namespace {
 
 // A key whose text is a control character is a command of the edit box

@@ -7,11 +7,9 @@
 
 #include <QObject>
 
-namespace rimtext {
+#include "create/WindowRules.h"  // IsNumericFieldCharacter, the rule itself
 
-// The characters that may be typed: digits, full stop, hyphen-minus and
-// Backspace (8).
-bool IsNumericFieldCharacter(char16_t character);
+namespace rimtext {
 
 class NumericKeyFilter final : public QObject {
     Q_OBJECT

@@ -29,6 +29,7 @@
 #include "app/UpDown.h"
 #include "convert/TextConversion.h"
 #include "base/UserError.h"
+#include "create/WindowRules.h"
 #include "platform/files/ExecutablePath.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/OutputFile.h"
@@ -38,21 +39,10 @@ namespace rimtext {
 
 namespace {
 
-constexpr char kNoHostHint[] =
-    "ホスト CAD がないときは, 「DXFOUT」にチェックを入れると袋文字を DXF ファイルに書き出せます. "
-    "代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます (README の \"CAD mode and the host CAD\").";
-// In DXF mode only 変換 asks for the host: it picks its TEXT in the host's
-// drawing, so a DXF file is no way round a missing host there.
-constexpr char kConvertNeedsHostHint[] =
-    "「変換」はホスト CAD の図面から TEXT を選んで変換するので, 「DXFOUT」にチェックがあっても起動中のホスト CAD "
-    "が要ります. 代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます (README の \"CAD mode and the host "
-    "CAD\").";
-
 const QString kGothic = QStringLiteral("ＭＳ Ｐゴシック");
 const QString kMincho = QStringLiteral("ＭＳ Ｐ明朝");
 const QString kFontNamePrefix = QStringLiteral("FontName : ");
-const QString kCreateCaption = QStringLiteral("作成");
-const QString kDxfCaption = QStringLiteral("DXF");
+const QString kCreateButtonText = QString::fromUtf8(kCreateCaption);
 
 constexpr int kClientWidth = 236;
 constexpr int kClientHeight = 206;
@@ -198,7 +188,7 @@ void TForm1::CreateControls() {
 
     CheckBox1 = Named(new QCheckBox(QStringLiteral("DXFOUT"), this), "CheckBox1", {6, 106, 67, 17},
                       QStringLiteral("R12形式のDXFﾌｧｲﾙを作成"));
-    Button2 = Named(new QPushButton(kCreateCaption, this), "Button2", {79, 104, 49, 20},
+    Button2 = Named(new QPushButton(kCreateButtonText, this), "Button2", {79, 104, 49, 20},
                     QStringLiteral("DXFﾌｧｲﾙまたは IJCAD上に袋文字を作成"));
     Button3 = Named(new QPushButton(QStringLiteral("変換"), this), "Button3", {130, 103, 49, 21},
                     QStringLiteral("IJCAD上のTEXTを袋文字に変換"));
@@ -227,7 +217,7 @@ void TForm1::CreateControls() {
     ProgressBar1->setTextVisible(false);
 
     // Right of the client area: out of the mouse's reach, on the Tab key's.
-    Button4 = Named(new QPushButton(kCreateCaption, this), "Button4", {242, 106, 45, 21});
+    Button4 = Named(new QPushButton(kCreateButtonText, this), "Button4", {242, 106, 45, 21});
 
     Panel2 = Panel(this, "Panel2", {118, 2, 111, 97});
     CheckBox2 = Named(new QCheckBox(QStringLiteral("ﾊｯﾁﾝｸﾞする"), Panel2), "CheckBox2", {8, 26, 89, 17},
@@ -299,15 +289,8 @@ void TForm1::CreateControls() {
 void TForm1::Guarded(const std::function<void()>& body) {
     try {
         body();
-    } catch (const HostNotRegistered& error) {
-        // A fresh start is in CAD mode; without a host CAD the user needs
-        // the way to a file, unless the file is what the window makes already.
-        services_.showError(this, QString::fromStdString(std::string(error.what()) + "\n\n" +
-                                                         (state_.DxfMode() ? kConvertNeedsHostHint : kNoHostHint)));
-    } catch (const std::exception& error) {
-        services_.showError(this, QString::fromStdString(UserMessageOf(error)));
     } catch (...) {
-        services_.showError(this, QString::fromStdString(UnknownErrorMessage()));
+        services_.showError(this, QString::fromStdString(HandlerErrorMessage(std::current_exception(), state_.Mode)));
     }
 }
 
@@ -329,19 +312,30 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ApplySettings(const RimkitSettings& s) {
-    Edit1->setText(QString::fromStdString(s.TextH));
-    Edit2->setText(QString::fromStdString(s.TextW));
-    Edit3->setText(QString::fromStdString(s.TextO));
-    UpDown1->SetPosition(s.TextB);
-    Edit6->setText(QString::fromStdString(s.HatchP));
-    Edit7->setText(QString::fromStdString(s.HatchR));
-    // Each change runs the box's handler: the couplings and the mode switch
-    // take effect as if the user had clicked.
-    CheckBox3->setChecked(s.NoOutLine);
-    CheckBox2->setChecked(s.Haatch);
-    CheckBox1->setChecked(s.DxfOut);
-    Edit4->setText(QString::fromStdString(s.Text));
-    if (!s.Font.empty()) SetFace(QString::fromStdString(s.Font));
+    // Each check box's change runs its handler: the couplings and the mode
+    // switch take effect as if the user had clicked.
+    class FormTarget final : public RimkitSettingsTarget {
+    public:
+        explicit FormTarget(TForm1& form) : form_(form) {}
+        void SetHeightText(const std::string& text) override { form_.Edit1->setText(QString::fromStdString(text)); }
+        void SetWidthFactorText(const std::string& text) override {
+            form_.Edit2->setText(QString::fromStdString(text));
+        }
+        void SetObliqueText(const std::string& text) override { form_.Edit3->setText(QString::fromStdString(text)); }
+        void SetSubdivisions(std::int32_t position) override { form_.UpDown1->SetPosition(position); }
+        void SetPitchText(const std::string& text) override { form_.Edit6->setText(QString::fromStdString(text)); }
+        void SetHatchAngleText(const std::string& text) override { form_.Edit7->setText(QString::fromStdString(text)); }
+        void SetNoOutline(bool ticked) override { form_.CheckBox3->setChecked(ticked); }
+        void SetHatch(bool ticked) override { form_.CheckBox2->setChecked(ticked); }
+        void SetDxfOut(bool ticked) override { form_.CheckBox1->setChecked(ticked); }
+        void SetText(const std::string& text) override { form_.Edit4->setText(QString::fromStdString(text)); }
+        void SetFace(const std::string& face) override { form_.SetFace(QString::fromStdString(face)); }
+
+    private:
+        TForm1& form_;
+    };
+    FormTarget target(*this);
+    ApplyRimkitSettings(s, target);
 }
 
 RimkitSettings TForm1::CollectSettings() const {
@@ -409,28 +403,7 @@ void TForm1::TakeOverFont(const QFont& chosen) {
 
 void TForm1::Button2Click() {
     const CreateResult result = RunCreate(Command::Create);
-    switch (result.end) {
-    case CreateEnd::Written: {
-        std::error_code ignored;
-        if (std::filesystem::exists(result.file, ignored)) ShowMessage(kDxfCreatedMessage);
-        break;
-    }
-    case CreateEnd::NotInserted:
-        ShowMessage(LetteringNotInsertedMessage(result.file, result.forConversion));
-        break;
-    case CreateEnd::HostNotRunning:
-        ShowMessage(HostNotRunningMessage(result.file));
-        break;
-    case CreateEnd::FileMissing:
-        ShowMessage(kDxfFailedMessage);
-        break;
-    case CreateEnd::NothingWritten:
-        if (result.nothingDrawn) ShowMessage(kNothingDrawnMessage);
-        break;
-    case CreateEnd::Cancelled:
-    case CreateEnd::Inserted:
-        break;
-    }
+    if (const std::optional<std::string> message = CreateEndMessage(result)) ShowMessage(*message);
 }
 
 void TForm1::Button3Click() {
@@ -477,13 +450,9 @@ void TForm1::Button3Click() {
         void RestoreMainWindow() override { form_.RestoreMainWindow(); }
         void BringWindowToForeground(std::int32_t handle) override { form_.BringWindowToForeground(handle); }
         std::optional<PlacementFont> FontForPlacement() override {
-            try {
-                const int subdivisions = ParseFieldInteger(form_.Edit5->text().toStdString(), kSubdivisionsLabel);
-                if (subdivisions < 1) return std::nullopt;
-                return PlacementFont{form_.GlyphSourceForRun(), form_.canvasFont_.face, subdivisions};
-            } catch (const UserError&) {
-                return std::nullopt;  // the Create command names the box or the face
-            }
+            return WindowPlacementFont(
+                form_.Edit5->text().toStdString(), [this]() -> GlyphSource& { return form_.GlyphSourceForRun(); },
+                form_.canvasFont_.face);
         }
         const CodePage* SystemCodePage() override { return &ShiftJis(); }
         void RunCreateCommand() override { form_.Button2Click(); }
@@ -494,26 +463,26 @@ void TForm1::Button3Click() {
     FormSide side(*this);
     const ConversionOutcome outcome =
         RunTextConversion(state_, services_.host ? *services_.host : notRunningHost_, side, DecimalSeparator());
-    // A pick the user cancelled needs no word; a host that is not running
-    // or an entity that is no TEXT does.
-    if (outcome.end == ConversionOutcome::End::HostNotRunning || outcome.end == ConversionOutcome::End::NotAText)
-        ShowMessage(ConversionEndMessage(outcome));
+    const std::string message = WindowConversionMessage(outcome);
+    if (!message.empty()) ShowMessage(message);
 }
 
 // The hidden variant says nothing after its run, whichever way it ends.
 void TForm1::Button4Click() { RunCreate(Command::HiddenCreate); }
 
 void TForm1::CheckBox1Click() {
-    state_.Mode = CheckBox1->isChecked() ? OutputMode::Dxf : OutputMode::Cad;
-    Button2->setText(CheckBox1->isChecked() ? kDxfCaption : kCreateCaption);
+    state_.Mode = ModeOfDxfBox(CheckBox1->isChecked());
+    Button2->setText(QString::fromUtf8(CreateButtonCaption(state_.Mode)));
 }
 
 void TForm1::CheckBox2Click() {
-    if (!CheckBox2->isChecked()) CheckBox3->setChecked(false);
+    if (const std::optional<bool> noOutline = NoOutlineBoxAfterHatchClick(CheckBox2->isChecked()))
+        CheckBox3->setChecked(*noOutline);
 }
 
 void TForm1::CheckBox3Click() {
-    if (CheckBox3->isChecked()) CheckBox2->setChecked(true);
+    if (const std::optional<bool> hatch = HatchBoxAfterNoOutlineClick(CheckBox3->isChecked()))
+        CheckBox2->setChecked(*hatch);
 }
 
 void TForm1::About1Click() { AboutBox->exec(); }
@@ -547,21 +516,20 @@ namespace {
 // progress bar repaints, and a close asked for meanwhile waits for the end.
 class BusyScope {
 public:
-    BusyScope(TForm1& form, bool& busy) : form_(form), busy_(busy) {
-        busy_ = true;
+    BusyScope(TForm1& form, CommandTurns& turns) : form_(form), turns_(turns) {
+        turns_.Begin();
         qApp->installEventFilter(&form_);
     }
     ~BusyScope() {
         qApp->removeEventFilter(&form_);
-        busy_ = false;
-        if (form_.CloseRequested()) QTimer::singleShot(0, &form_, &QWidget::close);
+        if (turns_.End()) QTimer::singleShot(0, &form_, &QWidget::close);
     }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
     TForm1& form_;
-    bool& busy_;
+    CommandTurns& turns_;
 };
 
 bool IsInputEvent(QEvent::Type type) {
@@ -588,7 +556,7 @@ bool IsInputEvent(QEvent::Type type) {
 }  // namespace
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (busy_ && IsInputEvent(event->type())) {
+    if (turns_.Busy() && IsInputEvent(event->type())) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this) return true;
     }
@@ -596,7 +564,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 CreateResult TForm1::RunCreate(Command command) {
-    if (busy_) return CreateResult{};
+    if (turns_.Busy()) return CreateResult{};
     const CreateFields fields = Fields();
     const NumberFormat format{DecimalSeparator()};
     GlyphSource& glyphs = GlyphSourceForRun();
@@ -609,7 +577,7 @@ CreateResult TForm1::RunCreate(Command command) {
     environment.openOutput = OpenOutputFile;
     environment.codePage = &ShiftJis();
     environment.lockCadFile = TakeExclusiveFileLock;
-    BusyScope busy(*this, busy_);
+    BusyScope busy(*this, turns_);
     if (command == Command::Create) return RunCreateCommand(state_, fields, format, environment);
     return RunHiddenCreateCommand(state_, fields, format, environment);
 }
@@ -650,8 +618,7 @@ void TForm1::Sleep(int milliseconds) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (busy_) {
-        closeRequested_ = true;
+    if (!turns_.MayClose()) {
         event->ignore();
         return;
     }

@@ -15,6 +15,7 @@
 #include "create/CreateCommand.h"
 #include "host/HostCad.h"
 #include "create/RimtextState.h"
+#include "create/WindowRules.h"
 #include "platform/fonts/FreeTypeGlyphSource.h"
 #include "platform/linux/hostlink/IcadProbe.h"
 
@@ -121,9 +122,9 @@ public:
     // The field texts as the Create command reads them.
     CreateFields Fields() const;
     // True while a command runs; input to the window is dropped meanwhile.
-    bool Busy() const { return busy_; }
+    bool Busy() const { return turns_.Busy(); }
     // A close that arrived while busy; it is carried out when the run ends.
-    bool CloseRequested() const { return closeRequested_; }
+    bool CloseRequested() const { return turns_.CloseRequested(); }
 
     // CreateUi.
     std::optional<std::filesystem::path> ChooseDxfFile(const std::u16string& presetName) override;
@@ -159,8 +160,7 @@ private:
     NumericKeyFilter* keyFilter_;
     std::unique_ptr<GlyphSource> glyphSource_;
     std::optional<GlyphFontChoice> glyphSourceFont_;
-    bool busy_ = false;
-    bool closeRequested_ = false;
+    CommandTurns turns_;
     bool centred_ = false;
 };
 

@@ -3,8 +3,10 @@
 #include <charconv>
 
 #include "base/ScopeExit.h"
+#include "base/UserError.h"
 #include "base/Utf.h"
 #include "convert/TextReading.h"
+#include "lettering/FieldParsing.h"
 
 namespace rimtext {
 
@@ -140,6 +142,24 @@ std::string ConversionEndMessage(const ConversionOutcome& outcome) {
         break;
     }
     return {};
+}
+
+std::string WindowConversionMessage(const ConversionOutcome& outcome) {
+    if (outcome.end == ConversionOutcome::End::HostNotRunning || outcome.end == ConversionOutcome::End::NotAText)
+        return ConversionEndMessage(outcome);
+    return {};
+}
+
+std::optional<PlacementFont> WindowPlacementFont(const std::string& subdivisionsText,
+                                                 const std::function<GlyphSource&()>& glyphs,
+                                                 const std::string& faceName) {
+    try {
+        const int subdivisions = ParseFieldInteger(subdivisionsText, kSubdivisionsLabel);
+        if (subdivisions < 1) return std::nullopt;
+        return PlacementFont{glyphs(), faceName, subdivisions};
+    } catch (const UserError&) {
+        return std::nullopt;
+    }
 }
 
 std::string FormatBoxNumber(double value, int decimals, char32_t decimalSeparator) {

@@ -7,6 +7,7 @@
 // through ConversionWindow.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -92,6 +93,18 @@ struct ConversionOutcome {
 // What to tell the user of a conversion that converted nothing; empty for
 // one that ran the Create command or was declined.
 std::string ConversionEndMessage(const ConversionOutcome& outcome);
+
+// What the main window says when a conversion has ended: a host that is not
+// running or an entity that is no TEXT needs a word; empty otherwise (a pick
+// the user cancelled needs none).
+std::string WindowConversionMessage(const ConversionOutcome& outcome);
+
+// The main window's FontForPlacement: the glyph font with the subdivisions
+// of its box; none where the box holds no count of 1 or more or the face
+// cannot be had (the Create command then names the box or the face).
+std::optional<PlacementFont> WindowPlacementFont(const std::string& subdivisionsText,
+                                                 const std::function<GlyphSource&()>& glyphs,
+                                                 const std::string& faceName);
 
 // The convert button's command. `decimalSeparator` is the one the boxes
 // are parsed with.

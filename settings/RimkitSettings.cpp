@@ -33,4 +33,18 @@ void WriteRimkitSettings(SettingsFile& file, const RimkitSettings& s) {
     file.WriteString(kSettingsSection, "Font", s.Font);
 }
 
+void ApplyRimkitSettings(const RimkitSettings& s, RimkitSettingsTarget& target) {
+    target.SetHeightText(s.TextH);
+    target.SetWidthFactorText(s.TextW);
+    target.SetObliqueText(s.TextO);
+    target.SetSubdivisions(s.TextB);
+    target.SetPitchText(s.HatchP);
+    target.SetHatchAngleText(s.HatchR);
+    target.SetNoOutline(s.NoOutLine);
+    target.SetHatch(s.Haatch);
+    target.SetDxfOut(s.DxfOut);
+    target.SetText(s.Text);
+    if (!s.Font.empty()) target.SetFace(s.Font);
+}
+
 }  // namespace rimtext

@@ -32,4 +32,27 @@ RimkitSettings ReadRimkitSettings(const SettingsFile& file);
 // Writes the eleven keys in their order; the caller saves the file.
 void WriteRimkitSettings(SettingsFile& file, const RimkitSettings& settings);
 
+// The window's controls as the settings fill them when it opens, whatever
+// toolkit draws it. A check box's setter runs the box's click handler where
+// its state changes, as a click would: the couplings and the mode switch
+// then take effect in the keys' order.
+class RimkitSettingsTarget {
+public:
+    virtual ~RimkitSettingsTarget() = default;
+    virtual void SetHeightText(const std::string& text) = 0;       // Edit1
+    virtual void SetWidthFactorText(const std::string& text) = 0;  // Edit2
+    virtual void SetObliqueText(const std::string& text) = 0;      // Edit3
+    virtual void SetSubdivisions(std::int32_t position) = 0;       // UpDown1, within its range
+    virtual void SetPitchText(const std::string& text) = 0;        // Edit6
+    virtual void SetHatchAngleText(const std::string& text) = 0;   // Edit7
+    virtual void SetNoOutline(bool ticked) = 0;                    // CheckBox3
+    virtual void SetHatch(bool ticked) = 0;                        // CheckBox2
+    virtual void SetDxfOut(bool ticked) = 0;                       // CheckBox1
+    virtual void SetText(const std::string& text) = 0;             // Edit4
+    virtual void SetFace(const std::string& face) = 0;             // Edit4's font
+};
+
+// Sets the controls in the keys' order; an empty face leaves the form's.
+void ApplyRimkitSettings(const RimkitSettings& settings, RimkitSettingsTarget& target);
+
 }  // namespace rimtext

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/UserError.h"
 #include "fixtures/BoxGlyphs.h"
 #include "tests/convert/FakeHost.h"
 
@@ -401,6 +402,46 @@ TEST_F(TextConversionTest, ControlCodesReachTheTextBoxAsTheCadDrawsThem) {
     Picked(text);
     Run();
     EXPECT_EQ(window.text, u"\u230020 45° ±0.1");
+}
+
+// ---- The main window's side ------------------------------------------------
+
+TEST(WindowConversionTest, OnlyAMissingHostOrAnotherEntityNeedAWord) {
+    using End = ConversionOutcome::End;
+    ConversionOutcome outcome;
+    outcome.end = End::HostNotRunning;
+    EXPECT_EQ(WindowConversionMessage(outcome), "ホスト CAD が起動していないので, 何も変換しませんでした");
+    outcome.end = End::NotAText;
+    outcome.className = u"AcDbLine";
+    EXPECT_EQ(WindowConversionMessage(outcome), ConversionEndMessage(outcome));
+    EXPECT_NE(WindowConversionMessage(outcome).find("AcDbLine"), std::string::npos);
+    for (End quiet : {End::NothingPicked, End::Declined, End::Converted}) {
+        outcome.end = quiet;
+        EXPECT_EQ(WindowConversionMessage(outcome), "") << static_cast<int>(quiet);
+    }
+}
+
+TEST(WindowConversionTest, PlacementFontTakesTheSubdivisionsBox) {
+    test::BoxGlyphs glyphs;
+    int asked = 0;
+    const auto source = [&]() -> GlyphSource& {
+        ++asked;
+        return glyphs;
+    };
+    const std::optional<PlacementFont> font = WindowPlacementFont(" 3 ", source, "Box");
+    ASSERT_TRUE(font.has_value());
+    EXPECT_EQ(&font->glyphs, &glyphs);
+    EXPECT_EQ(font->faceName, "Box");
+    EXPECT_EQ(font->subdivisions, 3);
+    // A box the Create command refuses places nothing: that run names it.
+    for (const char* refused : {"0", "-2", "", "abc", "2.5"})
+        EXPECT_FALSE(WindowPlacementFont(refused, source, "Box").has_value()) << "'" << refused << "'";
+    EXPECT_EQ(asked, 1);
+}
+
+TEST(WindowConversionTest, FaceThatCannotBeHadPlacesNothing) {
+    const auto missing = []() -> GlyphSource& { throw UserError("フォント 'NoSuchFace' がありません"); };
+    EXPECT_FALSE(WindowPlacementFont("5", missing, "NoSuchFace").has_value());
 }
 
 }  // namespace
