@@ -23,9 +23,11 @@ PACKAGES=(
 
 # With --windows, also what the Windows build and its tests need: the
 # MinGW-w64 cross compiler, Wine, and the sources of the Japanese locale
-# (the settings tests make it for the code page of a Japanese Windows).
+# (the settings tests make it for the code page of a Japanese Windows);
+# Wine's fonts (Marlett draws the title bars' buttons) for the window's
+# tests and screenshot.
 if [[ ${1:-} == --windows ]]; then
-  PACKAGES+=(g++-mingw-w64-x86-64-posix wine64 wine locales)
+  PACKAGES+=(g++-mingw-w64-x86-64-posix wine64 wine locales fonts-wine)
 fi
 
 if [[ $(id -u) -ne 0 ]]; then

@@ -73,9 +73,9 @@ void TAboutBox::Initialise(HWND dialog) {
     ProgramIcon = CreateProgramPictureControl(Panel1, {8, 8, 8 + 34, 8 + 30}, 101);
     ProductName = Label(Panel1, L"Rimtext for BricsCAD V23", {45, 8, 45 + 180, 8 + 12}, font_);
     Version = Label(Panel1, L"Ver.1.30 (Builed 2023.02.12)", {48, 26, 48 + 140, 26 + 12}, font_);
-    OKButton = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 83, 113, 75,
-                               25, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), ProgramInstance(),
-                               nullptr);
+    OKButton =
+        CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 83, 113, 75, 25,
+                        dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), ProgramInstance(), nullptr);
     SendMessageW(OKButton, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     SetFocus(OKButton);
 }
@@ -95,8 +95,8 @@ INT_PTR CALLBACK TAboutBox::DialogProc(HWND dialog, UINT message, WPARAM wParam,
         }
         break;
     case WM_DESTROY:
-        if (box != nullptr) box->Handle = box->Panel1 = box->ProgramIcon = box->ProductName = box->Version =
-            box->OKButton = nullptr;
+        if (box != nullptr)
+            box->Handle = box->Panel1 = box->ProgramIcon = box->ProductName = box->Version = box->OKButton = nullptr;
         break;
     default:
         break;

@@ -119,8 +119,8 @@ HBITMAP PictureBitmap(int width, int height) {
         const auto over = [rest](unsigned colour, unsigned background) {
             return std::min(255u, colour + (background * rest + 127) / 255);
         };
-        out[i] = over((p >> 16) & 0xFF, faceRed) << 16 | over((p >> 8) & 0xFF, faceGreen) << 8 |
-                 over(p & 0xFF, faceBlue);
+        out[i] =
+            over((p >> 16) & 0xFF, faceRed) << 16 | over((p >> 8) & 0xFF, faceGreen) << 8 | over(p & 0xFF, faceBlue);
     }
     return bitmap;
 }
@@ -137,20 +137,18 @@ HWND CreatePanel(HWND parent, RECT place, int id) {
 HWND CreateProgramPictureControl(HWND parent, RECT place, int id) {
     RegisterOnce(kPictureClass, PictureProc);
     const int width = place.right - place.left, height = place.bottom - place.top;
-    HWND control = CreateWindowExW(0, kPictureClass, L"", WS_CHILD | WS_VISIBLE, place.left, place.top, width, height,
-                                   parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ProgramInstance(),
-                                   nullptr);
+    HWND control =
+        CreateWindowExW(0, kPictureClass, L"", WS_CHILD | WS_VISIBLE, place.left, place.top, width, height, parent,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ProgramInstance(), nullptr);
     if (control == nullptr) return nullptr;
     // Stretched proportionally: the picture's height binds in a place wider
     // than the picture's shape, its width in a narrower one.
     const bool widthBinds = kProgramPictureWidth * height > width * kProgramPictureHeight;
-    const int pictureWidth = widthBinds ? width : (kProgramPictureWidth * height + kProgramPictureHeight / 2) /
-                                                      kProgramPictureHeight;
-    const int pictureHeight = widthBinds ? (kProgramPictureHeight * width + kProgramPictureWidth / 2) /
-                                               kProgramPictureWidth
-                                         : height;
-    SetWindowLongPtrW(control, GWLP_USERDATA,
-                      reinterpret_cast<LONG_PTR>(PictureBitmap(pictureWidth, pictureHeight)));
+    const int pictureWidth =
+        widthBinds ? width : (kProgramPictureWidth * height + kProgramPictureHeight / 2) / kProgramPictureHeight;
+    const int pictureHeight =
+        widthBinds ? (kProgramPictureHeight * width + kProgramPictureWidth / 2) / kProgramPictureWidth : height;
+    SetWindowLongPtrW(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(PictureBitmap(pictureWidth, pictureHeight)));
     return control;
 }
 

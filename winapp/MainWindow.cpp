@@ -306,9 +306,9 @@ void TForm1::CreateControls() {
     wcsncpy(edit4Font_.lfFaceName, kMincho, LF_FACESIZE - 1);
     edit4FontHandle_ = CreateFontIndirectW(&edit4Font_);
 
-    Tooltips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr,
-                               ProgramInstance(), nullptr);
+    Tooltips =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle_, nullptr, ProgramInstance(), nullptr);
 
     // Created in the tab order: Tab and the dialog keys follow the order of
     // the windows, each panel's controls where the panel stands.
