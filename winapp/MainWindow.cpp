@@ -338,6 +338,9 @@ void TForm1::CreateControls() {
     UpDown1 = Control(UPDOWN_CLASSW, L"", UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 0, Place(93, 72, 15, 20),
                       Panel1, kUpDown1, nullptr);
     SendMessageW(UpDown1, UDM_SETBUDDY, reinterpret_cast<WPARAM>(Edit5), 0);
+    // Binding the buddy may widen the control to the system's arrow width;
+    // it keeps the form's place.
+    SetWindowPos(UpDown1, nullptr, 93, 72, 15, 20, SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(UpDown1, UDM_SETRANGE32, kSubdivisionsMinimum, kSubdivisionsMaximum);
     SetUpDownPosition(5);
 
@@ -844,7 +847,8 @@ std::optional<std::filesystem::path> TForm1::ChooseDxfFile(const std::u16string&
 void TForm1::ShowMessage(const std::string& message) { services_.showMessage(handle_, Wide(message)); }
 
 void TForm1::SetProgress(int position) {
-    SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+    if (SendMessageW(ProgressBar1, PBM_GETPOS, 0, 0) != position)
+        SendMessageW(ProgressBar1, PBM_SETPOS, static_cast<WPARAM>(position), 0);
     // Lets the bar repaint during a long run; the user's input stays out.
     UpdateWindow(ProgressBar1);
     PumpMessages();
