@@ -4,21 +4,31 @@
 # (build-windows/wine-prefix), then sets the code pages of the Windows
 # conversion calls beside iconv's, and GDI's glyphs beside FreeType's,
 # where the Linux build is there. Installs
-# what is missing. Today the Windows build is the core, the code pages and
-# their tests; the executables land in build-windows/bin.
+# what is missing. Today the Windows build is the core, the code pages, the
+# settings file, the Win32 window (rimtext.exe) and their tests; the
+# executables land in build-windows/bin.
 #
 #   tools/build-windows.sh [--no-tests]
+#   tools/build-windows.sh --tests-only    the tests of what is built
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh --windows
+if [[ ${1:-} != --tests-only ]]; then
+  tools/install-deps.sh --windows
 
-cmake -S . -B build-windows --toolchain cmake/MinGW-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRIMTEXT_WARNINGS_AS_ERRORS=ON -DRIMTEXT_BUILD_APP=OFF -DRIMTEXT_BUILD_BENCH=OFF
-cmake --build build-windows -j"$(nproc)"
+  cmake -S . -B build-windows --toolchain cmake/MinGW-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DRIMTEXT_WARNINGS_AS_ERRORS=ON -DRIMTEXT_BUILD_APP=OFF -DRIMTEXT_BUILD_BENCH=OFF
+  cmake --build build-windows -j"$(nproc)"
 
-if [[ ${1:-} == --no-tests ]]; then
-  exit 0
+  if [[ ${1:-} == --no-tests ]]; then
+    exit 0
+  fi
+fi
+# The window's tests show windows, so the whole run has one display: Wine's
+# desktop takes the display of the first program that needs one and keeps
+# it while the server lives. Without one (CI), a virtual one.
+if [[ -z ${DISPLAY:-} ]]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --tests-only
 fi
 # A prefix of the run's own: nothing a user or an earlier run left in it.
 export WINEPREFIX=$PWD/build-windows/wine-prefix
@@ -30,6 +40,10 @@ tools/wine-run --prepare
 # reach it (seen as a test that fails at once with no output).
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Wine's desktop and services start with the first program and, with a
+# display, live as long as the server: started here on no output of a
+# test's own, since a test whose pipe they held open would never end.
+tools/wine-run cmd /c exit </dev/null >/dev/null 2>&1 || true
 status=0
 if ! ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 300; then
   # Under Wine, a test has been seen to fail at once, in a few hundredths of a
