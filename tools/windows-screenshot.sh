@@ -53,7 +53,9 @@ ImageGrab.grab().crop(box).save(name)
 }
 
 coproc DRIVER { tools/wine-run build-windows/bin/rimtext_window_driver.exe 2>/dev/null; }
-while read -r what left top right bottom <&"${DRIVER[0]}"; do
+while read -r line <&"${DRIVER[0]}"; do
+  # The Windows console ends its lines in CR LF.
+  read -r what left top right bottom <<<"${line%$'\r'}"
   case $what in
   window) capture "$out/windows-window.png" "$left" "$top" "$right" "$bottom" ;;
   about) [[ $out != docs ]] && capture "$out/windows-about.png" "$left" "$top" "$right" "$bottom" ;;
