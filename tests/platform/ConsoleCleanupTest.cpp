@@ -3,8 +3,8 @@
 // event in a program without a console (GenerateConsoleCtrlEvent fails
 // there), so the tests run the handler's routine themselves: directly, and
 // in a child process that then ends as the default handler ends it
-// (ExitProcess), which is what closes the file's last handle. Windows build
-// only.
+// (ExitProcess), which is what closes the file's last handle. And a run
+// killed outright, which leaves no scratch file. Windows build only.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -17,6 +17,7 @@
 #include "platform/files/DrawingFile.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/OutputFile.h"
+#include "platform/files/ScratchFile.h"
 #include "platform/files/SignalCleanup.h"
 #include "platform/windows/files/ConsoleCleanup.h"
 #include "tests/support/TestSupport.h"
@@ -91,6 +92,7 @@ TEST(ConsoleCleanup, RemovesJapaneseAndLongNames) {
 constexpr char kChildFolder[] = "RIMTEXT_CONSOLE_CHILD_FOLDER";
 constexpr char kChildWhat[] = "RIMTEXT_CONSOLE_CHILD_WHAT";
 constexpr UINT kEndedByCtrlC = STATUS_CONTROL_C_EXIT;
+constexpr UINT kKilled = 9;
 
 // The child's side: a run part way through its output when Ctrl-C comes.
 // Skipped unless the parent started it.
@@ -102,6 +104,13 @@ TEST(ConsoleCleanupChild, EndsByCtrlCPartWay) {
     std::optional<OutputFile> output;
     std::optional<DrawingFile> drawing;
     std::unique_ptr<DocumentOutput> replacement;
+    if (*what == "scratch") {
+        // Killed outright, as the task manager ends a program: no handler
+        // runs, and the system closes the file, which goes.
+        const std::unique_ptr<ScratchFile> scratch = OpenScratchFile();
+        scratch->Write(std::string(1 << 20, 'x'));
+        TerminateProcess(GetCurrentProcess(), kKilled);
+    }
     if (*what == "output") {
         output.emplace(dir / "out.dxf");
         output->Write(std::string(1 << 20, 'x'));
@@ -157,6 +166,18 @@ TEST(ConsoleCleanup, AConversionEndedByCtrlCLeavesTheDrawingAndNoTemporaryFile) 
     EXPECT_EQ(test::ReadFileBytes(folder / "plan.dxf"), "old drawing");
     EXPECT_EQ(test::ReadFileBytes(folder / "plan.bak"), "older drawing");
     EXPECT_EQ(Listing(folder), (std::vector<std::string>{"plan.bak file", "plan.dxf file"}));
+}
+
+// Not a console event, but the end a scratch file must survive too: the
+// file is deleted on close, which the system does for a killed process.
+TEST(ScratchFileOnWindows, AKilledRunLeavesNoScratchFile) {
+    const test::TempDir dir;
+    const fs::path folder = dir.Path() / u8"一時";
+    fs::create_directory(folder);
+    const std::u8string folderText = folder.u8string();
+    const test::ScopedVariable temporary("TMP", std::string(folderText.begin(), folderText.end()));
+    EXPECT_EQ(RunChild(dir.Path(), "scratch"), kKilled);
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{});
 }
 
 }  // namespace
