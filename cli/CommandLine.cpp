@@ -12,7 +12,7 @@
 #include "platform/files/ExecutablePath.h"
 #include "platform/files/FileLock.h"
 #include "platform/fonts/HarfBuzzShaper.h"
-#include "platform/hostlink/IcadProbe.h"
+#include "platform/linux/hostlink/IcadProbe.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/TextEncoding.h"
 
