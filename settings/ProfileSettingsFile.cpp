@@ -237,7 +237,14 @@ void SettingsFile::Save() const {
     };
 
     std::error_code error;
-    if (std::filesystem::is_directory(path_, error)) Refuse(path_, SystemErrorText(EISDIR));
+    const std::filesystem::file_status status = std::filesystem::status(path_, error);
+    if (std::filesystem::is_directory(status)) Refuse(path_, SystemErrorText(EISDIR));
+    // A read-only file stays as it is. Windows refuses to write it and to
+    // rename a rewritten file over it; Wine renames over it, and writes it
+    // too for root.
+    if (std::filesystem::is_regular_file(status) &&
+        (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
+        Refuse(path_, SystemErrorText(EACCES));
     const FileContent content = ReadContent(path_);
     std::optional<std::string> refused;
     switch (content.form) {

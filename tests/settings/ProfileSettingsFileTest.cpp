@@ -305,5 +305,36 @@ INSTANTIATE_TEST_SUITE_P(Files, ProfileHeldFile,
                                            HeldCase{"Utf8", "[Rimkit]\nText=袋\n"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+class ProfileReadOnlyFile : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(ProfileReadOnlyFile, IsRefusedWithItsPathAndStaysAsItWas) {
+    TempDir dir;
+    const std::filesystem::path path = dir.Path() / std::filesystem::path(u8"袋.ini");
+    WriteFileBytes(path, GetParam().bytes);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    SettingsFile file(path);
+    file.Load();
+    RimkitSettings s = ReadRimkitSettings(file);
+    EXPECT_EQ(s.TextB, 7);
+    s.Text = "😀";
+    WriteRimkitSettings(file, s);
+    try {
+        file.Save();
+        ADD_FAILURE() << "wrote into a read-only file";
+    } catch (const UserError& error) {
+        EXPECT_EQ(std::string(error.what()), PathText(path) + " に書き込めません (アクセスが許可されていません)");
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(ReadFileBytes(path), GetParam().bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+        << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileReadOnlyFile,
+                         ::testing::Values(HeldCase{"Unicode", test::NewFileBytes("[Rimkit]\nTextB=7\n")},
+                                           HeldCase{"Ansi", "[Rimkit]\r\nTextB=7\r\n"},
+                                           HeldCase{"Utf8", "[Rimkit]\nText=袋\nTextB=7\n"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 }  // namespace
 }  // namespace rimtext
