@@ -291,7 +291,12 @@ TEST_P(ProfileHeldFile, IsRefusedWithItsPathAndStaysAsItWas) {
             file.Save();
             FAIL() << "wrote into a file another program holds";
         } catch (const UserError& error) {
-            EXPECT_EQ(std::string(error.what()), PathText(path) + " に書き込めません (使用中です)");
+            // The reason is the system's, in the program's words.
+            const std::string message = error.what();
+            const std::string opening = PathText(path) + " に書き込めません (";
+            EXPECT_EQ(message.rfind(opening, 0), 0u) << message;
+            EXPECT_GT(message.size(), opening.size() + 1) << message;
+            EXPECT_EQ(message.back(), ')') << message;
         }
     }
     EXPECT_EQ(ReadFileBytes(path), GetParam().bytes);
