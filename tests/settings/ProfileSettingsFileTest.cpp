@@ -223,6 +223,24 @@ TEST(ProfileSettingsFile, UnicodeFileKeepsEveryOtherLine) {
         << text;
 }
 
+// Past 16 MiB a file is no settings file: not read, and not written either.
+TEST(ProfileSettingsFile, OversizedFileIsNotWritten) {
+    TempDir dir;
+    const std::string bytes = "[Rimkit]\r\nTextB=7\r\n" + std::string(17 * 1024 * 1024, ';');
+    WriteFileBytes(dir / "rimtext.ini", bytes);
+    SettingsFile file(dir / "rimtext.ini");
+    file.Load();
+    WriteRimkitSettings(file, ReadRimkitSettings(file));
+    try {
+        file.Save();
+        ADD_FAILURE() << "wrote into an oversized file";
+    } catch (const UserError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  PathText(dir / "rimtext.ini") + " に書き込めません (ファイルが大きすぎます)");
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "rimtext.ini"), bytes);
+}
+
 // Sets the folder of the system's temporary files for one scope.
 class ScopedTemporaryFolder {
 public:
