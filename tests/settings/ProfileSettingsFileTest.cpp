@@ -345,7 +345,7 @@ TEST_P(ProfileReadOnlyFile, IsRefusedWithItsPathAndStaysAsItWas) {
         file.Save();
         ADD_FAILURE() << "wrote into a read-only file";
     } catch (const UserError& error) {
-        EXPECT_EQ(std::string(error.what()), PathText(path) + " に書き込めません (アクセスが許可されていません)");
+        EXPECT_EQ(std::string(error.what()), PathText(path) + " に書き込めません (読み取り専用のファイルです)");
     }
     std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     EXPECT_EQ(ReadFileBytes(path), GetParam().bytes);
