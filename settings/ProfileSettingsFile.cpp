@@ -20,6 +20,7 @@
 #include "base/SystemError.h"
 #include "base/UserError.h"
 #include "base/Utf.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/PrivateProfile.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsValues.h"
@@ -84,6 +85,20 @@ FileContent ReadContent(const std::filesystem::path& path) {
 std::u16string Utf8FileText(std::string_view bytes) {
     if (StartsWith(bytes, kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
     return Utf8ToUtf16(bytes);
+}
+
+// Replaces the file by `text` in UTF-16LE with its byte order mark, which
+// the calls then keep, in one step (the old file stays whole when this
+// fails). Throws UserError "<path> に書き込めません (<reason>)".
+void WriteUnicodeFile(const std::filesystem::path& path, std::u16string_view text) {
+    std::string bytes(kUtf16Mark);
+    bytes.reserve(kUtf16Mark.size() + 2 * text.size());
+    for (const char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    WriteFileAtomically(path, bytes);
+    ForgetCachedProfile(path);
 }
 
 // The path in a message: UTF-8, whatever the ANSI code page holds.
@@ -174,16 +189,19 @@ void SettingsFile::Load() {
     case FileForm::Missing:
     case FileForm::Oversized:
         return;
-    case FileForm::Utf8: {
-        const std::filesystem::path copy = NewCopyPath();
-        if (!copy.empty() && !WriteUnicodeProfile(copy, Utf8FileText(content.bytes))) {
-            document_->copy = copy;
-            document_->readFrom = copy;
-            return;
+    case FileForm::Utf8:
+        if (const std::filesystem::path copy = NewCopyPath(); !copy.empty()) {
+            try {
+                WriteUnicodeFile(copy, Utf8FileText(content.bytes));
+                document_->copy = copy;
+                document_->readFrom = copy;
+                return;
+            } catch (const UserError&) {
+                // No copy to be had: its ASCII keys still read right from
+                // the file itself.
+            }
         }
-        // No copy to be had: its ASCII keys still read right from the file.
         break;
-    }
     case FileForm::Unreadable:
     case FileForm::Unicode:
     case FileForm::Ansi:
@@ -237,30 +255,33 @@ void SettingsFile::Save() const {
     };
 
     std::error_code error;
-    if (std::filesystem::is_directory(path_, error)) Refuse(path_, SystemErrorText(EISDIR));
+    const std::filesystem::file_status status = std::filesystem::status(path_, error);
+    if (std::filesystem::is_directory(status)) Refuse(path_, SystemErrorText(EISDIR));
+    // A read-only file stays as it is, in the words of a refused output
+    // file. Windows refuses to write it; Wine, run as root, writes it.
+    if (std::filesystem::is_regular_file(status) &&
+        (status.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
+        Refuse(path_, "読み取り専用のファイルです");
     const FileContent content = ReadContent(path_);
-    std::optional<std::string> refused;
     switch (content.form) {
     case FileForm::Missing:
         // The calls would make an ANSI file; one that begins with the mark
         // they keep in UTF-16LE.
-        refused = WriteUnicodeProfile(path_, u"");
+        WriteUnicodeFile(path_, u"");
         break;
     case FileForm::Utf8:
-        refused = WriteUnicodeProfile(path_, Utf8FileText(content.bytes));
+        WriteUnicodeFile(path_, Utf8FileText(content.bytes));
         break;
     case FileForm::Ansi:
-        if (!ansiHoldsAll()) refused = WriteUnicodeProfile(path_, ProfileAnsiText(content.bytes));
+        if (!ansiHoldsAll()) WriteUnicodeFile(path_, ProfileAnsiText(content.bytes));
         break;
     case FileForm::Oversized:
         // Not a settings file: neither read nor written.
-        refused = SystemErrorText(EFBIG);
-        break;
+        Refuse(path_, SystemErrorText(EFBIG));
     case FileForm::Unicode:
     case FileForm::Unreadable:
         break;
     }
-    if (refused) Refuse(path_, *refused);
     ForgetCachedProfile(path_);
     for (const Line& line : lines)
         if (std::optional<std::string> reason = WriteProfileValue(path_, line.section, line.key, line.value))

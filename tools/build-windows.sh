@@ -40,10 +40,15 @@ tools/wine-run --prepare
 # reach it (seen as a test that fails at once with no output).
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
-# Wine's desktop and services start with the first program and, with a
-# display, live as long as the server: started here on no output of a
-# test's own, since a test whose pipe they held open would never end.
+# The new server's first program starts Wine's own background processes,
+# which then hold that program's output open as long as the server lives:
+# ctest, listing a test program's tests, would wait for that output to end
+# until its discovery timeout. A first program that writes nowhere.
 tools/wine-run cmd /c exit </dev/null >/dev/null 2>&1 || true
+# No list of failed tests from an earlier run: when this run fails before
+# any test has run (a test program that cannot be listed), there is nothing
+# to run once more, and the run fails.
+rm -f build-windows/Testing/Temporary/LastTestsFailed*.log
 status=0
 if ! ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 300; then
   # Under Wine, a test has been seen to fail at once, in a few hundredths of a
@@ -51,7 +56,12 @@ if ! ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 3
   # starting the program, not the test failing. What failed runs once more,
   # alone; a test that fails again fails the build.
   echo "windows: running the failed tests once more"
-  ctest --test-dir build-windows --output-on-failure --rerun-failed --timeout 300 || status=1
+  if compgen -G "build-windows/Testing/Temporary/LastTestsFailed*.log" >/dev/null; then
+    ctest --test-dir build-windows --output-on-failure --rerun-failed --timeout 300 || status=1
+  else
+    echo "windows: no test failed, yet the run did: it did not get to run them"
+    status=1
+  fi
 fi
 
 # The code pages of both systems, character by character, where the Linux
@@ -67,20 +77,22 @@ else
   echo "code pages: build/bin/codepage_table is not built (build the Linux tree first); not compared"
 fi
 
-# The glyphs of GDI beside FreeType's, for the TrueType faces on which the
-# two agree so far (DEVELOPERS.md, the Windows build).
+# The glyphs of GDI beside FreeType's on the same TrueType faces, the known
+# differences of each face let through (tests/platform/glyph-differences.txt).
 if [[ -x build/bin/glyph_table ]]; then
   tables=$(mktemp -d)
   printf '%s' "AgS袋あ鬱OABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789%&@.,?!文字図面カタカナ漢字、。⌀" \
     >"$tables/characters"
-  for face in "IPAGothic" "DejaVu Sans|bold" "Liberation Sans"; do
+  for face in "IPAGothic" "IPAGothic|bold" "IPAMincho" "IPAMincho|bold" "DejaVu Sans" "DejaVu Sans|bold" \
+    "Liberation Sans"; do
     name=${face%%|*} style=
     [[ $face == *"|"* ]] && style=${face#*|}
     # shellcheck disable=SC2086 # no style is no word
     build/bin/glyph_table "$name" $style <"$tables/characters" >"$tables/linux.txt" &&
       tools/wine-run build-windows/bin/glyph_table.exe "$name" $style <"$tables/characters" >"$tables/windows.txt" &&
       echo -n "$face: " &&
-      /usr/bin/python3 tests/platform/compare_glyph_tables.py "$tables/linux.txt" "$tables/windows.txt" || status=1
+      /usr/bin/python3 tests/platform/compare_glyph_tables.py "$tables/linux.txt" "$tables/windows.txt" \
+        --face "$face" --known tests/platform/glyph-differences.txt || status=1
   done
   rm -rf "$tables"
 else

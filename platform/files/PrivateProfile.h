@@ -3,8 +3,9 @@
 // private-profile calls), for the settings file there. The calls keep a
 // file in UTF-16LE when it begins with that byte order mark, else in the
 // system's ANSI code page; they never make a file Unicode of their own
-// accord. Texts are UTF-16, as the calls take them. Only the Windows twin
-// has these calls; elsewhere settings/ reads the file itself.
+// accord (the caller writes the mark, through WriteFileAtomically). Texts
+// are UTF-16, as the calls take them. Only the Windows twin has these
+// calls; elsewhere settings/ reads the file itself.
 
 #include <cstddef>
 #include <filesystem>
@@ -33,12 +34,6 @@ std::optional<std::string> WriteProfileValue(const std::filesystem::path& file, 
 // The calls keep what they last read of a file; after this they read the
 // file as it is now.
 void ForgetCachedProfile(const std::filesystem::path& file);
-
-// Replaces the whole file by `text` in UTF-16LE with its byte order mark,
-// which the calls then keep: written to a new file beside it and renamed
-// over it, so that the old file stays whole when this fails. Returns
-// nullopt when done, else the system's reason.
-std::optional<std::string> WriteUnicodeProfile(const std::filesystem::path& file, std::u16string_view text);
 
 // The text that the calls read from a file of these bytes without a byte
 // order mark (in the ANSI code page, as the system decodes it).

@@ -223,6 +223,24 @@ TEST(ProfileSettingsFile, UnicodeFileKeepsEveryOtherLine) {
         << text;
 }
 
+// Past 16 MiB a file is no settings file: not read, and not written either.
+TEST(ProfileSettingsFile, OversizedFileIsNotWritten) {
+    TempDir dir;
+    const std::string bytes = "[Rimkit]\r\nTextB=7\r\n" + std::string(17 * 1024 * 1024, ';');
+    WriteFileBytes(dir / "rimtext.ini", bytes);
+    SettingsFile file(dir / "rimtext.ini");
+    file.Load();
+    WriteRimkitSettings(file, ReadRimkitSettings(file));
+    try {
+        file.Save();
+        ADD_FAILURE() << "wrote into an oversized file";
+    } catch (const UserError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  PathText(dir / "rimtext.ini") + " に書き込めません (ファイルが大きすぎます)");
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "rimtext.ini"), bytes);
+}
+
 // Sets the folder of the system's temporary files for one scope.
 class ScopedTemporaryFolder {
 public:
@@ -291,7 +309,12 @@ TEST_P(ProfileHeldFile, IsRefusedWithItsPathAndStaysAsItWas) {
             file.Save();
             FAIL() << "wrote into a file another program holds";
         } catch (const UserError& error) {
-            EXPECT_EQ(std::string(error.what()), PathText(path) + " に書き込めません (使用中です)");
+            // The reason is the system's, in the program's words.
+            const std::string message = error.what();
+            const std::string opening = PathText(path) + " に書き込めません (";
+            EXPECT_EQ(message.rfind(opening, 0), 0u) << message;
+            EXPECT_GT(message.size(), opening.size() + 1) << message;
+            EXPECT_EQ(message.back(), ')') << message;
         }
     }
     EXPECT_EQ(ReadFileBytes(path), GetParam().bytes);
@@ -303,6 +326,37 @@ INSTANTIATE_TEST_SUITE_P(Files, ProfileHeldFile,
                          ::testing::Values(HeldCase{"Unicode", test::NewFileBytes("[Rimkit]\nTextB=7\n")},
                                            HeldCase{"Ansi", "[Rimkit]\r\nTextB=7\r\n"},
                                            HeldCase{"Utf8", "[Rimkit]\nText=袋\n"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+class ProfileReadOnlyFile : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(ProfileReadOnlyFile, IsRefusedWithItsPathAndStaysAsItWas) {
+    TempDir dir;
+    const std::filesystem::path path = dir.Path() / std::filesystem::path(u8"袋.ini");
+    WriteFileBytes(path, GetParam().bytes);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    SettingsFile file(path);
+    file.Load();
+    RimkitSettings s = ReadRimkitSettings(file);
+    EXPECT_EQ(s.TextB, 7);
+    s.Text = "😀";
+    WriteRimkitSettings(file, s);
+    try {
+        file.Save();
+        ADD_FAILURE() << "wrote into a read-only file";
+    } catch (const UserError& error) {
+        EXPECT_EQ(std::string(error.what()), PathText(path) + " に書き込めません (読み取り専用のファイルです)");
+    }
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    EXPECT_EQ(ReadFileBytes(path), GetParam().bytes);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+        << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProfileReadOnlyFile,
+                         ::testing::Values(HeldCase{"Unicode", test::NewFileBytes("[Rimkit]\nTextB=7\n")},
+                                           HeldCase{"Ansi", "[Rimkit]\r\nTextB=7\r\n"},
+                                           HeldCase{"Utf8", "[Rimkit]\nText=袋\nTextB=7\n"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

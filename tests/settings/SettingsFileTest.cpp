@@ -68,6 +68,21 @@ TEST(SettingsFileTest, MissingFileGivesTheDefaults) {
     ExpectDefaults(ReadFrom(dir / "rimtext.ini"));
 }
 
+// Reading makes no file and changes none, whatever its form.
+TEST(SettingsFileTest, ReadingChangesNothing) {
+    TempDir dir;
+    ExpectDefaults(ReadFrom(dir / "rimtext.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "rimtext.ini"));
+    for (const std::string& bytes :
+         {std::string("[Rimkit]\nTextB=7\n"), std::string("\xEF\xBB\xBF[Rimkit]\nTextB=7\nText=袋\n"),
+          std::string("[Rimkit]\r\nTextB=7\r\nText=\x91\xdc\r\n"), NewFileBytes("[Rimkit]\nTextB=7\nText=袋\n")}) {
+        WriteFileBytes(dir / "rimtext.ini", bytes);
+        EXPECT_EQ(ReadFrom(dir / "rimtext.ini").TextB, 7);
+        EXPECT_EQ(ReadFileBytes(dir / "rimtext.ini"), bytes);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    }
+}
+
 TEST(SettingsFileTest, FirstSaveWritesTheElevenKeysInOrder) {
     TempDir dir;
     WriteTo(dir / "rimtext.ini", RimkitSettings{});
