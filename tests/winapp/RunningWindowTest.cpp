@@ -354,6 +354,41 @@ TEST_F(RunningWindowTest, ErrorOfAHandlerIsShownInTheErrorBox) {
     CloseWindow();
 }
 
+// The boxes are parsed in the user's number format. Wine takes the user's
+// locale from LC_ALL when a program starts: ctest's winapp_decimal_comma runs
+// this test in a German one made for it (RIMTEXT_DECIMAL_COMMA set), the
+// other runs skip it.
+TEST_F(RunningWindowTest, UserDecimalSeparatorComesFromTheLocale) {
+    wchar_t separator[8] = {};
+    GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8);
+    if (std::wstring(separator) != L",") {
+        if (std::getenv("RIMTEXT_DECIMAL_COMMA") != nullptr) FAIL() << "LC_ALL gave Wine no decimal comma";
+        GTEST_SKIP() << "the user's decimal separator is '" << Utf8(separator)
+                     << "': ctest's winapp_decimal_comma runs this test in a German locale";
+    }
+    Start();
+    ASSERT_NE(form_, nullptr);
+    SendMessageW(Find(L"Button", Rect(6, 106, 67, 17)), BM_CLICK, 0, 0);
+    SendMessageW(Find(L"Edit", Rect(68, 6, 39, 20), panel1_), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"50,5"));
+    PostMessageW(Find(L"Button", Rect(79, 104, 49, 20)), BM_CLICK, 0, 0);
+    HWND save = window_->Dialog();
+    ASSERT_NE(save, nullptr) << "the run stopped before the save dialog";
+    ASSERT_NE(WindowText(save), L"Rimtext Ver.1.21b") << Utf8(MessageBoxText(save));
+    HWND name = GetDlgItem(save, edt1);
+    if (name == nullptr) name = GetDlgItem(save, cmb13);
+    ASSERT_NE(name, nullptr);
+    const std::filesystem::path chosen = dir_.Path() / L"komma.DXF";
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.wstring().c_str()));
+    PostMessageW(save, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(save, IDOK)));
+    HWND box = window_->Dialog(L"Rimtext");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"DXFﾌｧｲﾙを作成しました. ");
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    EXPECT_TRUE(Eventually([&] { return !IsWindow(box); }));
+    EXPECT_TRUE(std::filesystem::exists(chosen));
+    CloseWindow();
+}
+
 TEST_F(RunningWindowTest, SettingsAreReadAtStartAndWrittenAtClose) {
     WriteFileBytes(Settings(), "[Rimkit]\r\nTextB=0x0A\r\nDxfOut=1\r\nNoOutLine=1\r\nHaatch=1\r\nText=看板\r\n");
     Start();
