@@ -15,7 +15,7 @@
 #include "lettering/CreateCommand.h"
 #include "host/HostCad.h"
 #include "lettering/RimtextState.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/fonts/GlyphFont.h"
 #include "platform/hostlink/IcadProbe.h"
 
 class QAction;

@@ -11,7 +11,6 @@
 #include "base/Utf.h"
 #include "platform/files/ExecutablePath.h"
 #include "platform/files/FileLock.h"
-#include "platform/fonts/HarfBuzzShaper.h"
 #include "platform/hostlink/IcadProbe.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/TextEncoding.h"
@@ -27,8 +26,8 @@ int Failed(const std::exception& error) {
     return kExitBadInput;
 }
 
-void AddMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std::u16string& text,
-                          std::vector<char32_t>& missing, std::size_t maxCodeUnits) {
+void AddMissingCharacters(const rimtext::GlyphFont& glyphs, const std::u16string& text, std::vector<char32_t>& missing,
+                          std::size_t maxCodeUnits) {
     // A long text of many lacking characters must not cost their number
     // times its length.
     std::unordered_set<char32_t> named(missing.begin(), missing.end());
@@ -39,8 +38,7 @@ void AddMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std:
     }
 }
 
-void WarnMissingCharacters(rimtext::FreeTypeGlyphSource& glyphs, const std::string& face,
-                           const std::vector<char32_t>& missing) {
+void WarnMissingCharacters(rimtext::GlyphFont& glyphs, const std::string& face, const std::vector<char32_t>& missing) {
     if (missing.empty()) return;
     std::string list;
     for (char32_t code : missing) {
@@ -73,16 +71,16 @@ std::size_t CharacterSteps(const std::u16string& text) {
 rimtext::CreateResult RunCreate(rimtext::RimtextState& state, const rimtext::CreateFields& fields,
                                 const rimtext::GlyphFontChoice& font, rimtext::HostConnector& host, CommandLineUi& ui,
                                 const Options& options) {
-    rimtext::FreeTypeGlyphSource glyphs(font);
-    // HarfBuzz reads the font only for the options that shape the text.
-    std::unique_ptr<rimtext::HarfBuzzShaper> shaper;
-    if (fields.options.NeedsShaping()) shaper = std::make_unique<rimtext::HarfBuzzShaper>(glyphs);
+    const std::unique_ptr<rimtext::GlyphFont> glyphs = rimtext::OpenGlyphFont(font);
+    // The shaper reads the font only for the options that shape the text.
+    std::unique_ptr<rimtext::TextShaper> shaper;
+    if (fields.options.NeedsShaping()) shaper = glyphs->OpenShaper();
     std::vector<char32_t> missing;
-    AddMissingCharacters(glyphs, fields.text, missing);
-    WarnMissingCharacters(glyphs, font.face, missing);
+    AddMissingCharacters(*glyphs, fields.text, missing);
+    WarnMissingCharacters(*glyphs, font.face, missing);
     ui.ExpectCharacters(CharacterSteps(fields.text));
     rimtext::DesktopIcadProbe probe;
-    rimtext::CreateEnvironment environment(glyphs, host, ui);
+    rimtext::CreateEnvironment environment(*glyphs, host, ui);
     environment.icadProbe = &probe;
     environment.executablePath = rimtext::ExecutablePath();
     if (options.cad || options.output.empty())

@@ -20,7 +20,7 @@
 #include "convert/TextConversion.h"
 #include "host/HostCad.h"
 #include "lettering/CreateCommand.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/fonts/GlyphFont.h"
 
 namespace rimtext::cli {
 
@@ -125,9 +125,9 @@ private:
 
 // Characters the face lacks are drawn as its missing-glyph box, as the
 // window draws them; on the command line the user hears which ones.
-void AddMissingCharacters(const FreeTypeGlyphSource& glyphs, const std::u16string& text, std::vector<char32_t>& missing,
+void AddMissingCharacters(const GlyphFont& glyphs, const std::u16string& text, std::vector<char32_t>& missing,
                           std::size_t maxCodeUnits = kNoCodeUnitLimit);
-void WarnMissingCharacters(FreeTypeGlyphSource& glyphs, const std::string& face, const std::vector<char32_t>& missing);
+void WarnMissingCharacters(GlyphFont& glyphs, const std::string& face, const std::vector<char32_t>& missing);
 
 // One Create command in the face chosen, with the platform's side of the
 // environment: the one place a run is put together, whether the text comes

@@ -29,7 +29,7 @@ public:
         FaceInUse& entry = faces_[key];
         entry.face = face;
         try {
-            entry.glyphs = std::make_unique<rimtext::FreeTypeGlyphSource>(rimtext::GlyphFontChoice{face, bold, italic});
+            entry.glyphs = rimtext::OpenGlyphFont(rimtext::GlyphFontChoice{face, bold, italic});
         } catch (const rimtext::UserError&) {
             // Missing: the conversion lists the styles that name it.
         }
@@ -41,7 +41,7 @@ public:
         faces_.erase(Key(face, bold, italic));
         FaceInUse& entry = faces_[Key(face, bold, italic)];
         entry.face = face;
-        entry.glyphs = std::make_unique<rimtext::FreeTypeGlyphSource>(rimtext::GlyphFontChoice{face, bold, italic});
+        entry.glyphs = rimtext::OpenGlyphFont(rimtext::GlyphFontChoice{face, bold, italic});
         return *entry.glyphs;
     }
     void Lettered(rimtext::GlyphSource& glyphs, const std::u16string& text) override {
@@ -57,7 +57,7 @@ public:
 private:
     struct FaceInUse {
         std::string face;
-        std::unique_ptr<rimtext::FreeTypeGlyphSource> glyphs;
+        std::unique_ptr<rimtext::GlyphFont> glyphs;
         std::vector<char32_t> missing;
     };
     static std::string Key(const std::string& face, bool bold, bool italic) {

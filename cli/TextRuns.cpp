@@ -29,7 +29,7 @@ public:
         try {
             subdivisions = rimtext::ParseFieldInteger(fields_.subdivisions, rimtext::kSubdivisionsLabel);
             if (subdivisions < 1) return std::nullopt;
-            placementGlyphs_ = std::make_unique<rimtext::FreeTypeGlyphSource>(font_);
+            placementGlyphs_ = rimtext::OpenGlyphFont(font_);
         } catch (const rimtext::UserError&) {
             return std::nullopt;  // the Create command names the box or the face
         }
@@ -50,7 +50,7 @@ private:
     const Options& options_;
     bool created_ = false;
     bool answered_ = false;
-    std::unique_ptr<rimtext::FreeTypeGlyphSource> placementGlyphs_;
+    std::unique_ptr<rimtext::GlyphFont> placementGlyphs_;
     rimtext::CreateResult result_;
 };
 

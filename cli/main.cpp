@@ -13,16 +13,17 @@
 #include "base/Utf.h"
 #include "base/UserError.h"
 #include "cli/CommandLine.h"
-#include "platform/fonts/FontResolver.h"
+#include "platform/fonts/GlyphFont.h"
 
 namespace {
 
 using rimtext::cli::ChosenFormat;
 using rimtext::cli::Options;
 
-// The faces --font takes: the Windows faces of the alias file first, with
-// the face each stands for, then every installed face and style once, with
-// the file it comes from.
+// The faces --font takes: the Windows faces of the alias file first (where
+// the system has one), with the face each stands for, then every installed
+// face and style once, with the file it comes from where the system names
+// it.
 int ListFonts() {
     for (const rimtext::FontAlias& alias : rimtext::ListFontAliases())
         std::cout << alias.face << "\t→ " << (alias.family.empty() ? "(インストールされていません)" : alias.family)
@@ -32,7 +33,8 @@ int ListFonts() {
         // package of the same face) is listed once, with the file a run of
         // that face takes.
         if (!face.used) continue;
-        std::cout << face.family << "\t" << face.style << "\t" << face.file.string();
+        std::cout << face.family << "\t" << face.style;
+        if (!face.file.empty()) std::cout << "\t" << face.file.string();
         if (face.faceIndex != 0) std::cout << " (" << face.faceIndex << ")";
         std::cout << "\n";
     }
