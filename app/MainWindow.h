@@ -12,11 +12,11 @@
 
 #include "settings/RimkitSettings.h"
 #include "settings/SettingsFile.h"
-#include "lettering/CreateCommand.h"
+#include "create/CreateCommand.h"
 #include "host/HostCad.h"
-#include "lettering/RimtextState.h"
+#include "create/RimtextState.h"
 #include "platform/fonts/GlyphFont.h"
-#include "platform/hostlink/IcadProbe.h"
+#include "platform/linux/hostlink/IcadProbe.h"
 
 class QAction;
 class QCheckBox;

@@ -11,7 +11,7 @@
 #include "base/Utf.h"
 #include "platform/files/ExecutablePath.h"
 #include "platform/files/FileLock.h"
-#include "platform/hostlink/IcadProbe.h"
+#include "platform/linux/hostlink/IcadProbe.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/TextEncoding.h"
 

@@ -19,7 +19,7 @@
 #include "base/Utf.h"
 #include "convert/TextConversion.h"
 #include "host/HostCad.h"
-#include "lettering/CreateCommand.h"
+#include "create/CreateCommand.h"
 #include "platform/fonts/GlyphFont.h"
 
 namespace rimtext::cli {

@@ -7,7 +7,7 @@
 #include "base/UserError.h"
 #include "base/Utf.h"
 #include "cli/CommandLine.h"
-#include "platform/hostlink/HostTransport.h"
+#include "platform/linux/hostlink/HostTransport.h"
 #include "platform/files/TextEncoding.h"
 
 namespace rimtext::cli {

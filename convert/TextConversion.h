@@ -13,7 +13,7 @@
 #include "base/CodePage.h"
 #include "glyph/GlyphSource.h"
 #include "host/HostCad.h"
-#include "lettering/RimtextState.h"
+#include "create/RimtextState.h"
 
 namespace rimtext {
 

@@ -20,7 +20,7 @@
 #include "convert/PlacingSink.h"
 #include "convert/TextReading.h"
 #include "document_interface.h"
-#include "lettering/CreateCommand.h"
+#include "create/CreateCommand.h"
 #include "lettering/Lettering.h"
 #include "librecad/DocumentShapes.h"
 #include "librecad/LetteringDialog.h"

@@ -53,20 +53,22 @@ else
   echo "code pages: build/bin/codepage_table is not built (build the Linux tree first); not compared"
 fi
 
-# The glyphs of GDI beside FreeType's, for the TrueType faces on which the
-# two agree so far (DEVELOPERS.md, the Windows build).
+# The glyphs of GDI beside FreeType's on the same TrueType faces, the known
+# differences of each face let through (tests/platform/glyph-differences.txt).
 if [[ -x build/bin/glyph_table ]]; then
   tables=$(mktemp -d)
   printf '%s' "AgS袋あ鬱OABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789%&@.,?!文字図面カタカナ漢字、。⌀" \
     >"$tables/characters"
-  for face in "IPAGothic" "DejaVu Sans|bold" "Liberation Sans"; do
+  for face in "IPAGothic" "IPAGothic|bold" "IPAMincho" "IPAMincho|bold" "DejaVu Sans" "DejaVu Sans|bold" \
+    "Liberation Sans"; do
     name=${face%%|*} style=
     [[ $face == *"|"* ]] && style=${face#*|}
     # shellcheck disable=SC2086 # no style is no word
     build/bin/glyph_table "$name" $style <"$tables/characters" >"$tables/linux.txt" &&
       tools/wine-run build-windows/bin/glyph_table.exe "$name" $style <"$tables/characters" >"$tables/windows.txt" &&
       echo -n "$face: " &&
-      /usr/bin/python3 tests/platform/compare_glyph_tables.py "$tables/linux.txt" "$tables/windows.txt" || status=1
+      /usr/bin/python3 tests/platform/compare_glyph_tables.py "$tables/linux.txt" "$tables/windows.txt" \
+        --face "$face" --known tests/platform/glyph-differences.txt || status=1
   done
   rm -rf "$tables"
 else

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "glyph/OffsetOutline.h"
-#include "lettering/CreateCommand.h"
+#include "create/CreateCommand.h"
 #include "host/HostCad.h"
 #include "platform/linux/fonts/FontResolver.h"
 #include "platform/linux/fonts/FreeTypeGlyphSource.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/CadMode.h"
+#include "host/HostUi.h"
 
 namespace rimtext {
 

@@ -17,7 +17,7 @@
 #include "app/AboutBox.h"
 #include "app/Application.h"
 #include "app/MainWindow.h"
-#include "platform/hostlink/HostTransport.h"
+#include "platform/linux/hostlink/HostTransport.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <map>
 
-#include "host/CadMode.h"
-#include "lettering/CreateCommand.h"
+#include "create/CadMode.h"
+#include "create/CreateCommand.h"
 #include "base/DocumentOutput.h"
 #include "base/UserError.h"
 #include "platform/files/FileLock.h"

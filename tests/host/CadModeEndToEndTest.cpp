@@ -15,10 +15,10 @@
 
 #include "base/Utf.h"
 #include "convert/TextConversion.h"
-#include "lettering/CreateCommand.h"
+#include "create/CreateCommand.h"
 #include "platform/linux/fonts/FreeTypeGlyphSource.h"
 #include "platform/files/FileLock.h"
-#include "platform/hostlink/HostTransport.h"
+#include "platform/linux/hostlink/HostTransport.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/TextEncoding.h"
 #include "tests/host/HostFixture.h"

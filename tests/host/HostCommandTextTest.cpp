@@ -7,8 +7,8 @@
 
 #include "base/Utf.h"
 
-#include "host/CadMode.h"
-#include "lettering/CreateCommand.h"
+#include "create/CadMode.h"
+#include "create/CreateCommand.h"
 #include "base/UserError.h"
 #include "tests/convert/FakeHost.h"
 #include "tests/support/TestSupport.h"

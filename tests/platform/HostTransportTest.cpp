@@ -2,7 +2,7 @@
 // the meanings of "not registered", "not running" and "failing call", the
 // private folder, the peer's user id, size limits and timeouts.
 
-#include "platform/hostlink/HostTransport.h"
+#include "platform/linux/hostlink/HostTransport.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,12 +1,9 @@
-#include "host/CadMode.h"
+#include "create/CadMode.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-
-#include <chrono>
-#include <thread>
 
 #include "base/Paths.h"
 #include "base/ScopeExit.h"
@@ -30,8 +27,6 @@ void WaitUntilIdle(HostApplication& application, HostUi& ui) {
 std::u16string Ascii(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 }  // namespace
-
-void HostUi::Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 std::filesystem::path CadModeDxfPath(const std::filesystem::path& executablePath) {
     return WithExtension(executablePath, ".dxf");

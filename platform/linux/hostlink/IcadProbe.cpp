@@ -1,2 +1,2 @@
 // The desktop probe is defined in its header: no IntelliCAD runs here.
-#include "platform/hostlink/IcadProbe.h"
+#include "platform/linux/hostlink/IcadProbe.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "host/HostCad.h"
-#include "platform/hostlink/HostWire.h"
+#include "platform/linux/hostlink/HostWire.h"
 
 namespace rimtext {
 

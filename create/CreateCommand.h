@@ -16,12 +16,12 @@
 #include "base/CodePage.h"
 #include "base/DocumentOutput.h"
 #include "glyph/GlyphSource.h"
-#include "host/CadMode.h"
-#include "host/CreateResult.h"
+#include "create/CadMode.h"
+#include "create/CreateResult.h"
 #include "host/HostCad.h"
 #include "lettering/FieldParsing.h"
 #include "lettering/Lettering.h"
-#include "lettering/RimtextState.h"
+#include "create/RimtextState.h"
 
 namespace rimtext {
 

@@ -1,4 +1,4 @@
-#include "lettering/CreateCommand.h"
+#include "create/CreateCommand.h"
 
 #include <algorithm>
 #include <charconv>
@@ -11,7 +11,7 @@
 #include "base/Utf.h"
 #include "dxf/DxfDocument.h"
 #include "hatch/Hatch.h"
-#include "host/CadMode.h"
+#include "create/CadMode.h"
 #include "lettering/Lettering.h"
 #include "svg/SvgDocument.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lettering/CreateCommand.h"
+#include "create/CreateCommand.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/TextEncoding.h"
 #include "base/UserError.h"

@@ -1,4 +1,4 @@
-#include "platform/hostlink/HostTransport.h"
+#include "platform/linux/hostlink/HostTransport.h"
 
 #include <limits>
 

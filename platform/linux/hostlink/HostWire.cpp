@@ -1,4 +1,4 @@
-#include "platform/hostlink/HostWire.h"
+#include "platform/linux/hostlink/HostWire.h"
 
 #include <poll.h>
 #include <sys/socket.h>
