@@ -15,7 +15,7 @@ tools/install-deps.sh --windows
 
 cmake -S . -B build-windows --toolchain cmake/MinGW-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRIMTEXT_WARNINGS_AS_ERRORS=ON -DRIMTEXT_BUILD_APP=OFF -DRIMTEXT_BUILD_BENCH=OFF
-cmake --build build-windows -j"$(nproc)"
+cmake --build build-windows -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 if [[ ${1:-} == --no-tests ]]; then
   exit 0
