@@ -11,7 +11,6 @@
 #include "base/Utf.h"
 #include "platform/files/ExecutablePath.h"
 #include "platform/files/FileLock.h"
-#include "platform/linux/hostlink/IcadProbe.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/TextEncoding.h"
 
@@ -56,7 +55,8 @@ void WarnMissingCharacters(rimtext::GlyphFont& glyphs, const std::string& face, 
 
 rimtext::OutputFormat ChosenFormat(const Options& options) {
     std::string format = options.format;
-    if (format.empty() && options.output != "-") format = std::filesystem::path(options.output).extension().string();
+    if (format.empty() && options.output != "-")
+        format = rimtext::Utf8OfPath(rimtext::PathFromUtf8(options.output).extension());
     std::transform(format.begin(), format.end(), format.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return format == "svg" || format == ".svg" ? rimtext::OutputFormat::Svg : rimtext::OutputFormat::Dxf;
@@ -79,9 +79,8 @@ rimtext::CreateResult RunCreate(rimtext::RimtextState& state, const rimtext::Cre
     AddMissingCharacters(*glyphs, fields.text, missing);
     WarnMissingCharacters(*glyphs, font.face, missing);
     ui.ExpectCharacters(CharacterSteps(fields.text));
-    rimtext::DesktopIcadProbe probe;
     rimtext::CreateEnvironment environment(*glyphs, host, ui);
-    environment.icadProbe = &probe;
+    environment.icadProbe = &SystemIcadProbe();
     environment.executablePath = rimtext::ExecutablePath();
     if (options.cad || options.output.empty())
         environment.cadModeFile =
@@ -126,7 +125,7 @@ int ReportCreateResult(const rimtext::CreateResult& result) {
         std::cerr << "rimtext-cli: " << rimtext::HostNotRunningMessage(result.file) << "\n";
         return kExitNotInserted;
     case CreateEnd::FileMissing:
-        std::cerr << "rimtext-cli: " << rimtext::kDxfFailedMessage << "(" << result.file.string() << ")\n";
+        std::cerr << "rimtext-cli: " << rimtext::kDxfFailedMessage << "(" << rimtext::Utf8OfPath(result.file) << ")\n";
         return kExitBadInput;
     }
     return kExitBadInput;

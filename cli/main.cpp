@@ -1,7 +1,9 @@
 // rimtext-cli: the Create command of the window in DXF mode, from the
 // command line. Numbers always use a full stop. With --cad it works in CAD
 // mode against the running host CAD, and --convert runs the TEXT
-// conversion, so CAD mode can be scripted without the window.
+// conversion, so CAD mode can be scripted without the window. Each system's
+// entry point (LinuxMain.cpp, WindowsMain.cpp) hands the arguments over in
+// UTF-8.
 
 #include <CLI/CLI.hpp>
 
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Paths.h"
 #include "base/Utf.h"
 #include "base/UserError.h"
 #include "cli/CommandLine.h"
@@ -34,7 +37,7 @@ int ListFonts() {
         // that face takes.
         if (!face.used) continue;
         std::cout << face.family << "\t" << face.style;
-        if (!face.file.empty()) std::cout << "\t" << face.file.string();
+        if (!face.file.empty()) std::cout << "\t" << rimtext::Utf8OfPath(face.file);
         if (face.faceIndex != 0) std::cout << " (" << face.faceIndex << ")";
         std::cout << "\n";
     }
@@ -196,7 +199,7 @@ int ConvertAllCommand(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int rimtext::cli::RunCommandLine(int argc, char** argv) {
     // The command line has no font button: a face is chosen with --font.
     rimtext::SetFaceChoiceHint("使えるフォントは rimtext-cli --list-fonts で確かめ, --font で選べます");
     CLI::App app{
