@@ -88,8 +88,12 @@ void ConnectStandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     // The buffers outlive the streams' last flush at exit: never freed.
-    if (const HANDLE console = ConsoleOf(STD_OUTPUT_HANDLE)) std::cout.rdbuf(new ConsoleBuffer(console));
-    if (const HANDLE console = ConsoleOf(STD_ERROR_HANDLE)) std::cerr.rdbuf(new ConsoleBuffer(console));
+    if (const HANDLE console = ConsoleOf(STD_OUTPUT_HANDLE)) std::cout.rdbuf(MakeConsoleBuffer(console).release());
+    if (const HANDLE console = ConsoleOf(STD_ERROR_HANDLE)) std::cerr.rdbuf(MakeConsoleBuffer(console).release());
+}
+
+std::unique_ptr<std::streambuf> MakeConsoleBuffer(void* console) {
+    return std::make_unique<ConsoleBuffer>(static_cast<HANDLE>(console));
 }
 
 }  // namespace rimtext

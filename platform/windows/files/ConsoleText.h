@@ -7,9 +7,17 @@
 // it is redirected (a file, a pipe), its bytes pass as they are, without
 // the C library's CR before each LF, as on Linux.
 
+#include <memory>
+#include <streambuf>
+
 namespace rimtext {
 
 // Once, first thing in the program's entry point.
 void ConnectStandardStreams();
+
+// The stream buffer that ConnectStandardStreams gives a console's stream:
+// UTF-8 in, written to `console` (a console's HANDLE) as UTF-16, a
+// character cut at a flush held back until its rest comes.
+std::unique_ptr<std::streambuf> MakeConsoleBuffer(void* console);
 
 }  // namespace rimtext
