@@ -15,6 +15,9 @@ std::filesystem::path ModulePath();
 // Where a file of the program's own goes when its folder cannot be the
 // executable's: the user's configuration folder for the settings file,
 // the user's runtime folder for the file CAD mode hands to the host.
+// On Windows: %APPDATA%\Rimtext, %LOCALAPPDATA%\Rimtext and
+// %LOCALAPPDATA%\Rimtext\Cache (where the shell keeps those folders when
+// the variables are not set).
 enum class UserFolder {
     Config,   // $XDG_CONFIG_HOME/rimtext, else ~/.config/rimtext
     Runtime,  // $XDG_RUNTIME_DIR/rimtext, else /tmp/rimtext-<uid>
@@ -25,7 +28,9 @@ enum class UserFolder {
 std::filesystem::path UserFolderPath(UserFolder folder);
 
 // The user's folder of that kind, made (private) when missing. Throws
-// UserError when it cannot be made or is not the user's alone.
+// UserError when it cannot be made or is not the user's alone. (On Windows
+// the folder is the user's by the permissions of the profile it lies in:
+// it must be a folder.)
 std::filesystem::path PrivateUserFolder(UserFolder folder);
 
 // The file that the program keeps beside its executable, named as the

@@ -1,13 +1,15 @@
 #pragma once
 // An exclusive lock on a lock file, for runs of the program that share one
 // file and must take turns with it. The lock is advisory: it binds only the
-// runs that ask for it. The system drops it when its holder ends, however
-// it ends, so a killed run never leaves the others waiting.
+// runs that ask for it (on Windows, LockFileEx on the lock file's first
+// byte, which no one reads). The system drops it when its holder ends,
+// however it ends, so a killed run never leaves the others waiting.
 
 #include <filesystem>
 #include <memory>
 
 #include "host/HostUi.h"
+#include "platform/files/NativeFile.h"
 
 namespace rimtext {
 
@@ -22,7 +24,7 @@ public:
     ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
 
 private:
-    int fd_ = -1;
+    NativeFile fd_ = kNoFile;
 };
 
 // The lock taker CAD mode uses.

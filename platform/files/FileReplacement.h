@@ -3,14 +3,19 @@
 // (OutputFile) and the drawing that --convert-all rewrites (DrawingFile):
 // the name a chain of links ends in, a temporary file beside it that takes
 // the old file's owner and mode, the flush to disk, the rename, the
-// folder's flush. Calls report errno (0 for success), so that each caller
+// folder's flush. Calls report the system's error number (errno on Linux,
+// the code of GetLastError on Windows; 0 for success), so that each caller
 // words the message for its own file.
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string_view>
 
+#include "platform/files/NativeFile.h"
 #include "platform/files/SignalCleanup.h"
 
 namespace rimtext {
@@ -27,8 +32,9 @@ std::filesystem::path TemporaryPathBeside(const std::filesystem::path& final);
 // A file made beside the one it is to replace. Where the file system has
 // unnamed files (O_TMPFILE) it has no name until it is complete: a process
 // killed in any way leaves nothing behind. Elsewhere it is made under a
-// fresh name; TERM, INT and HUP remove it while it exists. Its destruction
-// removes it, unless it was renamed over its target.
+// fresh name; TERM, INT and HUP remove it while it exists (on Windows:
+// Ctrl-C, Ctrl-Break and the console's closing). Its destruction removes
+// it, unless it was renamed over its target.
 class TemporaryFile {
 public:
     TemporaryFile() = default;
@@ -39,14 +45,20 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     // Creates it, open for writing, with `mode` less the umask: unnamed
-    // where the folder's file system allows, else named.
+    // where the folder's file system allows, else named. (Windows has no
+    // unnamed files, and a new file there takes its folder's permissions:
+    // `mode` is not used.)
     int Create(const std::filesystem::path& final, mode_t mode);
     // Always under a fresh name.
     int CreateNamed(const std::filesystem::path& final, mode_t mode);
+#if !defined(_WIN32)
     // An existing file's owner and group where we may set them (both as
     // root; the group where we belong to it) and permissions, but not
     // setuid, setgid or sticky: they were meant for the file's old content.
+    // (On Windows RenameOver keeps the replaced file's attributes and
+    // permissions.)
     void TakeOwnerAndModeOf(const struct stat& existing);
+#endif
     int WriteAll(std::string_view bytes);
     // Flushed to disk and closed (an unnamed file stays open until it is
     // given its name): what a rename then shows is complete.
@@ -60,20 +72,24 @@ public:
 
     bool Exists() const { return !path_.empty() || unnamed_; }
     bool Unnamed() const { return unnamed_; }
-    int Fd() const { return fd_; }
+    NativeFile Fd() const { return fd_; }
     // Empty for an unnamed file.
     const std::filesystem::path& Path() const { return path_; }
 
 private:
     std::filesystem::path path_;  // empty once renamed or removed
     SignalCleanup cleanup_;
-    int fd_ = -1;
+    NativeFile fd_ = kNoFile;
     bool unnamed_ = false;  // an O_TMPFILE not yet linked
 };
 
 // Whether Create may make unnamed files (it does by default). Tests of the
 // named files' road turn it off.
 void AllowUnnamedTemporaryFiles(bool allowed);
+
+// Closes the file; the system's error, 0 when it is closed (Linux closes a
+// descriptor even when close reports EINTR, which is no error here).
+int CloseFile(NativeFile file);
 
 // Flushes the folder, so that a rename in it outlives a crash.
 int SyncFolder(const std::filesystem::path& folder);

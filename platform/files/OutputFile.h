@@ -13,6 +13,13 @@
 //
 // While a named temporary file exists, TERM, INT and HUP remove it before
 // the process dies of them.
+//
+// On Windows the temporary file is always named, and Ctrl-C, Ctrl-Break
+// and the console's closing remove it. An existing file is replaced through
+// ReplaceFileW, which keeps its attributes and permissions; one that is
+// read-only, or that another program holds open without letting it be
+// replaced, is refused when the output is opened, as Windows programs
+// refuse to save over it. A device (NUL, a port) is written directly.
 
 #include <cstddef>
 #include <filesystem>
@@ -24,6 +31,7 @@
 
 #include "base/DocumentOutput.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/files/NativeFile.h"
 
 namespace rimtext {
 
@@ -66,7 +74,7 @@ public:
 
 private:
     OutputFile() = default;
-    int WriteFd() const;
+    NativeFile WriteFd() const;
     void Flush();
     void WriteAll(const char* data, std::size_t size);
     [[noreturn]] void Fail(int error) const;
@@ -75,7 +83,7 @@ private:
     std::filesystem::path final_;  // what the temporary file is renamed to
     TemporaryFile temporary_;      // none for a direct target
     CommitSteps steps_;
-    int fd_ = -1;  // a direct target
+    NativeFile fd_ = kNoFile;  // a direct target
     bool ownsFd_ = true;
     bool done_ = false;
     std::vector<char> buffer_;

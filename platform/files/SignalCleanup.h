@@ -4,8 +4,13 @@
 // it, then take their previous course (by default the end of the process,
 // which still dies of the signal). An ignored signal stays ignored: the run
 // goes on.
+//
+// On Windows the console's events stand for the signals: Ctrl-C, Ctrl-Break,
+// the console's closing, logoff and shutdown remove the files, then the
+// event takes its course (by default the end of the process). Ctrl-C that
+// the process ignores never reaches the handler: the run goes on.
 
-#include <string>
+#include <filesystem>
 
 namespace rimtext {
 
@@ -14,7 +19,7 @@ public:
     SignalCleanup() = default;
     // Registers the file `path` before it is created, so that no moment
     // exists in which it is there and the handler does not know it.
-    explicit SignalCleanup(const std::string& path);
+    explicit SignalCleanup(const std::filesystem::path::string_type& path);
     ~SignalCleanup() { Release(); }
     SignalCleanup(SignalCleanup&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
     SignalCleanup& operator=(SignalCleanup&& other) noexcept;

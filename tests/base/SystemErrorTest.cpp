@@ -24,5 +24,23 @@ TEST(SystemErrorText, SaysTheCommonReasonsInJapanese) {
     }
 }
 
+// The Windows calls' codes are numbered apart from errno: 32 is a sharing
+// violation there, EPIPE here.
+TEST(WindowsErrorText, SaysTheReasonsUsersMeetInJapanese) {
+    EXPECT_EQ(WindowsErrorText(2), "ファイルがありません");
+    EXPECT_EQ(WindowsErrorText(3), "フォルダがありません");
+    EXPECT_EQ(WindowsErrorText(5), "アクセスが許可されていません");
+    EXPECT_EQ(WindowsErrorText(32), "ほかのプログラムがファイルを使用しています");
+    EXPECT_EQ(WindowsErrorText(33), "ほかのプログラムがファイルをロックしています");
+    EXPECT_EQ(WindowsErrorText(112), "ディスクの空きがありません");
+    EXPECT_EQ(WindowsErrorText(123), "名前に使えない文字があります");
+    EXPECT_EQ(WindowsErrorText(1175).rfind("元のファイルを置き換えられません", 0), 0u);
+    EXPECT_EQ(WindowsErrorText(99999), "システムエラー 99999");
+    for (unsigned long error = 1; error < 5000; ++error) {
+        const std::string text = WindowsErrorText(error);
+        for (unsigned char c : text) EXPECT_FALSE(c >= 'a' && c <= 'z') << error << ": " << text;
+    }
+}
+
 }  // namespace
 }  // namespace rimtext

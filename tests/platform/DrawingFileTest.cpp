@@ -1,9 +1,12 @@
 // The drawing that --convert-all reads and replaces: what cannot be read as
 // a drawing, the replacement with its backup, and a drawing that another
-// program saved meanwhile, which must win.
+// program saved meanwhile, which must win. Built by both builds; what needs
+// POSIX (links, FIFOs, sockets, modes, other users) only by the Linux one,
+// and Windows' own cases are in DrawingFileWindowsTest.cpp.
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/socket.h>
@@ -11,8 +14,10 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,10 +49,30 @@ void Replace(const fs::path& drawing, const std::string& converted) {
     output->Commit();
 }
 
+#if !defined(_WIN32)
 struct stat StatOf(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
     return info;
+}
+#endif
+
+// The system's device that takes anything and holds nothing.
+#if defined(_WIN32)
+constexpr char kNullDevice[] = "NUL";
+#else
+constexpr char kNullDevice[] = "/dev/null";
+#endif
+
+// Whether the folder holds a file that the process has open without a name
+// in it (Linux's unnamed temporary files; Windows has none).
+bool UnnamedFileIn(const fs::path& folder) {
+#if defined(_WIN32)
+    (void)folder;
+    return false;
+#else
+    return test::WritesUnnamedFileIn(getpid(), folder);
+#endif
 }
 
 // ---- Paths that are not drawings ----
@@ -66,7 +91,7 @@ TEST_P(BadDrawingPaths, AreRefusedNamingThePathAndWhatItIs) {
     const BadPathCase& c = GetParam();
     test::TempDir dir;
     c.setup(dir.Path());
-    const fs::path path = c.path.front() == '/' ? fs::path(c.path) : dir / c.path;
+    const fs::path path = fs::path(c.path).is_absolute() || c.path == kNullDevice ? fs::path(c.path) : dir / c.path;
     const std::vector<std::string> before = Listing(dir.Path());
 
     // On another thread, so that a FIFO opened for reading, which waits for
@@ -80,9 +105,11 @@ TEST_P(BadDrawingPaths, AreRefusedNamingThePathAndWhatItIs) {
         }
     });
     if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+#if !defined(_WIN32)
         const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // lets it go
         reading.wait();
         if (writer >= 0) close(writer);
+#endif
         FAIL() << "reading " << path << " blocked";
     }
     const std::string message = reading.get();
@@ -91,6 +118,7 @@ TEST_P(BadDrawingPaths, AreRefusedNamingThePathAndWhatItIs) {
     EXPECT_EQ(Listing(dir.Path()), before);
 }
 
+#if !defined(_WIN32)
 void Link(const char* to, const fs::path& at) { fs::create_symlink(to, at); }
 
 void Socket(const fs::path& at) {
@@ -104,14 +132,19 @@ void Socket(const fs::path& at) {
     close(fd);  // the socket file stays
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, BadDrawingPaths,
-    ::testing::Values(
+#endif
+
+std::vector<BadPathCase> BadPathCases() {
+    std::vector<BadPathCase> cases{
         BadPathCase{"Missing", [](const fs::path&) {}, "drawing.dxf", "がありません"},
-        BadPathCase{"LinkToNothing", [](const fs::path& d) { Link("gone.dxf", d / "drawing.dxf"); }, "drawing.dxf",
-                    "リンクの先にファイルがありません"},
         BadPathCase{"Folder", [](const fs::path& d) { fs::create_directory(d / "drawing.dxf"); }, "drawing.dxf",
                     "フォルダです"},
+        BadPathCase{"Device", [](const fs::path&) {}, kNullDevice, "デバイスです"},
+    };
+#if !defined(_WIN32)
+    const std::vector<BadPathCase> posix{
+        BadPathCase{"LinkToNothing", [](const fs::path& d) { Link("gone.dxf", d / "drawing.dxf"); }, "drawing.dxf",
+                    "リンクの先にファイルがありません"},
         BadPathCase{"LinkToAFolder",
                     [](const fs::path& d) {
                         fs::create_directory(d / "folder");
@@ -121,7 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadPathCase{"Fifo", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "drawing.dxf").c_str(), 0644), 0); },
                     "drawing.dxf", "名前付きパイプ (FIFO) です"},
         BadPathCase{"Socket", [](const fs::path& d) { Socket(d / "drawing.dxf"); }, "drawing.dxf", "ソケットです"},
-        BadPathCase{"Device", [](const fs::path&) {}, "/dev/null", "デバイスです"},
         BadPathCase{"LoopOfLinks",
                     [](const fs::path& d) {
                         Link("b.dxf", d / "a.dxf");
@@ -129,9 +161,17 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "a.dxf", "シンボリックリンクが循環"},
         BadPathCase{"FileAsFolder", [](const fs::path& d) { Write(d / "file", "x"); }, "file/drawing.dxf",
-                    "を読めません (Not a directory)"}),
-    [](const ::testing::TestParamInfo<BadPathCase>& row) { return std::string(row.param.name); });
+                    "を読めません (Not a directory)"},
+    };
+    cases.insert(cases.end(), posix.begin(), posix.end());
+#endif
+    return cases;
+}
 
+INSTANTIATE_TEST_SUITE_P(Paths, BadDrawingPaths, ::testing::ValuesIn(BadPathCases()),
+                         [](const ::testing::TestParamInfo<BadPathCase>& row) { return std::string(row.param.name); });
+
+#if !defined(_WIN32)
 TEST(DrawingFile, AnUnreadableDrawingIsNamedWithTheReason) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
     test::TempDir dir;
@@ -146,6 +186,19 @@ TEST(DrawingFile, AnUnreadableDrawingIsNamedWithTheReason) {
     }
 }
 
+#endif
+
+TEST(DrawingFile, ReadsTheWholeFile) {
+    test::TempDir dir;
+    std::string bytes(300'000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+    Write(dir / "drawing.dxf", bytes);
+    const DrawingFile file(dir / "drawing.dxf");
+    EXPECT_TRUE(file.Bytes() == bytes);
+    EXPECT_EQ(file.Path(), dir / "drawing.dxf");
+}
+
+#if !defined(_WIN32)
 TEST(DrawingFile, ReadsTheWholeFileThroughLinks) {
     test::TempDir dir;
     std::string bytes(300'000, '\0');
@@ -156,6 +209,8 @@ TEST(DrawingFile, ReadsTheWholeFileThroughLinks) {
     EXPECT_TRUE(file.Bytes() == bytes);
     EXPECT_EQ(file.Path(), dir / "drawing.dxf");
 }
+
+#endif
 
 // ---- The backup's name ----
 
@@ -201,6 +256,7 @@ TEST(DrawingFile, ADrawingNamedBakKeepsItsBackupBesideIt) {
     EXPECT_EQ(Read(dir / "x.bak.bak"), "old drawing");
 }
 
+#if !defined(_WIN32)
 // rename replaces the link; writing through it would overwrite a file that
 // has nothing to do with the drawing.
 TEST(DrawingFile, ALinkAtTheBackupPathIsReplacedNotWrittenThrough) {
@@ -215,18 +271,21 @@ TEST(DrawingFile, ALinkAtTheBackupPathIsReplacedNotWrittenThrough) {
     EXPECT_EQ(Read(dir / "plan.dxf"), "converted drawing");
 }
 
+#endif
+
 // A backup that is already a hard link of the drawing: the rename of the
 // new link over it does nothing, and the new link must not stay behind.
 TEST(DrawingFile, ABackupThatIsTheDrawingsOwnLinkLeavesNoTemporaryName) {
     test::TempDir dir;
     Write(dir / "plan.dxf", "old drawing");
-    ASSERT_EQ(link((dir / "plan.dxf").c_str(), (dir / "plan.bak").c_str()), 0);
+    fs::create_hard_link(dir / "plan.dxf", dir / "plan.bak");
     Replace(dir / "plan.dxf", "converted drawing");
     EXPECT_EQ(Read(dir / "plan.dxf"), "converted drawing");
     EXPECT_EQ(Read(dir / "plan.bak"), "old drawing");
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"plan.bak file", "plan.dxf file"}));
 }
 
+#if !defined(_WIN32)
 TEST(DrawingFile, ADrawingReachedThroughALinkStaysALink) {
     test::TempDir dir;
     fs::create_directory(dir / "real");
@@ -275,6 +334,8 @@ TEST(DrawingFile, AsRootTheDrawingKeepsItsOwner) {
     EXPECT_EQ(StatOf(drawing).st_gid, 4322u);
 }
 
+#endif
+
 // The temporary file is made at once: unnamed where the file system has
 // such files, else under a name of its own.
 class Replacements : public ::testing::TestWithParam<bool> {
@@ -289,7 +350,7 @@ TEST_P(Replacements, AnUncommittedReplacementLeavesNothing) {
     {
         DrawingFile file(dir / "plan.dxf");
         const std::unique_ptr<DocumentOutput> output = file.OpenReplacement();
-        EXPECT_TRUE(Listing(dir.Path()).size() == 2u || test::WritesUnnamedFileIn(getpid(), dir.Path()))
+        EXPECT_TRUE(Listing(dir.Path()).size() == 2u || UnnamedFileIn(dir.Path()))
             << "the temporary file is made at once";
         if (!GetParam()) {
             EXPECT_EQ(Listing(dir.Path()).size(), 2u);
@@ -314,12 +375,13 @@ INSTANTIATE_TEST_SUITE_P(Files, Replacements, ::testing::Bool(),
 
 // A CAD will not save over a drawing without write permission, even for an
 // administrator: neither does the replacement, though the rename would
-// need only the folder. As root too, which could write the file.
+// need only the folder. As root too, which could write the file. (On
+// Windows: the read-only attribute, which removing the write bits sets.)
 TEST(DrawingFile, AReadOnlyDrawingIsRefusedBeforeAnyWork) {
     test::TempDir dir;
     const fs::path drawing = dir / "plan.dxf";
     Write(drawing, "old drawing");
-    ASSERT_EQ(chmod(drawing.c_str(), 0444), 0);
+    fs::permissions(drawing, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     DrawingFile file(drawing);
     try {
         file.OpenReplacement();
@@ -332,6 +394,8 @@ TEST(DrawingFile, AReadOnlyDrawingIsRefusedBeforeAnyWork) {
     EXPECT_EQ(Read(drawing), "old drawing");
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"plan.dxf file"});
 }
+
+#if !defined(_WIN32)
 
 // Runs `work` in a child process that has given up root for user 65534
 // (with the supplementary `groups`); its exit status.
@@ -407,11 +471,13 @@ TEST(DrawingFile, AnUnwritableFolderIsReportedWhenTheReplacementIsOpened) {
     chmod((dir / "locked").c_str(), 0755);
 }
 
+#endif
+
 // ---- Another program saved the drawing meanwhile ----
 
-void SetModificationTime(const fs::path& path, time_t seconds) {
-    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+void SetModificationTime(const fs::path& path, std::int64_t seconds) {
+    fs::last_write_time(path,
+                        fs::file_time_type::clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds))));
 }
 
 struct ChangeCase {
@@ -499,6 +565,24 @@ TEST(DrawingFile, AnOutputElsewhereLeavesTheDrawingAndMakesNoBackup) {
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"converted.dxf file", "plan.dxf file"}));
 }
 
+// A hard link of the drawing is the drawing too.
+TEST(DrawingFile, AnOutputOntoAHardLinkOfTheDrawingIsTheReplacement) {
+    test::TempDir dir;
+    Write(dir / "plan.dxf", "old drawing");
+    fs::create_hard_link(dir / "plan.dxf", dir / "same.dxf");
+    DrawingFile file(dir / "plan.dxf");
+    EXPECT_TRUE(file.IsTheDrawing(dir / "same.dxf"));
+    EXPECT_TRUE(file.IsTheDrawing(dir / "." / "plan.dxf"));
+    EXPECT_FALSE(file.IsTheDrawing(dir / "other.dxf"));
+    const std::unique_ptr<DocumentOutput> output = file.OpenOutput(dir / "same.dxf");
+    output->Write("converted drawing");
+    output->Commit();
+    EXPECT_EQ(Read(dir / "plan.dxf"), "converted drawing");
+    EXPECT_EQ(Read(dir / "plan.bak"), "old drawing");
+    EXPECT_EQ(Read(dir / "same.dxf"), "old drawing") << "the other name keeps the file that was read";
+}
+
+#if !defined(_WIN32)
 // An output onto the drawing itself, however it is named, is the
 // replacement: the drawing is never replaced without its backup.
 TEST(DrawingFile, AnOutputOntoTheDrawingIsTheReplacementWithItsBackup) {
@@ -561,6 +645,7 @@ TEST(DrawingFile, WithoutHardLinksTheBackupIsACopy) {
     EXPECT_EQ(StatOf(dir / "plan.bak").st_mode & 07777, 0666u);
     EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"plan.bak file", "plan.dxf file"}));
 }
+#endif
 
 }  // namespace
 }  // namespace rimtext

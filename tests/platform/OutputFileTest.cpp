@@ -1,11 +1,19 @@
+// The outputs of the Create command and the settings file: what each kind
+// of target receives, and what is left when an output is abandoned. Built
+// by both builds; the parts that need POSIX (FIFOs, links, modes, signals,
+// a forked writer) only by the Linux one, and Windows' own cases are in
+// OutputFileWindowsTest.cpp.
+
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -46,6 +54,28 @@ void WriteInPieces(OutputFile& output, const std::string& text) {
 
 std::vector<std::string> Listing(const fs::path& folder) { return test::FolderListing(folder); }
 
+// Where a folder on the way is a file, each system says so its own way.
+#if defined(_WIN32)
+constexpr char kNoFolderOnTheWay[] = "フォルダがありません";
+constexpr char kMissingFolder[] = "フォルダがありません";
+#else
+constexpr char kNoFolderOnTheWay[] = "パスの途中がフォルダではありません";
+constexpr char kMissingFolder[] = "ファイルまたはフォルダがありません";
+#endif
+
+// Whether the output's temporary file is there: named beside the target,
+// or (Linux) unnamed and open in this process.
+bool TemporaryFileIsThere(const OutputFile& output, const fs::path& folder) {
+    if (fs::exists(output.TemporaryPath())) return true;
+#if defined(_WIN32)
+    (void)folder;
+    return false;
+#else
+    return test::WritesUnnamedFileIn(getpid(), folder);
+#endif
+}
+
+#if !defined(_WIN32)
 // Everything a FIFO's writer sends, from a reader that was there before
 // the writer came (so the writer's open does not wait). It gives up after a
 // few seconds without a writer instead of hanging the test.
@@ -65,6 +95,7 @@ std::string ReadFifo(int fd) {
     close(fd);
     return bytes;
 }
+#endif
 
 struct TargetCase {
     const char* name;
@@ -79,8 +110,10 @@ struct TargetCase {
 void PrintTo(const TargetCase& c, std::ostream* os) { *os << c.name; }
 
 void Write(const fs::path& path, const std::string& bytes) { test::WriteFileBytes(path, bytes); }
+#if !defined(_WIN32)
 void Link(const char* to, const fs::path& at) { fs::create_symlink(to, at); }
 void Fifo(const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }
+#endif
 
 class OutputTargets : public ::testing::TestWithParam<TargetCase> {};
 
@@ -91,11 +124,13 @@ TEST_P(OutputTargets, ReceiveTheDocumentOrAreRefusedWhenOpened) {
     const fs::path target = dir / c.target;
     const bool toFifo = c.receiver != nullptr && fs::is_fifo(dir / c.receiver);
     std::future<std::string> reader;
+#if !defined(_WIN32)
     if (toFifo) {
         const int fd = open((dir / c.receiver).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         reader = std::async(std::launch::async, [fd] { return ReadFifo(fd); });
     }
+#endif
     const std::string document = Document();
 
     std::optional<std::string> refused;
@@ -122,94 +157,99 @@ TEST_P(OutputTargets, ReceiveTheDocumentOrAreRefusedWhenOpened) {
     EXPECT_EQ(Listing(dir.Path()), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, OutputTargets,
-    ::testing::Values(TargetCase{"NewFile", [](const fs::path&) {}, "out.dxf", "out.dxf", nullptr, {"out.dxf file"}},
-                      TargetCase{"ExistingFile",
-                                 [](const fs::path& d) { Write(d / "out.dxf", "old"); },
-                                 "out.dxf",
-                                 "out.dxf",
-                                 nullptr,
-                                 {"out.dxf file"}},
-                      // The link stays; its target is replaced from a temporary file in
-                      // its own folder.
-                      TargetCase{"LinkToAFileElsewhere",
-                                 [](const fs::path& d) {
-                                     fs::create_directory(d / "real");
-                                     Write(d / "real" / "out.dxf", "old");
-                                     Link("real/out.dxf", d / "link.dxf");
-                                 },
-                                 "link.dxf",
-                                 "real/out.dxf",
-                                 nullptr,
-                                 {"link.dxf -> real/out.dxf", "real/", "real/out.dxf file"}},
-                      TargetCase{"ChainOfLinks",
-                                 [](const fs::path& d) {
-                                     Write(d / "out.dxf", "old");
-                                     Link("out.dxf", d / "b.dxf");
-                                     Link("b.dxf", d / "a.dxf");
-                                 },
-                                 "a.dxf",
-                                 "out.dxf",
-                                 nullptr,
-                                 {"a.dxf -> b.dxf", "b.dxf -> out.dxf", "out.dxf file"}},
-                      TargetCase{"DanglingLink",
-                                 [](const fs::path& d) { Link("new.dxf", d / "link.dxf"); },
-                                 "link.dxf",
-                                 "new.dxf",
-                                 nullptr,
-                                 {"link.dxf -> new.dxf", "new.dxf file"}},
-                      TargetCase{
-                          "Fifo", [](const fs::path& d) { Fifo(d / "pipe"); }, "pipe", "pipe", nullptr, {"pipe fifo"}},
-                      TargetCase{"LinkToAFifo",
-                                 [](const fs::path& d) {
-                                     Fifo(d / "pipe");
-                                     Link("pipe", d / "link");
-                                 },
-                                 "link",
-                                 "pipe",
-                                 nullptr,
-                                 {"link -> pipe", "pipe fifo"}},
-                      TargetCase{"Folder",
-                                 [](const fs::path& d) { fs::create_directory(d / "out.dxf"); },
-                                 "out.dxf",
-                                 nullptr,
-                                 "フォルダです",
-                                 {"out.dxf/"}},
-                      TargetCase{"LinkToAFolder",
-                                 [](const fs::path& d) {
-                                     fs::create_directory(d / "folder");
-                                     Link("folder", d / "link.dxf");
-                                 },
-                                 "link.dxf",
-                                 nullptr,
-                                 "フォルダです",
-                                 {"folder/", "link.dxf -> folder"}},
-                      TargetCase{"NameEndingInASlash", [](const fs::path&) {}, "new/", nullptr, "フォルダです", {}},
-                      TargetCase{"MissingFolder",
-                                 [](const fs::path&) {},
-                                 "missing/out.dxf",
-                                 nullptr,
-                                 "ファイルまたはフォルダがありません",
-                                 {}},
-                      // A regular file where the folder should be: refused even for root.
-                      TargetCase{"FileAsFolder",
-                                 [](const fs::path& d) { Write(d / "file", "x"); },
-                                 "file/out.dxf",
-                                 nullptr,
-                                 "パスの途中がフォルダではありません",
-                                 {"file file"}},
-                      TargetCase{"LoopOfLinks",
-                                 [](const fs::path& d) {
-                                     Link("b", d / "a");
-                                     Link("a", d / "b");
-                                 },
-                                 "a",
-                                 nullptr,
-                                 "シンボリックリンクが循環しています",
-                                 {"a -> b", "b -> a"}}),
-    [](const ::testing::TestParamInfo<TargetCase>& row) { return std::string(row.param.name); });
+std::vector<TargetCase> TargetCases() {
+    std::vector<TargetCase> cases{
+        TargetCase{"NewFile", [](const fs::path&) {}, "out.dxf", "out.dxf", nullptr, {"out.dxf file"}},
+        TargetCase{"ExistingFile",
+                   [](const fs::path& d) { Write(d / "out.dxf", "old"); },
+                   "out.dxf",
+                   "out.dxf",
+                   nullptr,
+                   {"out.dxf file"}},
+        TargetCase{"Folder",
+                   [](const fs::path& d) { fs::create_directory(d / "out.dxf"); },
+                   "out.dxf",
+                   nullptr,
+                   "フォルダです",
+                   {"out.dxf/"}},
+        TargetCase{"NameEndingInASlash", [](const fs::path&) {}, "new/", nullptr, "フォルダです", {}},
+        TargetCase{"MissingFolder", [](const fs::path&) {}, "missing/out.dxf", nullptr, kMissingFolder, {}},
+        // A regular file where the folder should be: refused even for root.
+        TargetCase{"FileAsFolder",
+                   [](const fs::path& d) { Write(d / "file", "x"); },
+                   "file/out.dxf",
+                   nullptr,
+                   kNoFolderOnTheWay,
+                   {"file file"}},
+    };
+#if !defined(_WIN32)
+    const std::vector<TargetCase> posix{
+        // The link stays; its target is replaced from a temporary file in
+        // its own folder.
+        TargetCase{"LinkToAFileElsewhere",
+                   [](const fs::path& d) {
+                       fs::create_directory(d / "real");
+                       Write(d / "real" / "out.dxf", "old");
+                       Link("real/out.dxf", d / "link.dxf");
+                   },
+                   "link.dxf",
+                   "real/out.dxf",
+                   nullptr,
+                   {"link.dxf -> real/out.dxf", "real/", "real/out.dxf file"}},
+        TargetCase{"ChainOfLinks",
+                   [](const fs::path& d) {
+                       Write(d / "out.dxf", "old");
+                       Link("out.dxf", d / "b.dxf");
+                       Link("b.dxf", d / "a.dxf");
+                   },
+                   "a.dxf",
+                   "out.dxf",
+                   nullptr,
+                   {"a.dxf -> b.dxf", "b.dxf -> out.dxf", "out.dxf file"}},
+        TargetCase{"DanglingLink",
+                   [](const fs::path& d) { Link("new.dxf", d / "link.dxf"); },
+                   "link.dxf",
+                   "new.dxf",
+                   nullptr,
+                   {"link.dxf -> new.dxf", "new.dxf file"}},
+        TargetCase{"Fifo", [](const fs::path& d) { Fifo(d / "pipe"); }, "pipe", "pipe", nullptr, {"pipe fifo"}},
+        TargetCase{"LinkToAFifo",
+                   [](const fs::path& d) {
+                       Fifo(d / "pipe");
+                       Link("pipe", d / "link");
+                   },
+                   "link",
+                   "pipe",
+                   nullptr,
+                   {"link -> pipe", "pipe fifo"}},
+        TargetCase{"LinkToAFolder",
+                   [](const fs::path& d) {
+                       fs::create_directory(d / "folder");
+                       Link("folder", d / "link.dxf");
+                   },
+                   "link.dxf",
+                   nullptr,
+                   "フォルダです",
+                   {"folder/", "link.dxf -> folder"}},
+        TargetCase{"LoopOfLinks",
+                   [](const fs::path& d) {
+                       Link("b", d / "a");
+                       Link("a", d / "b");
+                   },
+                   "a",
+                   nullptr,
+                   "シンボリックリンクが循環しています",
+                   {"a -> b", "b -> a"}},
+    };
+    cases.insert(cases.end(), posix.begin(), posix.end());
+#endif
+    return cases;
+}
 
+INSTANTIATE_TEST_SUITE_P(Targets, OutputTargets, ::testing::ValuesIn(TargetCases()),
+                         [](const ::testing::TestParamInfo<TargetCase>& row) { return std::string(row.param.name); });
+
+#if !defined(_WIN32)
 struct ModeCase {
     const char* name;
     int existingMode;  // -1: no file yet
@@ -264,19 +304,22 @@ TEST(OutputFile, AnExistingFileKeepsItsOwnerWhenWeMaySetIt) {
     EXPECT_EQ(info.st_gid, 4322u);
 }
 
+#endif
+
 TEST(OutputFile, AnUncommittedOutputLeavesTheTargetAsItWas) {
     test::TempDir dir;
     const fs::path target = dir / "out.dxf";
     Write(target, "keep me");
     {
         OutputFile output(target);
-        EXPECT_TRUE(fs::exists(output.TemporaryPath()) || test::WritesUnnamedFileIn(getpid(), dir.Path()));
+        EXPECT_TRUE(TemporaryFileIsThere(output, dir.Path()));
         WriteInPieces(output, Document());
     }
     EXPECT_EQ(test::ReadFileBytes(target), "keep me");
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.dxf file"});
 }
 
+#if !defined(_WIN32)
 TEST(OutputFile, AWriteErrorOfADeviceNamesItAndLeavesIt) {
     try {
         OutputFile output("/dev/full");
@@ -368,6 +411,8 @@ TEST(OutputFile, AWriterKilledMidWriteLeavesNothingBehind) {
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.dxf file"});
 }
 
+#endif
+
 // Where the file system has no unnamed files, the temporary file has a
 // name beside the target: it replaces the target whole on Commit and is
 // removed when abandoned.
@@ -391,6 +436,7 @@ TEST(OutputFile, WithoutUnnamedFilesTheTemporaryFileIsNamedBesideTheTarget) {
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.dxf file"});
 }
 
+#if !defined(_WIN32)
 // Unnamed, the file gets its name only at Commit, and then the target's.
 TEST(OutputFile, AnUnnamedTemporaryFileBecomesTheTarget) {
     test::TempDir dir;
@@ -409,6 +455,7 @@ TEST(OutputFile, AnUnnamedTemporaryFileBecomesTheTarget) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.dxf file"});
 }
+#endif
 
 TEST(WriteFileAtomically, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     test::TempDir dir;

@@ -1,11 +1,16 @@
 #include "tests/support/TestSupport.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -13,6 +18,51 @@
 #include <stdexcept>
 
 namespace rimtext::test {
+
+namespace {
+
+#if defined(_WIN32)
+std::wstring Wide(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end())).native();
+}
+
+std::optional<std::string> Variable(const char* name) {
+    const std::wstring wideName = Wide(name);
+    const DWORD length = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (length == 0) return std::nullopt;
+    std::wstring value(length, L'\0');
+    value.resize(GetEnvironmentVariableW(wideName.c_str(), value.data(), length));
+    const std::u8string utf8 = std::filesystem::path(value).u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+void SetVariable(const char* name, const std::optional<std::string>& value) {
+    SetEnvironmentVariableW(Wide(name).c_str(), value ? Wide(*value).c_str() : nullptr);
+}
+#else
+std::optional<std::string> Variable(const char* name) {
+    if (const char* value = std::getenv(name)) return std::string(value);
+    return std::nullopt;
+}
+
+void SetVariable(const char* name, const std::optional<std::string>& value) {
+    if (value)
+        setenv(name, value->c_str(), 1);
+    else
+        unsetenv(name);
+}
+#endif
+
+}  // namespace
+
+std::optional<std::string> EnvironmentVariable(const char* name) { return Variable(name); }
+
+ScopedVariable::ScopedVariable(const char* name, const std::optional<std::string>& value)
+    : name_(name), old_(Variable(name)) {
+    SetVariable(name, value);
+}
+
+ScopedVariable::~ScopedVariable() { SetVariable(name_, old_); }
 
 TempDir::TempDir() {
     // A name nobody has, made here (create_directory is false for one that
@@ -32,9 +82,17 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+    namespace fs = std::filesystem;
     std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    if (fs::remove_all(path_, ignored) != static_cast<std::uintmax_t>(-1) && !fs::exists(path_, ignored)) return;
+    // A file a test made read-only (on Windows the read-only attribute,
+    // which keeps it from being deleted) is made writable first.
+    for (fs::recursive_directory_iterator entry(path_, ignored), end; !ignored && entry != end;
+         entry.increment(ignored))
+        fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow,
+                        ignored);
+    fs::remove_all(path_, ignored);
 }
 
 namespace {

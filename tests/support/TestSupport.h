@@ -6,6 +6,7 @@
 
 #include <concepts>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <string>
 #include <utility>
@@ -22,6 +23,25 @@ public:
     void Commit() override { committed = true; }
     std::string text;
     bool committed = false;
+};
+
+// An environment variable's value (UTF-8), read as ScopedVariable sets it.
+std::optional<std::string> EnvironmentVariable(const char* name);
+
+// Sets an environment variable (UTF-8) for one scope, or unsets it
+// (nullopt), where the program reads it: on Windows through
+// SetEnvironmentVariableW, which GetEnvironmentVariableW and GetTempPathW
+// read.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<std::string>& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
 };
 
 // A fresh folder under the system's temporary folder, removed on destruction.

@@ -8,9 +8,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/Paths.h"
 #include "base/SystemError.h"
-#include "base/UserError.h"
+#include "platform/files/DrawingMessages.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/files/OutputFile.h"
 
@@ -25,31 +24,21 @@ struct DrawingFile::Reading {
 
 namespace {
 
-std::string Named(const std::filesystem::path& path) { return "図面 '" + path.string() + "'"; }
-
-[[noreturn]] void NotADrawing(const std::filesystem::path& path, const std::string& what) {
-    throw UserError(Named(path) + what);
-}
-
-// What a path that is not a regular file is, in the user's words.
 [[noreturn]] void NotARegularFile(const std::filesystem::path& path, mode_t mode) {
-    constexpr char kAskForDxf[] = " (DXF ファイルを指定してください)";
-    if (S_ISDIR(mode)) NotADrawing(path, std::string(" はフォルダです") + kAskForDxf);
-    if (S_ISFIFO(mode)) NotADrawing(path, std::string(" は名前付きパイプ (FIFO) です") + kAskForDxf);
-    if (S_ISSOCK(mode)) NotADrawing(path, std::string(" はソケットです") + kAskForDxf);
-    if (S_ISCHR(mode) || S_ISBLK(mode)) NotADrawing(path, std::string(" はデバイスです") + kAskForDxf);
-    NotADrawing(path, std::string(" は普通のファイルではありません") + kAskForDxf);
+    if (S_ISDIR(mode)) ThrowNotARegularFile(path, NotADrawingKind::Folder);
+    if (S_ISFIFO(mode)) ThrowNotARegularFile(path, NotADrawingKind::Fifo);
+    if (S_ISSOCK(mode)) ThrowNotARegularFile(path, NotADrawingKind::Socket);
+    if (S_ISCHR(mode) || S_ISBLK(mode)) ThrowNotARegularFile(path, NotADrawingKind::Device);
+    ThrowNotARegularFile(path, NotADrawingKind::Other);
 }
 
 [[noreturn]] void CannotRead(const std::filesystem::path& path, int error) {
     if (error == ENOENT) {
         struct stat link {};
-        if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            NotADrawing(path, " がありません (リンクの先にファイルがありません)");
-        NotADrawing(path, " がありません (DXF ファイルを指定してください)");
+        ThrowDrawingMissing(path, lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
     }
-    if (error == ELOOP) NotADrawing(path, " はシンボリックリンクが循環していて, ファイルにたどり着けません");
-    NotADrawing(path, std::string(" を読めません (") + std::strerror(error) + ")");
+    if (error == ELOOP) ThrowDrawingLinkLoop(path);
+    ThrowDrawingUnreadable(path, std::strerror(error));
 }
 
 // The same file, as it was: another program's save either replaces the file
@@ -57,12 +46,6 @@ std::string Named(const std::filesystem::path& path) { return "図面 '" + path.
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-[[noreturn]] void ChangedMeanwhile(const std::filesystem::path& path) {
-    throw UserError(Named(path) +
-                    " は変換している間にほかのプログラムに変更されました. 何も書き込んでいません "
-                    "(図面を確かめて, もう一度実行してください)");
 }
 
 // A hard link of the real file under a fresh name beside it, renamed over
@@ -75,13 +58,13 @@ int LinkOver(const std::filesystem::path& file, const struct stat& read, const s
         SignalCleanup cleanup(temporary.native());
         if (link(file.c_str(), temporary.c_str()) != 0) {
             if (errno == EEXIST && attempt < 100) continue;
-            if (errno == ENOENT) ChangedMeanwhile(named);
+            if (errno == ENOENT) ThrowDrawingChangedMeanwhile(named);
             return errno;
         }
         struct stat linked {};
         if (lstat(temporary.c_str(), &linked) != 0 || !SameFile(linked, read)) {
             unlink(temporary.c_str());
-            ChangedMeanwhile(named);
+            ThrowDrawingChangedMeanwhile(named);
         }
         const int error = rename(temporary.c_str(), backup.c_str()) == 0 ? 0 : errno;
         // Renaming one name of a file over another name of the same file
@@ -107,10 +90,7 @@ int CopyOver(std::string_view bytes, const struct stat& read, const std::filesys
 // the file needs only its folder. Read-only is what the user may not write,
 // or a file without a write bit, which root could write all the same.
 void CheckWritable(const std::filesystem::path& named, const std::filesystem::path& real, const struct stat& info) {
-    const auto refuse = [&named](const std::string& reason) {
-        throw UserError(Named(named) + " は" + reason +
-                        ". 何も書き込んでいません (書き込めるようにするか, -o で別のファイルに書き出してください)");
-    };
+    const auto refuse = [&named](const std::string& reason) { ThrowDrawingNotWritable(named, reason); };
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) refuse("読み取り専用です (書き込みの許可がありません)");
     if (access(real.c_str(), W_OK) != 0) {
         const int error = errno;
@@ -124,17 +104,14 @@ void CheckWritable(const std::filesystem::path& named, const std::filesystem::pa
 void DrawingFile::CheckUnchanged(const Reading& reading) {
     struct stat now {};
     if (lstat(reading.real.c_str(), &now) != 0 || !S_ISREG(now.st_mode) || !SameFile(now, reading.info))
-        ChangedMeanwhile(reading.path);
+        ThrowDrawingChangedMeanwhile(reading.path);
 }
 
 // rename replaces whatever is at the backup path, a link included, and
 // never writes through it.
 void DrawingFile::MakeBackup(const Reading& reading) {
     const std::filesystem::path backup = BackupPath(reading.real);
-    const auto fail = [&](int error) {
-        throw UserError("図面のバックアップ '" + backup.string() + "' を作れません (" + std::strerror(error) +
-                        "). 図面は書き換えていません");
-    };
+    const auto fail = [&](int error) { ThrowBackupImpossible(backup, std::strerror(error)); };
     int error = LinkOver(reading.real, reading.info, backup, reading.path);
     if (error == EXDEV || error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS)
         error = CopyOver(reading.bytes, reading.info, backup);
@@ -217,17 +194,6 @@ std::unique_ptr<DocumentOutput> DrawingFile::OpenOutput(const std::filesystem::p
     steps.beforeReplacing = [reading = reading_] { CheckUnchanged(*reading); };
     steps.syncFolder = true;
     return std::make_unique<OutputFile>(target, std::move(steps));
-}
-
-std::filesystem::path DrawingFile::BackupPath(const std::filesystem::path& drawing) {
-    std::string extension = drawing.extension().string();
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (extension == ".bak") {
-        std::filesystem::path backup = drawing;
-        backup += ".bak";
-        return backup;
-    }
-    return WithExtension(drawing, ".bak");
 }
 
 }  // namespace rimtext

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/Paths.h"
 #include "base/SystemError.h"
 #include "base/UserError.h"
 
@@ -92,12 +91,6 @@ std::filesystem::path ProgramFilePath(const std::filesystem::path& executable, c
     const std::filesystem::path folder = executable.parent_path();
     const bool writable = ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
     return ProgramFilePath(executable, extension, fallback, writable);
-}
-
-std::filesystem::path ProgramFilePath(const std::filesystem::path& executable, const char* extension,
-                                      UserFolder fallback, bool besideExecutable) {
-    if (besideExecutable) return WithExtension(executable, extension);
-    return PrivateUserFolder(fallback) / WithExtension(executable.filename(), extension);
 }
 
 }  // namespace rimtext

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <random>
 #include <string>
 
 namespace rimtext {
@@ -15,12 +14,6 @@ namespace rimtext {
 namespace {
 
 constexpr int kMaxLinkHops = 40;  // the kernel's own limit for a path
-constexpr std::size_t kMaxNameBytes = 255;
-
-int CloseFd(int fd) {
-    // Linux closes the descriptor even when close reports EINTR.
-    return close(fd) != 0 && errno != EINTR ? errno : 0;
-}
 
 std::atomic<bool> unnamedAllowed{true};
 
@@ -54,16 +47,6 @@ std::filesystem::path FinalTarget(std::filesystem::path path, int& error) {
     return {};
 }
 
-std::filesystem::path TemporaryPathBeside(const std::filesystem::path& final) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    std::string name = final.filename().string();
-    if (name.size() > kMaxNameBytes - 7) name.resize(kMaxNameBytes - 7);
-    name += '.';
-    for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-    return final.parent_path() / name;
-}
-
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
     : path_(std::move(other.path_)), cleanup_(std::move(other.cleanup_)), fd_(other.fd_), unnamed_(other.unnamed_) {
     other.path_.clear();
@@ -86,6 +69,11 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
 }
 
 void AllowUnnamedTemporaryFiles(bool allowed) { unnamedAllowed = allowed; }
+
+int CloseFile(int fd) {
+    // Linux closes the descriptor even when close reports EINTR.
+    return close(fd) != 0 && errno != EINTR ? errno : 0;
+}
 
 int TemporaryFile::Create(const std::filesystem::path& final, mode_t mode) {
     Remove();
@@ -153,7 +141,7 @@ int TemporaryFile::SyncAndClose() {
     if (unnamed_) return 0;  // linkat needs it open
     const int fd = fd_;
     fd_ = -1;
-    return CloseFd(fd);
+    return CloseFile(fd);
 }
 
 int TemporaryFile::RenameOver(const std::filesystem::path& final) {
@@ -179,7 +167,7 @@ int TemporaryFile::RenameOver(const std::filesystem::path& final) {
             unnamed_ = false;
             const int fd = fd_;
             fd_ = -1;
-            return CloseFd(fd);
+            return CloseFile(fd);
         }
     }
     if (rename(path_.c_str(), final.c_str()) != 0) return errno;

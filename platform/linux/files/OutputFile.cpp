@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 
 #include "base/SystemError.h"
 #include "base/UserError.h"
@@ -19,7 +18,6 @@ namespace rimtext {
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr char kStandardOutputName[] = "標準出力";
 
 // ---- Writing to a pipe ----
@@ -59,11 +57,8 @@ private:
 
 }  // namespace
 
-OutputFile::OutputFile(const std::filesystem::path& target) : OutputFile(target, CommitSteps{}) {}
-
 OutputFile::OutputFile(const std::filesystem::path& target, CommitSteps steps)
     : name_(target.string()), steps_(std::move(steps)) {
-    buffer_.reserve(kBufferBytes);
     const auto folderError = [this] { throw UserError(name_ + " に書き込めません (フォルダです)"); };
     if (target.empty()) Fail(ENOENT);
 
@@ -118,48 +113,11 @@ OutputFile OutputFile::StandardOutput() {
     output.name_ = kStandardOutputName;
     output.fd_ = STDOUT_FILENO;
     output.ownsFd_ = false;
-    output.buffer_.reserve(kBufferBytes);
     return output;
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : name_(std::move(other.name_)),
-      final_(std::move(other.final_)),
-      temporary_(std::move(other.temporary_)),
-      steps_(std::move(other.steps_)),
-      fd_(other.fd_),
-      ownsFd_(other.ownsFd_),
-      done_(other.done_),
-      buffer_(std::move(other.buffer_)) {
-    other.fd_ = -1;
-    other.done_ = true;
-}
-
-OutputFile::~OutputFile() { Abandon(); }
-
 void OutputFile::Fail(int error) const {
     throw UserError(name_ + " に書き込めません (" + SystemErrorText(error) + ")");
-}
-
-int OutputFile::WriteFd() const { return temporary_.Exists() ? temporary_.Fd() : fd_; }
-
-void OutputFile::Write(std::string_view bytes) {
-    if (done_ || WriteFd() < 0) throw std::logic_error("OutputFile::Write after Commit or Abandon");
-    // Small writes are gathered; one of half the buffer or more gains
-    // nothing from another copy and goes straight to the file.
-    if (bytes.size() >= kBufferBytes / 2) {
-        Flush();
-        WriteAll(bytes.data(), bytes.size());
-        return;
-    }
-    if (buffer_.size() + bytes.size() > kBufferBytes) Flush();
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-}
-
-void OutputFile::Flush() {
-    if (buffer_.empty()) return;
-    WriteAll(buffer_.data(), buffer_.size());
-    buffer_.clear();
 }
 
 void OutputFile::WriteAll(const char* data, std::size_t size) {
@@ -178,47 +136,6 @@ void OutputFile::WriteAll(const char* data, std::size_t size) {
         data += written;
         size -= static_cast<std::size_t>(written);
     }
-}
-
-void OutputFile::Commit() {
-    if (done_ || WriteFd() < 0) throw std::logic_error("OutputFile::Commit after Commit or Abandon");
-    try {
-        Flush();
-        if (temporary_.Exists()) {
-            if (const int error = temporary_.SyncAndClose()) Fail(error);
-            if (steps_.beforeReplacing) steps_.beforeReplacing();
-            if (const int error = temporary_.RenameOver(final_)) Fail(error);
-            done_ = true;
-            if (steps_.syncFolder) {
-                if (const int error = SyncFolder(final_.parent_path())) Fail(error);
-            }
-        } else {
-            if (steps_.beforeReplacing) steps_.beforeReplacing();
-            if (ownsFd_) {
-                const int fd = fd_;
-                fd_ = -1;
-                // Linux closes the descriptor even when close reports EINTR.
-                if (close(fd) != 0 && errno != EINTR) Fail(errno);
-            }
-        }
-    } catch (...) {
-        // A failed commit leaves no temporary file for later.
-        Abandon();
-        throw;
-    }
-    done_ = true;
-}
-
-void OutputFile::Abandon() noexcept {
-    if (done_) return;
-    done_ = true;
-    if (fd_ >= 0 && ownsFd_) close(fd_);
-    fd_ = -1;
-    temporary_.Remove();
-}
-
-std::unique_ptr<DocumentOutput> OpenOutputFile(const std::filesystem::path& target) {
-    return std::make_unique<OutputFile>(target);
 }
 
 }  // namespace rimtext
