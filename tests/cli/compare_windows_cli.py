@@ -34,6 +34,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
 from dxfread import read_dxf  # noqa: E402
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 TOLERANCE = 5e-4  # of the height
 
 FACES = ["IPAGothic", "IPAMincho", "DejaVu Sans", "DejaVu Sans|bold", "Liberation Sans"]
@@ -124,31 +125,49 @@ class Lettering:
         self.rest = []  # (what, text or number)
 
 
+def is_float_code(code):
+    n = int(code)
+    return 10 <= n <= 59 or 110 <= n <= 149 or 210 <= n <= 239 or 1010 <= n <= 1059
+
+
 def read_dxf_lettering(data):
-    lines = data.decode("latin-1").split("\r\n")
+    # The tool writes CR LF; a drawing keeps the line ends it had.
+    lines = [line[:-1] if line.endswith("\r") else line for line in data.decode("latin-1").split("\n")]
     if lines and lines[-1] == "":
         lines.pop()
     pairs = [(lines[i].strip(), lines[i + 1]) for i in range(0, len(lines) - 1, 2)]
+    if not pairs:
+        raise ValueError("not a DXF file")
     lettering = Lettering()
-    entity, groups = None, {}
+    entity, groups = None, []
 
     def finish():
+        first = {}
+        for code, value in groups:
+            first.setdefault(code, value)
         if entity == "POLYLINE":
-            lettering.outlines.append([groups.get("8"), groups.get("70"), []])
+            lettering.outlines.append([first.get("8"), first.get("70"), []])
         elif entity == "VERTEX":
-            lettering.outlines[-1][2].append((float(groups["10"]), float(groups["20"])))
+            lettering.outlines[-1][2].append((float(first["10"]), float(first["20"])))
+        elif entity == "LWPOLYLINE":
+            xs = [float(value) for code, value in groups if code == "10"]
+            ys = [float(value) for code, value in groups if code == "20"]
+            lettering.outlines.append([first.get("8"), first.get("70"), list(zip(xs, ys))])
         elif entity == "LINE":
-            lettering.lines.append((groups.get("8"), (float(groups["10"]), float(groups["20"])),
-                                    (float(groups["11"]), float(groups["21"]))))
+            lettering.lines.append((first.get("8"), (float(first["10"]), float(first["20"])),
+                                    (float(first["11"]), float(first["21"]))))
         elif entity is not None:
-            lettering.rest.append(("entity " + entity, sorted(groups.items())))
+            # Anything else (the drawing's own entities, kept): group by group.
+            lettering.rest.append(("entity", entity))
+            lettering.rest.extend(("number", float(value)) if is_float_code(code) else (code, value)
+                                  for code, value in groups)
 
     in_entities = False
     for code, value in pairs:
         if code == "0":
             if in_entities:
                 finish()
-            entity, groups = value, {}
+            entity, groups = value, []
             if value in ("ENDSEC", "EOF"):
                 in_entities = False
                 entity = None
@@ -161,7 +180,9 @@ def read_dxf_lettering(data):
             lettering.rest.append((code, value))
             continue
         if in_entities and entity is not None:
-            groups[code] = value
+            groups.append((code, value))
+        elif is_float_code(code):
+            lettering.rest.append(("number", float(value)))
         else:
             lettering.rest.append((code, value))
     return lettering
@@ -492,6 +513,38 @@ def boundary_checks(runner, work):
               windows.returncode == linux.returncode and windows.stderr == linux.stderr and not written,
               "exit %d %r, rimtext-cli: exit %d %r" % (windows.returncode, windows.stderr.decode(errors="replace"),
                                                        linux.returncode, linux.stderr.decode()))
+    # --convert-all on a drawing in a Japanese folder, replaced in place with
+    # its .bak beside it, as rimtext-cli writes the drawing elsewhere.
+    source = os.path.join(folder, "source.dxf")
+    subprocess.run([sys.executable, os.path.join(HERE, "make_convert_all_drawing.py"), source], check=True,
+                   capture_output=True)
+    drawing = os.path.join(folder, "図面", "図面.dxf")
+    shutil.copyfile(source, drawing)
+    words = ["--font", "IPAGothic", "--answer", "yes", "--hatch"]
+    windows = runner.windows_run(["--convert-all", os.path.join("図面", "図面.dxf")] + words, folder)
+    linux = runner.linux_run(["--convert-all", "source.dxf", "-o", "linux-converted.dxf"] + words, folder)
+    converted = False
+    if windows.returncode == 0 and linux.returncode == 0 and windows.stdout == linux.stdout:
+        with open(os.path.join(folder, "linux-converted.dxf"), "rb") as f, open(drawing, "rb") as g, \
+                open(source, "rb") as h, open(os.path.join(folder, "図面", "図面.bak"), "rb") as k:
+            try:
+                compare_files(f.read(), g.read(), ".dxf", Tolerance(10))
+                converted = h.read() == k.read() and audit(drawing) > 0
+            except (ValueError, OSError) as error:
+                print("  " + str(error))
+    check("--convert-all replaces a drawing in a Japanese folder, keeping its .bak", converted,
+          "exit %d %r %r, rimtext-cli: exit %d %r" % (windows.returncode, windows.stdout.decode(errors="replace"),
+                                                    windows.stderr.decode(errors="replace"), linux.returncode,
+                                                    linux.stdout.decode(errors="replace")))
+
+    # Statically linked: the system's DLLs only.
+    system = {"advapi32.dll", "comctl32.dll", "comdlg32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll",
+              "normaliz.dll", "ole32.dll", "oleaut32.dll", "shell32.dll", "user32.dll"}
+    objdump = shutil.which("x86_64-w64-mingw32-objdump")
+    if objdump:
+        headers = subprocess.run([objdump, "-p", runner.windows], capture_output=True, text=True).stdout
+        dlls = {line.split(":", 1)[1].strip().lower() for line in headers.splitlines() if "DLL Name:" in line}
+        check("rimtext-cli.exe names the system's DLLs only", dlls and dlls <= system, str(sorted(dlls - system)))
     version = runner.windows_run(["--version"], folder)
     check("--version", version.stdout == runner.linux_run(["--version"], folder).stdout)
     return failures
