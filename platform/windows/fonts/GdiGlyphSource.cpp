@@ -14,6 +14,7 @@
 #include "base/UserError.h"
 #include "base/Utf.h"
 #include "glyph/NativeOutlineWriter.h"
+#include "platform/windows/fonts/FontTables.h"
 
 namespace rimtext {
 
@@ -36,16 +37,6 @@ std::uint16_t Read16(const std::uint8_t* p) {
     return v;
 }
 Fixed16Point ReadPoint(const std::uint8_t* p) { return {Read32(p), Read32(p + 4)}; }
-
-// Font tables are big-endian.
-int BigSigned16(const std::vector<std::uint8_t>& table, std::size_t at) {
-    if (at + 2 > table.size()) return 0;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(table[at] << 8 | table[at + 1]));
-}
-unsigned BigUnsigned16(const std::vector<std::uint8_t>& table, std::size_t at) {
-    if (at + 2 > table.size()) return 0;
-    return static_cast<unsigned>(table[at] << 8 | table[at + 1]);
-}
 
 // GDI's outline buffer rewritten for the walk: a spline record of n
 // controls is n quadratic curves meeting at the midpoints of neighbouring
@@ -104,13 +95,6 @@ bool RewriteNative(const std::uint8_t* data, std::size_t size, std::vector<std::
     return true;
 }
 
-// Big-endian 32 bits, as font files keep them.
-std::uint32_t BigUnsigned32(const std::vector<std::uint8_t>& table, std::size_t at) {
-    if (at + 4 > table.size()) return 0;
-    return static_cast<std::uint32_t>(table[at]) << 24 | static_cast<std::uint32_t>(table[at + 1]) << 16 |
-           static_cast<std::uint32_t>(table[at + 2]) << 8 | table[at + 3];
-}
-
 // A font's character map beyond the 16-bit range, which GDI's character
 // calls cannot name: the groups of a format 12 subtable (Windows UCS-4, or
 // Unicode full repertoire), in the file's order (ascending, by the format).
@@ -141,13 +125,12 @@ std::vector<CharacterGroup> FullRepertoireGroups(const std::vector<std::uint8_t>
     return {};
 }
 
-// Names compare as GDI matches faces: in any case.
-bool SameName(const std::u16string& a, const std::u16string& b) {
+}  // namespace
+
+bool SameFaceName(const std::u16string& a, const std::u16string& b) {
     return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.c_str()), -1,
                                 reinterpret_cast<const wchar_t*>(b.c_str()), -1, TRUE) == CSTR_EQUAL;
 }
-
-}  // namespace
 
 struct GdiGlyphSource::Impl {
     HDC dc = nullptr;
@@ -158,7 +141,7 @@ struct GdiGlyphSource::Impl {
     std::u16string face;       // as GDI realised it
     std::u16string family;     // the realised font's family name
     int descent = 0;
-    double emSize = 0.0;
+    double emSize = 1.0 / 64.0;  // the least FreeType sets, for a font without its tables
     std::vector<std::uint8_t> buffer;
     // The character map beyond the 16-bit range, read when first needed.
     mutable bool groupsRead = false;
@@ -236,9 +219,8 @@ struct GdiGlyphSource::Impl {
         WORD index = 0;
         if (GetGlyphIndicesW(dc, &unit, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR || index == 0xFFFF)
             return 0;
-        // GDI answers a blank or a control character it lacks with glyph 0
-        // marked as existing: the font's own map says so too.
-        return index == 0 ? 0 : index;
+        // Glyph 0 is the missing-glyph box, however GDI marks it.
+        return index;
     }
 
     void Outline(UINT code, UINT format, char32_t character, std::vector<std::uint8_t>& outline) {
@@ -294,7 +276,7 @@ std::string GdiGlyphSource::ResolvedFace() const { return Utf16ToUtf8(impl_->fac
 
 bool GdiGlyphSource::ProvidesFace() const {
     return !impl_->requested.empty() &&
-           (SameName(impl_->requested, impl_->face) || SameName(impl_->requested, impl_->family));
+           (SameFaceName(impl_->requested, impl_->face) || SameFaceName(impl_->requested, impl_->family));
 }
 
 std::string GdiGlyphSource::FamilyName() const {

@@ -14,6 +14,7 @@
 #include "base/UserError.h"
 #include "base/Utf.h"
 #include "platform/fonts/GlyphFont.h"
+#include "platform/windows/fonts/FontTables.h"
 #include "platform/windows/fonts/GdiGlyphSource.h"
 
 namespace rimtext {
@@ -66,11 +67,6 @@ std::u16string FileNamePart(const std::u16string& path) {
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
-bool SameText(const std::u16string& a, const std::u16string& b) {
-    return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.c_str()), -1,
-                                reinterpret_cast<const wchar_t*>(b.c_str()), -1, TRUE) == CSTR_EQUAL;
-}
-
 // The installed font files by the names Windows registered them under (the
 // machine's fonts, then the user's own): the file of that name, with its
 // folder (the Fonts folder for a bare name).
@@ -93,7 +89,7 @@ std::optional<std::u16string> RegisteredFontFile(const std::u16string& fileName)
             if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) continue;
             data[dataSize / sizeof(wchar_t)] = L'\0';
             const std::u16string file(reinterpret_cast<const char16_t*>(data));
-            if (!SameText(FileNamePart(file), fileName)) continue;
+            if (!SameFaceName(FileNamePart(file), fileName)) continue;
             if (file.find(u'\\') != std::u16string::npos || file.find(u'/') != std::u16string::npos) {
                 found = file;
             } else {
@@ -144,49 +140,42 @@ private:
     HANDLE file_;
 };
 
-std::uint32_t Big16(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return at + 2 <= bytes.size() ? static_cast<std::uint32_t>(bytes[at] << 8 | bytes[at + 1]) : 0;
-}
-std::uint32_t Big32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return Big16(bytes, at) << 16 | Big16(bytes, at + 2);
-}
-
 std::optional<FileFace> FaceOfFontFile(const std::u16string& path) {
     const FontFileReader file(path);
     std::uint32_t start = 0;
-    if (const std::vector<std::uint8_t> head = file.Read(0, 16); Big32(head, 0) == 0x74746366)  // 'ttcf'
-        start = Big32(head, 12);
+    if (const std::vector<std::uint8_t> head = file.Read(0, 16); BigUnsigned32(head, 0) == 0x74746366)  // 'ttcf'
+        start = BigUnsigned32(head, 12);
     const std::vector<std::uint8_t> offsets = file.Read(start, 12);
-    const std::uint32_t tables = Big16(offsets, 4);
+    const std::uint32_t tables = BigUnsigned16(offsets, 4);
     const std::vector<std::uint8_t> directory = file.Read(start + 12, 16 * tables);
     std::vector<std::uint8_t> names, os2;
     for (std::uint32_t i = 0; i < tables && 16 * i + 16 <= directory.size(); ++i) {
-        const std::uint32_t tag = Big32(directory, 16 * i);
+        const std::uint32_t tag = BigUnsigned32(directory, 16 * i);
         // No table of a font file runs to a megabyte of names.
-        const std::uint32_t length = std::min<std::uint32_t>(Big32(directory, 16 * i + 12), 1u << 20);
-        if (tag == 0x6E616D65) names = file.Read(Big32(directory, 16 * i + 8), length);  // 'name'
-        if (tag == 0x4F532F32) os2 = file.Read(Big32(directory, 16 * i + 8), length);    // 'OS/2'
+        const std::uint32_t length = std::min<std::uint32_t>(BigUnsigned32(directory, 16 * i + 12), 1u << 20);
+        if (tag == 0x6E616D65) names = file.Read(BigUnsigned32(directory, 16 * i + 8), length);  // 'name'
+        if (tag == 0x4F532F32) os2 = file.Read(BigUnsigned32(directory, 16 * i + 8), length);    // 'OS/2'
     }
     FileFace face;
-    const std::uint32_t count = Big16(names, 2);
-    const std::uint32_t strings = Big16(names, 4);
+    const std::uint32_t count = BigUnsigned16(names, 2);
+    const std::uint32_t strings = BigUnsigned16(names, 4);
     bool english = false;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t record = 6 + 12 * static_cast<std::size_t>(i);
-        if (Big16(names, record) != 3 || Big16(names, record + 6) != 1) continue;  // Windows, family
-        const bool isEnglish = Big16(names, record + 4) == 0x409;
+        if (BigUnsigned16(names, record) != 3 || BigUnsigned16(names, record + 6) != 1) continue;  // Windows, family
+        const bool isEnglish = BigUnsigned16(names, record + 4) == 0x409;
         if (!face.family.empty() && (english || !isEnglish)) continue;
-        const std::size_t at = strings + static_cast<std::size_t>(Big16(names, record + 10));
-        const std::size_t length = Big16(names, record + 8);
+        const std::size_t at = strings + static_cast<std::size_t>(BigUnsigned16(names, record + 10));
+        const std::size_t length = BigUnsigned16(names, record + 8);
         if (at + length > names.size()) continue;
         face.family.clear();
         for (std::size_t k = 0; k + 1 < length; k += 2)
-            face.family.push_back(static_cast<char16_t>(Big16(names, at + k)));
+            face.family.push_back(static_cast<char16_t>(BigUnsigned16(names, at + k)));
         english = isEnglish;
     }
     if (face.family.empty()) return std::nullopt;
-    const std::uint32_t selection = Big16(os2, 62);
-    face.bold = Big16(os2, 4) >= FW_SEMIBOLD || (selection & 0x20) != 0;
+    const std::uint32_t selection = BigUnsigned16(os2, 62);
+    face.bold = BigUnsigned16(os2, 4) >= FW_SEMIBOLD || (selection & 0x20) != 0;
     face.italic = (selection & 0x01) != 0;
     return face;
 }
