@@ -1,8 +1,14 @@
 #pragma once
-// The settings file beside the executable: a Windows-style INI file, UTF-8,
-// read once when the window opens and written once when it closes (the
-// LibreCAD plugin reads and writes the same keys around each command). Other
+// The settings file beside the executable: a Windows-style INI file, read
+// once when the window opens and written once when it closes (the LibreCAD
+// plugin reads and writes the same keys around each command). Other
 // sections, keys and comments of the file are kept as they were.
+//
+// Which source is built decides who reads the file: on Windows the system's
+// private-profile calls (ProfileSettingsFile.cpp; a new file in UTF-16LE,
+// an older one in the ANSI code page as long as what is written survives
+// it, a UTF-8 copy of another system's file read as UTF-8), elsewhere the
+// program itself, in UTF-8 (SettingsFile.cpp).
 
 #include <cstdint>
 #include <filesystem>
@@ -39,7 +45,7 @@ public:
 
     // Reads the file. Never fails: a missing, unreadable, oversized or
     // malformed file simply has no keys, and a value that is not valid
-    // UTF-8 reads as missing.
+    // text (UTF-8 here, UTF-16 from the system's calls) reads as missing.
     void Load();
 
     // A key that is present with an empty value yields "", not the default.
@@ -51,9 +57,11 @@ public:
     void WriteInteger(const char* section, const char* key, std::int32_t value);
     void WriteBool(const char* section, const char* key, bool value);
 
-    // Replaces the file as a whole (temporary file, then rename). Throws
-    // UserError "<path> に書き込めません (...)" and leaves the old file as
-    // it was when it cannot be written.
+    // Writes what WriteString was given. When the file cannot be written,
+    // throws UserError "<path> に書き込めません (<reason>)". The program's
+    // own reader replaces the file as a whole (temporary file, then rename)
+    // and leaves the old file as it was on failure; the profile calls write
+    // key by key in the order given, and a refused key stops the save there.
     void Save() const;
 
     const std::filesystem::path& Path() const { return path_; }

@@ -30,6 +30,15 @@ tools/wine-run --prepare
 # reach it (seen as a test that fails at once with no output).
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# The new server's first program starts Wine's own background processes,
+# which then hold that program's output open as long as the server lives:
+# ctest, listing a test program's tests, would wait for that output to end
+# until its discovery timeout. A first program that writes nowhere.
+tools/wine-run cmd /c exit </dev/null >/dev/null 2>&1 || true
+# No list of failed tests from an earlier run: when this run fails before
+# any test has run (a test program that cannot be listed), there is nothing
+# to run once more, and the run fails.
+rm -f build-windows/Testing/Temporary/LastTestsFailed*.log
 status=0
 if ! ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 300; then
   # Under Wine, a test has been seen to fail at once, in a few hundredths of a
@@ -37,7 +46,12 @@ if ! ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 3
   # starting the program, not the test failing. What failed runs once more,
   # alone; a test that fails again fails the build.
   echo "windows: running the failed tests once more"
-  ctest --test-dir build-windows --output-on-failure --rerun-failed --timeout 300 || status=1
+  if compgen -G "build-windows/Testing/Temporary/LastTestsFailed*.log" >/dev/null; then
+    ctest --test-dir build-windows --output-on-failure --rerun-failed --timeout 300 || status=1
+  else
+    echo "windows: no test failed, yet the run did: it did not get to run them"
+    status=1
+  fi
 fi
 
 # The code pages of both systems, character by character, where the Linux

@@ -22,9 +22,10 @@ PACKAGES=(
 )
 
 # With --windows, also what the Windows build and its tests need: the
-# MinGW-w64 cross compiler and Wine.
+# MinGW-w64 cross compiler, Wine, and the sources of the Japanese locale
+# (the settings tests make it for the code page of a Japanese Windows).
 if [[ ${1:-} == --windows ]]; then
-  PACKAGES+=(g++-mingw-w64-x86-64-posix wine64 wine)
+  PACKAGES+=(g++-mingw-w64-x86-64-posix wine64 wine locales)
 fi
 
 if [[ $(id -u) -ne 0 ]]; then

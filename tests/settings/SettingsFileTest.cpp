@@ -1,3 +1,7 @@
+// The settings file as every system keeps it: the same keys, values and
+// rules whoever reads the file (the program itself, or Windows' profile
+// calls). What each system writes in its own way is tested beside it
+// (SimpleIniSettingsFileTest.cpp, ProfileSettingsFileTest.cpp).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -5,17 +9,25 @@
 #include <random>
 #include <string>
 
+#include "base/UserError.h"
 #include "settings/RimkitSettings.h"
 #include "settings/SettingsFile.h"
-#include "base/UserError.h"
+#include "tests/settings/SettingsFiles.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {
 namespace {
 
+using test::ExpectDefaults;
+using test::NewFileBytes;
+using test::PathText;
 using test::ReadFileBytes;
+using test::ReadFrom;
+using test::SettingsValueTest;
 using test::TempDir;
+using test::ValueCase;
 using test::WriteFileBytes;
+using test::WriteTo;
 
 struct IntegerCase {
     const char* text;
@@ -51,40 +63,33 @@ INSTANTIATE_TEST_SUITE_P(
                       IntegerCase{"2147483648", std::nullopt}, IntegerCase{"99999999999999999999", std::nullopt}),
     [](const auto& row) { return "Text" + test::TestNameOf(std::string_view(row.param.text)); });
 
-RimkitSettings ReadFrom(const std::filesystem::path& path) {
-    SettingsFile file(path);
-    file.Load();
-    return ReadRimkitSettings(file);
-}
-
-void ExpectDefaults(const RimkitSettings& s) {
-    EXPECT_EQ(s.TextH, "200.0");
-    EXPECT_EQ(s.TextW, "1.0");
-    EXPECT_EQ(s.TextO, "0.0");
-    EXPECT_EQ(s.TextB, 5);
-    EXPECT_EQ(s.HatchP, "2.0");
-    EXPECT_EQ(s.HatchR, "0.0");
-    EXPECT_FALSE(s.NoOutLine);
-    EXPECT_FALSE(s.Haatch);
-    EXPECT_FALSE(s.DxfOut);
-    EXPECT_EQ(s.Text, "AutoCAD");
-    EXPECT_EQ(s.Font, "ＭＳ Ｐ明朝");
-}
-
 TEST(SettingsFileTest, MissingFileGivesTheDefaults) {
     TempDir dir;
     ExpectDefaults(ReadFrom(dir / "rimtext.ini"));
 }
 
+// Reading makes no file and changes none, whatever its form.
+TEST(SettingsFileTest, ReadingChangesNothing) {
+    TempDir dir;
+    ExpectDefaults(ReadFrom(dir / "rimtext.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "rimtext.ini"));
+    for (const std::string& bytes :
+         {std::string("[Rimkit]\nTextB=7\n"), std::string("\xEF\xBB\xBF[Rimkit]\nTextB=7\nText=袋\n"),
+          std::string("[Rimkit]\r\nTextB=7\r\nText=\x91\xdc\r\n"), NewFileBytes("[Rimkit]\nTextB=7\nText=袋\n")}) {
+        WriteFileBytes(dir / "rimtext.ini", bytes);
+        EXPECT_EQ(ReadFrom(dir / "rimtext.ini").TextB, 7);
+        EXPECT_EQ(ReadFileBytes(dir / "rimtext.ini"), bytes);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    }
+}
+
 TEST(SettingsFileTest, FirstSaveWritesTheElevenKeysInOrder) {
     TempDir dir;
-    SettingsFile file(dir / "rimtext.ini");
-    file.Load();
-    WriteRimkitSettings(file, RimkitSettings{});
-    file.Save();
+    WriteTo(dir / "rimtext.ini", RimkitSettings{});
     EXPECT_EQ(ReadFileBytes(dir / "rimtext.ini"),
-              "[Rimkit]\nTextH=200.0\nTextW=1.0\nTextO=0.0\nTextB=5\nHatchP=2.0\nHatchR=0.0\n"
-              "NoOutLine=0\nHaatch=0\nDxfOut=0\nText=AutoCAD\nFont=ＭＳ Ｐ明朝\n");
+              NewFileBytes("[Rimkit]\nTextH=200.0\nTextW=1.0\nTextO=0.0\nTextB=5\nHatchP=2.0\nHatchR=0.0\n"
+                           "NoOutLine=0\nHaatch=0\nDxfOut=0\nText=AutoCAD\nFont=ＭＳ Ｐ明朝\n"));
+    ExpectDefaults(ReadFrom(dir / "rimtext.ini"));
 }
 
 TEST(SettingsFileTest, UserTextsReadBackUnchanged) {
@@ -99,12 +104,7 @@ TEST(SettingsFileTest, UserTextsReadBackUnchanged) {
     written.DxfOut = true;
     written.Text = "  袋文字 \"Ａ\" ; [x] = 1 😀 ";
     written.Font = "ＭＳ Ｐゴシック";
-    {
-        SettingsFile file(dir / "rimtext.ini");
-        file.Load();
-        WriteRimkitSettings(file, written);
-        file.Save();
-    }
+    WriteTo(dir / "rimtext.ini", written);
     const RimkitSettings read = ReadFrom(dir / "rimtext.ini");
     EXPECT_EQ(read.TextH, written.TextH);
     EXPECT_EQ(read.TextW, written.TextW);
@@ -116,6 +116,35 @@ TEST(SettingsFileTest, UserTextsReadBackUnchanged) {
     EXPECT_EQ(read.Text, written.Text);
     EXPECT_EQ(read.Font, written.Font);
 }
+
+// Face names and texts in every script a user may choose, beyond the BMP
+// too: none of them is replaced by a near letter or "?".
+struct TextCase {
+    const char* name;
+    const char* text;
+};
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsTextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(SettingsTextTest, ComesBackUnchanged) {
+    TempDir dir;
+    RimkitSettings written;
+    written.Font = GetParam().text;
+    written.Text = std::string(GetParam().text) + " 袋";
+    WriteTo(dir / "rimtext.ini", written);
+    const RimkitSettings read = ReadFrom(dir / "rimtext.ini");
+    EXPECT_EQ(read.Font, written.Font);
+    EXPECT_EQ(read.Text, written.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SettingsTextTest,
+                         ::testing::Values(TextCase{"MsMincho", "ＭＳ Ｐ明朝"}, TextCase{"MsGothic", "ＭＳ Ｐゴシック"},
+                                           TextCase{"Euro", "€uro"}, TextCase{"Omega", "Ω"}, TextCase{"Emoji", "😀"},
+                                           TextCase{"BeyondTheBmp", "𠮷野家"}, TextCase{"Thai", "TH Sarabun ใหม่"},
+                                           TextCase{"Korean", "맑은 고딕"}, TextCase{"Greek", "Ελληνικά"},
+                                           TextCase{"German", "Müller ß"}, TextCase{"HalfWidthKana", "ﾊﾝｶｸ"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SettingsFileTest, QuotedTextsSurviveARoundTrip) {
     TempDir dir;
@@ -129,16 +158,16 @@ TEST(SettingsFileTest, QuotedTextsSurviveARoundTrip) {
     }
 }
 
-struct ValueCase {
-    const char* name;
-    const char* body;  // lines of the Rimkit section
-    std::int32_t textB;
-    bool dxfOut;
-    std::string text;
-};
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
-
-class SettingsValueTest : public ::testing::TestWithParam<ValueCase> {};
+TEST(SettingsFileTest, LineBreaksInATextBecomeBlanks) {
+    TempDir dir;
+    SettingsFile file(dir / "rimtext.ini");
+    file.WriteString("Rimkit", "Text", "one\r\ntwo\nTextB=9");
+    file.Save();
+    SettingsFile read(dir / "rimtext.ini");
+    read.Load();
+    EXPECT_EQ(read.ReadString("Rimkit", "Text", "?"), "one  two TextB=9");
+    EXPECT_EQ(read.ReadInteger("Rimkit", "TextB", 5), 5);
+}
 
 TEST_P(SettingsValueTest, ReadsAsTheProfileCallsWould) {
     TempDir dir;
@@ -149,64 +178,25 @@ TEST_P(SettingsValueTest, ReadsAsTheProfileCallsWould) {
     EXPECT_EQ(s.Text, GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, SettingsValueTest,
-    ::testing::Values(ValueCase{"HexadecimalNumber", "TextB=0x0A\n", 10, false, "AutoCAD"},
-                      ValueCase{"NotANumber", "TextB=abc\n", 5, false, "AutoCAD"},
-                      ValueCase{"EmptyNumber", "TextB=\n", 5, false, "AutoCAD"},
-                      ValueCase{"SwitchTwo", "DxfOut=2\n", 5, true, "AutoCAD"},
-                      ValueCase{"SwitchYes", "DxfOut=yes\n", 5, false, "AutoCAD"},
-                      ValueCase{"SwitchMinusOne", "DxfOut=-1\n", 5, true, "AutoCAD"},
-                      // present but empty: not the default
-                      ValueCase{"EmptyText", "Text=\n", 5, false, ""},
-                      ValueCase{"BlanksCaseAndCrLf", "  text =  ABC  \r\ntextb = 7\r\n", 7, false, "ABC"},
-                      ValueCase{"QuotedText", "Text=\" ABC \"\n", 5, false, " ABC "},
-                      ValueCase{"TextNotUtf8", "Text=\xff\xfe bad\nTextB=3\n", 3, false, "AutoCAD"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, SettingsValueTest,
+                         ::testing::Values(ValueCase{"HexadecimalNumber", "TextB=0x0A\n", 10, false, "AutoCAD"},
+                                           ValueCase{"NotANumber", "TextB=abc\n", 5, false, "AutoCAD"},
+                                           ValueCase{"EmptyNumber", "TextB=\n", 5, false, "AutoCAD"},
+                                           ValueCase{"SwitchTwo", "DxfOut=2\n", 5, true, "AutoCAD"},
+                                           ValueCase{"SwitchYes", "DxfOut=yes\n", 5, false, "AutoCAD"},
+                                           ValueCase{"SwitchMinusOne", "DxfOut=-1\n", 5, true, "AutoCAD"},
+                                           // present but empty: not the default
+                                           ValueCase{"EmptyText", "Text=\n", 5, false, ""},
+                                           ValueCase{"BlanksCaseAndCrLf", "  text =  ABC  \r\ntextb = 7\r\n", 7, false,
+                                                     "ABC"},
+                                           ValueCase{"QuotedText", "Text=\" ABC \"\n", 5, false, " ABC "},
+                                           ValueCase{"EqualsInText", "Text = a=b \n", 5, false, "a=b"},
+                                           ValueCase{"Utf8Text", "Text=袋文字 😀\nTextB=3\n", 3, false, "袋文字 😀"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
-TEST(SettingsFileTest, OtherSectionsKeysAndCommentsAreKept) {
-    TempDir dir;
-    const std::string before =
-        "; written by hand\n"
-        "\n"
-        "[Other]\n"
-        "Key=\xff raw bytes\n"
-        "\n"
-        "; the window's settings\n"
-        "[Rimkit]\n"
-        "Font=IPAGothic\n"
-        "Extra=kept\n"
-        "TextH=50\n";
-    WriteFileBytes(dir / "rimtext.ini", before);
-    SettingsFile file(dir / "rimtext.ini");
-    file.Load();
-    RimkitSettings s = ReadRimkitSettings(file);
-    EXPECT_EQ(s.Font, "IPAGothic");
-    EXPECT_EQ(s.TextH, "50");
-    s.TextH = "60";
-    WriteRimkitSettings(file, s);
-    file.Save();
-    EXPECT_EQ(ReadFileBytes(dir / "rimtext.ini"),
-              "; written by hand\n"
-              "\n"
-              "\n"
-              "[Other]\n"
-              "Key=\xff raw bytes\n"
-              "\n"
-              "\n"
-              "; the window's settings\n"
-              "[Rimkit]\n"
-              "Font=IPAGothic\n"
-              "Extra=kept\n"
-              "TextH=60\n"
-              "TextW=1.0\nTextO=0.0\nTextB=5\nHatchP=2.0\nHatchR=0.0\n"
-              "NoOutLine=0\nHaatch=0\nDxfOut=0\nText=AutoCAD\n");
-}
-
-// A line that opens a section without closing it stays in the file and
-// takes none of the keys after it: the file saved twice is the file saved
-// once, and those keys stay in the section before it.
-TEST(SettingsFileTest, UnclosedSectionLineIsKeptAndGrowsNothing) {
+// A line that opens a section without closing it takes none of the keys
+// after it, and a file saved twice is the file saved once.
+TEST(SettingsFileTest, UnclosedSectionLineTakesNoKeys) {
     TempDir dir;
     WriteFileBytes(dir / "rimtext.ini", "\xEF\xBB\xBF[Rimkit]\nTextH=50\n  [Other\nTextB=7\n[\nText=abc\n");
     SettingsFile file(dir / "rimtext.ini");
@@ -214,24 +204,17 @@ TEST(SettingsFileTest, UnclosedSectionLineIsKeptAndGrowsNothing) {
     EXPECT_EQ(file.ReadString("Rimkit", "TextH", ""), "50");
     EXPECT_EQ(file.ReadInteger("Rimkit", "TextB", 0), 7);
     EXPECT_EQ(file.ReadString("Rimkit", "Text", ""), "abc");
+    file.WriteString("Rimkit", "TextH", "60");
     file.Save();
     const std::string saved = ReadFileBytes(dir / "rimtext.ini");
-    EXPECT_NE(saved.find("  [Other\n"), std::string::npos) << saved;
     SettingsFile again(dir / "rimtext.ini");
     again.Load();
+    EXPECT_EQ(again.ReadString("Rimkit", "TextH", ""), "60");
     EXPECT_EQ(again.ReadInteger("Rimkit", "TextB", 0), 7);
+    EXPECT_EQ(again.ReadString("Rimkit", "Text", ""), "abc");
+    again.WriteString("Rimkit", "TextH", "60");
     again.Save();
     EXPECT_EQ(ReadFileBytes(dir / "rimtext.ini"), saved);
-}
-
-TEST(SettingsFileTest, ByteOrderMarkIsKept) {
-    TempDir dir;
-    WriteFileBytes(dir / "rimtext.ini", "\xEF\xBB\xBF[Rimkit]\nText=ＡＢ\n");
-    SettingsFile file(dir / "rimtext.ini");
-    file.Load();
-    EXPECT_EQ(file.ReadString("Rimkit", "Text", ""), "ＡＢ");
-    file.Save();
-    EXPECT_EQ(ReadFileBytes(dir / "rimtext.ini").rfind("\xEF\xBB\xBF[Rimkit]", 0), 0u);
 }
 
 TEST(SettingsFileTest, LongTextsAreCutTo2047Units) {
@@ -245,6 +228,17 @@ TEST(SettingsFileTest, LongTextsAreCutTo2047Units) {
 
     WriteFileBytes(dir / "rimtext.ini", "[Rimkit]\nFont=" + std::string(2047, 'f') + "g\n");
     EXPECT_EQ(ReadFrom(dir / "rimtext.ini").Font, std::string(2047, 'f'));
+}
+
+TEST(SettingsFileTest, LongTextsWrittenReadBackCut) {
+    TempDir dir;
+    RimkitSettings written;
+    written.Text = std::string(2040, 'x') + std::string(3, 'a') + "袋" + std::string(100, 'z');
+    written.Font = std::string(2046, 'f') + "😀";
+    WriteTo(dir / "rimtext.ini", written);
+    const RimkitSettings read = ReadFrom(dir / "rimtext.ini");
+    EXPECT_EQ(read.Text, std::string(2040, 'x') + "aaa袋zzz");
+    EXPECT_EQ(read.Font, std::string(2046, 'f'));
 }
 
 TEST(SettingsFileTest, BinaryFilesGiveDefaultsWithoutCrashing) {
@@ -271,42 +265,30 @@ TEST(SettingsFileTest, OversizedFileIsNotRead) {
     EXPECT_EQ(ReadFrom(dir / "rimtext.ini").TextB, 5);
 }
 
-TEST(SettingsFileTest, LinkedFileStaysALink) {
-    TempDir dir;
-    std::filesystem::create_directory(dir / "dotfiles");
-    WriteFileBytes(dir / "dotfiles" / "rimtext.ini", "[Rimkit]\nTextB=7\n");
-    std::filesystem::create_symlink("dotfiles/rimtext.ini", dir / "rimtext.ini");
-    SettingsFile file(dir / "rimtext.ini");
-    file.Load();
-    RimkitSettings s = ReadRimkitSettings(file);
-    EXPECT_EQ(s.TextB, 7);
-    s.TextB = 8;
-    WriteRimkitSettings(file, s);
-    file.Save();
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "rimtext.ini"));
-    EXPECT_NE(ReadFileBytes(dir / "dotfiles" / "rimtext.ini").find("TextB=8\n"), std::string::npos);
-}
-
 TEST(SettingsFileTest, UnwritableFolderIsReportedWithThePath) {
     TempDir dir;
     // A regular file where the folder should be: not writable, even as root.
     WriteFileBytes(dir / "not-a-folder", "x");
-    const std::filesystem::path path = dir / "not-a-folder" / "rimtext.ini";
-    SettingsFile file(path);
-    file.Load();
-    WriteRimkitSettings(file, RimkitSettings{});
-    try {
-        file.Save();
-        FAIL() << "saved into a file";
-    } catch (const UserError& error) {
-        EXPECT_EQ(std::string(error.what()).rfind(path.string() + " に書き込めません", 0), 0u) << error.what();
+    for (const char* name : {"rimtext.ini", "設定.ini"}) {
+        const std::filesystem::path path =
+            dir / "not-a-folder" / std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(name)));
+        SettingsFile file(path);
+        file.Load();
+        WriteRimkitSettings(file, RimkitSettings{});
+        try {
+            file.Save();
+            FAIL() << "saved into a file";
+        } catch (const UserError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(PathText(path) + " に書き込めません (", 0), 0u) << error.what();
+        }
     }
+    EXPECT_EQ(ReadFileBytes(dir / "not-a-folder"), "x");
 }
 
 TEST(SettingsFileTest, FailedSaveLeavesTheOldFile) {
     TempDir dir;
-    // The target is a folder: the rename over it fails after the content
-    // was written in full to the temporary file.
+    // The target is a folder: nothing can replace it, and nothing is left
+    // beside it.
     std::filesystem::create_directory(dir / "rimtext.ini");
     SettingsFile file(dir / "rimtext.ini");
     file.Load();
@@ -315,6 +297,21 @@ TEST(SettingsFileTest, FailedSaveLeavesTheOldFile) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "rimtext.ini"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
         << "a temporary file was left behind";
+}
+
+TEST(SettingsFileTest, JapaneseFolderAndFileName) {
+    TempDir dir;
+    const std::filesystem::path folder = dir.Path() / std::filesystem::path(u8"袋文字の設定");
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path path = folder / std::filesystem::path(u8"袋.ini");
+    RimkitSettings written;
+    written.Text = "袋文字";
+    written.TextB = 8;
+    WriteTo(path, written);
+    const RimkitSettings read = ReadFrom(path);
+    EXPECT_EQ(read.Text, "袋文字");
+    EXPECT_EQ(read.TextB, 8);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 }  // namespace
