@@ -16,7 +16,7 @@
 #include "host/HostCad.h"
 #include "create/RimtextState.h"
 #include "create/WindowRules.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/fonts/GlyphFont.h"
 #include "platform/linux/hostlink/IcadProbe.h"
 
 class QAction;

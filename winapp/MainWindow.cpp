@@ -16,7 +16,6 @@
 #include "platform/files/FileLock.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/TextEncoding.h"
-#include "platform/windows/fonts/GdiGlyphSource.h"
 #include "settings/SettingsFile.h"
 #include "winapp/Controls.h"
 #include "winapp/WindowProgram.h"
@@ -142,6 +141,10 @@ std::optional<LOGFONTW> RunFontDialog(HWND owner, const LOGFONTW& initial) {
     throw UserError("フォントのダイアログを開けません (CommDlgExtendedError " + std::to_string(error) + ")");
 }
 
+bool SameFont(const GlyphFontChoice& a, const GlyphFontChoice& b) {
+    return a.face == b.face && a.bold == b.bold && a.italic == b.italic;
+}
+
 void DefaultMessage(HWND owner, const std::wstring& text) { MessageBoxW(owner, text.c_str(), L"Rimtext", MB_OK); }
 
 void DefaultError(HWND owner, const std::wstring& text) {
@@ -179,8 +182,8 @@ TForm1::TForm1(FormServices services) : services_(std::move(services)) {
     if (!services_.showError) services_.showError = DefaultError;
     if (!services_.askYesNo) services_.askYesNo = DefaultYesNo;
     if (!services_.makeGlyphSource) {
-        services_.makeGlyphSource = [](const GlyphFontStyle& font) -> std::unique_ptr<GlyphSource> {
-            return std::make_unique<GdiGlyphSource>(font.face, font.bold, font.italic);
+        services_.makeGlyphSource = [](const GlyphFontChoice& font) -> std::unique_ptr<GlyphSource> {
+            return OpenGlyphFont(font);
         };
     }
     if (!services_.chooseDxfFile) {
@@ -621,7 +624,7 @@ void TForm1::FormCreate() {
     state_.Mode = OutputMode::Cad;
     // The glyph font: 200 units high, default character set and pitch, no
     // face of its own yet; then the face and style of Edit4's font.
-    canvasFont_ = GlyphFontStyle{};
+    canvasFont_ = GlyphFontChoice{};
     canvasFont_.face = Utf8Of(edit4Font_.lfFaceName);
     canvasFont_.bold = edit4Font_.lfWeight >= FW_BOLD;
     canvasFont_.italic = edit4Font_.lfItalic != 0;
@@ -797,7 +800,7 @@ CreateFields TForm1::Fields() const {
 }
 
 GlyphSource& TForm1::GlyphSourceForRun() {
-    if (!glyphSource_ || !glyphSourceFont_ || *glyphSourceFont_ != canvasFont_) {
+    if (!glyphSource_ || !glyphSourceFont_ || !SameFont(*glyphSourceFont_, canvasFont_)) {
         glyphSource_.reset();
         glyphSourceFont_.reset();
         glyphSource_ = services_.makeGlyphSource(canvasFont_);

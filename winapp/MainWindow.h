@@ -18,20 +18,13 @@
 #include "create/WindowRules.h"
 #include "glyph/GlyphSource.h"
 #include "host/HostCad.h"
+#include "platform/fonts/GlyphFont.h"
 #include "settings/RimkitSettings.h"
 #include "winapp/AboutBox.h"
 
 namespace rimtext {
 
 class TForm1;
-
-// The glyph font's face and style: those of Edit4's font.
-struct GlyphFontStyle {
-    std::string face;  // UTF-8
-    bool bold = false;
-    bool italic = false;
-    bool operator==(const GlyphFontStyle&) const = default;
-};
 
 // What the window needs from its surroundings. Every member has a working
 // default; tests answer the dialogs themselves.
@@ -50,8 +43,8 @@ struct FormServices {
     std::function<void(HWND owner, const std::wstring& text)> showError;
     // The conversion's Yes/No question ("Rimtext", no icon); true for Yes.
     std::function<bool(HWND owner, const std::wstring& text)> askYesNo;
-    // The glyph font: GDI's, from the face and style.
-    std::function<std::unique_ptr<GlyphSource>(const GlyphFontStyle&)> makeGlyphSource;
+    // The glyph font: the face and style as GDI resolves them (OpenGlyphFont).
+    std::function<std::unique_ptr<GlyphSource>(const GlyphFontChoice&)> makeGlyphSource;
     // The decimal separator of the user's number format; empty: the user's
     // locale's (LOCALE_SDECIMAL).
     std::function<char32_t()> decimalSeparator;
@@ -140,7 +133,8 @@ public:
     const LOGFONTW& Edit4Font() const { return edit4Font_; }
 
     RimtextState& State() { return state_; }
-    const GlyphFontStyle& GlyphFont() const { return canvasFont_; }
+    // The glyph font of the canvas: face and style of Edit4's font.
+    const GlyphFontChoice& GlyphFont() const { return canvasFont_; }
     const std::filesystem::path& SettingsPath() const { return services_.settingsPath; }
     // The field texts as the Create command reads them.
     CreateFields Fields() const;
@@ -191,7 +185,7 @@ private:
     FormServices services_;
     HWND handle_ = nullptr;
     RimtextState state_;
-    GlyphFontStyle canvasFont_;
+    GlyphFontChoice canvasFont_;
     NotRunningHostConnector notRunningHost_;
     CommandTurns turns_;
     LOGFONTW edit4Font_{};
@@ -200,7 +194,7 @@ private:
     HFONT controlFont_ = nullptr;
     HFONT checkBox2Font_ = nullptr;
     std::unique_ptr<GlyphSource> glyphSource_;
-    std::optional<GlyphFontStyle> glyphSourceFont_;
+    std::optional<GlyphFontChoice> glyphSourceFont_;
     HWND focused_ = nullptr;
     int handlerDepth_ = 0;
     bool closeAfterHandler_ = false;

@@ -864,6 +864,23 @@ TEST_F(WindowTest, ErrorInAHandlerIsShownAndTheWindowGoesOn) {
     EXPECT_EQ(errors.size(), 1u);
 }
 
+// A face kept in the settings file that this machine lacks must not turn
+// into other lettering: the run ends in the error box naming the face,
+// before the save dialog, and writes nothing.
+TEST_F(WindowTest, FaceThisMachineLacksIsAnErrorNotOtherLettering) {
+    WriteFileBytes(SettingsPath(), "[Rimkit]\r\nDxfOut=1\r\nFont=NoSuchFace 4711\r\n");
+    auto form = Open();
+    dxfAnswer = dir_.Path() / "x.DXF";
+    Click(form->Button2);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(L"'NoSuchFace 4711'"), std::wstring::npos) << FirstError();
+    // The window's way to a face is its font button.
+    EXPECT_NE(errors[0].find(L"ﾌｫﾝﾄ ボタン"), std::wstring::npos) << FirstError();
+    EXPECT_TRUE(presets.empty());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "x.DXF"));
+}
+
 TEST_F(WindowTest, UserDecimalSeparatorIsAccepted) {
     decimalSeparator = U',';
     auto form = Open();
