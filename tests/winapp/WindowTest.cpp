@@ -384,6 +384,32 @@ TEST_F(WindowTest, PopupMenuHoldsAboutAndASeparator) {
     EXPECT_TRUE(item.fType & MFT_SEPARATOR);
 }
 
+// A right click on the form, or on a label that hands it on, opens the popup
+// menu (the form is told so with WM_INITMENUPOPUP); Escape closes it.
+TEST_F(WindowTest, RightClickOpensThePopupMenu) {
+    auto form = Open();
+    form->Show(SW_SHOWNORMAL);
+    struct Seen {
+        static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR data) {
+            if (message == WM_INITMENUPOPUP)
+                reinterpret_cast<std::vector<HMENU>*>(data)->push_back(reinterpret_cast<HMENU>(wParam));
+            return DefSubclassProc(window, message, wParam, lParam);
+        }
+    };
+    std::vector<HMENU> opened;
+    SetWindowSubclass(form->Handle(), Seen::Proc, 9, reinterpret_cast<DWORD_PTR>(&opened));
+    RECT label;
+    GetWindowRect(form->Label1, &label);
+    for (HWND clicked : {form->Handle(), form->Label1}) {
+        PostMessageW(form->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);  // for the menu's own loop
+        SendMessageW(clicked, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(clicked),
+                     MAKELPARAM(label.left + 2, label.top + 2));
+    }
+    RemoveWindowSubclass(form->Handle(), Seen::Proc, 9);
+    EXPECT_EQ(opened, (std::vector<HMENU>{form->PopupMenu1, form->PopupMenu1}));
+}
+
 TEST_F(WindowTest, AboutBoxShowsModallyAndClosesWithOk) {
     auto form = Open();
     bool checked = false;
