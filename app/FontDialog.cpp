@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/fonts/FontResolver.h"
+#include "platform/fonts/GlyphFont.h"
 
 namespace rimtext {
 

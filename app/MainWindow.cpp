@@ -148,7 +148,7 @@ TForm1::TForm1(FormServices services, QWidget* parent)
     if (!services_.showError) services_.showError = DefaultError;
     if (!services_.makeGlyphSource) {
         services_.makeGlyphSource = [](const GlyphFontChoice& font) -> std::unique_ptr<GlyphSource> {
-            return std::make_unique<FreeTypeGlyphSource>(font);
+            return OpenGlyphFont(font);
         };
     }
     if (!services_.chooseDxfFile) {

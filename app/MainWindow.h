@@ -15,7 +15,7 @@
 #include "create/CreateCommand.h"
 #include "host/HostCad.h"
 #include "create/RimtextState.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/fonts/GlyphFont.h"
 #include "platform/linux/hostlink/IcadProbe.h"
 
 class QAction;

@@ -11,8 +11,6 @@
 #include "base/Utf.h"
 #include "platform/files/ExecutablePath.h"
 #include "platform/files/FileLock.h"
-#include "platform/fonts/HarfBuzzShaper.h"
-#include "platform/linux/hostlink/IcadProbe.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/TextEncoding.h"
 #include "platform/files/ScratchFile.h"
@@ -28,8 +26,8 @@ int Failed(const std::exception& error) {
     return kExitBadInput;
 }
 
-void AddMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std::u16string& text,
-                          std::vector<char32_t>& missing, std::size_t maxCodeUnits) {
+void AddMissingCharacters(const rimtext::GlyphFont& glyphs, const std::u16string& text, std::vector<char32_t>& missing,
+                          std::size_t maxCodeUnits) {
     // A long text of many lacking characters must not cost their number
     // times its length.
     std::unordered_set<char32_t> named(missing.begin(), missing.end());
@@ -40,8 +38,7 @@ void AddMissingCharacters(const rimtext::FreeTypeGlyphSource& glyphs, const std:
     }
 }
 
-void WarnMissingCharacters(rimtext::FreeTypeGlyphSource& glyphs, const std::string& face,
-                           const std::vector<char32_t>& missing) {
+void WarnMissingCharacters(rimtext::GlyphFont& glyphs, const std::string& face, const std::vector<char32_t>& missing) {
     if (missing.empty()) return;
     std::string list;
     for (char32_t code : missing) {
@@ -59,7 +56,8 @@ void WarnMissingCharacters(rimtext::FreeTypeGlyphSource& glyphs, const std::stri
 
 rimtext::OutputFormat ChosenFormat(const Options& options) {
     std::string format = options.format;
-    if (format.empty() && options.output != "-") format = std::filesystem::path(options.output).extension().string();
+    if (format.empty() && options.output != "-")
+        format = rimtext::Utf8OfPath(rimtext::PathFromUtf8(options.output).extension());
     std::transform(format.begin(), format.end(), format.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return format == "svg" || format == ".svg" ? rimtext::OutputFormat::Svg : rimtext::OutputFormat::Dxf;
@@ -74,17 +72,16 @@ std::size_t CharacterSteps(const std::u16string& text) {
 rimtext::CreateResult RunCreate(rimtext::RimtextState& state, const rimtext::CreateFields& fields,
                                 const rimtext::GlyphFontChoice& font, rimtext::HostConnector& host, CommandLineUi& ui,
                                 const Options& options) {
-    rimtext::FreeTypeGlyphSource glyphs(font);
-    // HarfBuzz reads the font only for the options that shape the text.
-    std::unique_ptr<rimtext::HarfBuzzShaper> shaper;
-    if (fields.options.NeedsShaping()) shaper = std::make_unique<rimtext::HarfBuzzShaper>(glyphs);
+    const std::unique_ptr<rimtext::GlyphFont> glyphs = rimtext::OpenGlyphFont(font);
+    // The shaper reads the font only for the options that shape the text.
+    std::unique_ptr<rimtext::TextShaper> shaper;
+    if (fields.options.NeedsShaping()) shaper = glyphs->OpenShaper();
     std::vector<char32_t> missing;
-    AddMissingCharacters(glyphs, fields.text, missing);
-    WarnMissingCharacters(glyphs, font.face, missing);
+    AddMissingCharacters(*glyphs, fields.text, missing);
+    WarnMissingCharacters(*glyphs, font.face, missing);
     ui.ExpectCharacters(CharacterSteps(fields.text));
-    rimtext::DesktopIcadProbe probe;
-    rimtext::CreateEnvironment environment(glyphs, host, ui);
-    environment.icadProbe = &probe;
+    rimtext::CreateEnvironment environment(*glyphs, host, ui);
+    environment.icadProbe = &SystemIcadProbe();
     environment.executablePath = rimtext::ExecutablePath();
     if (options.cad || options.output.empty())
         environment.cadModeFile =
@@ -130,7 +127,7 @@ int ReportCreateResult(const rimtext::CreateResult& result) {
         std::cerr << "rimtext-cli: " << rimtext::HostNotRunningMessage(result.file) << "\n";
         return kExitNotInserted;
     case CreateEnd::FileMissing:
-        std::cerr << "rimtext-cli: " << rimtext::kDxfFailedMessage << "(" << result.file.string() << ")\n";
+        std::cerr << "rimtext-cli: " << rimtext::kDxfFailedMessage << "(" << rimtext::Utf8OfPath(result.file) << ")\n";
         return kExitBadInput;
     }
     return kExitBadInput;

@@ -12,6 +12,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@
 #include "convert/TextConversion.h"
 #include "host/HostCad.h"
 #include "create/CreateCommand.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/fonts/GlyphFont.h"
 
 namespace rimtext::cli {
 
@@ -72,12 +73,15 @@ public:
         if (now - start_ < std::chrono::seconds(1) || now - shownAt_ < std::chrono::milliseconds(100)) return;
         shownAt_ = now;
         shown_ = true;
-        std::fprintf(stderr, "\rrimtext-cli: %s %3zu%% (%zu/%zu %s)", doing_, total_ ? 100 * done_ / total_ : 100,
-                     done_, total_, unit_);
-        std::fflush(stderr);
+        // Through the stream, as every message goes: on a console it is
+        // written as the console's own characters.
+        char line[256];
+        std::snprintf(line, sizeof line, "\rrimtext-cli: %s %3zu%% (%zu/%zu %s)", doing_,
+                      total_ ? 100 * done_ / total_ : 100, done_, total_, unit_);
+        std::cerr << line << std::flush;
     }
     void Finish() {
-        if (shown_) std::fprintf(stderr, "\r\033[K");
+        if (shown_) std::cerr << "\r\033[K" << std::flush;
         shown_ = false;
     }
 
@@ -125,9 +129,9 @@ private:
 
 // Characters the face lacks are drawn as its missing-glyph box, as the
 // window draws them; on the command line the user hears which ones.
-void AddMissingCharacters(const FreeTypeGlyphSource& glyphs, const std::u16string& text, std::vector<char32_t>& missing,
+void AddMissingCharacters(const GlyphFont& glyphs, const std::u16string& text, std::vector<char32_t>& missing,
                           std::size_t maxCodeUnits = kNoCodeUnitLimit);
-void WarnMissingCharacters(FreeTypeGlyphSource& glyphs, const std::string& face, const std::vector<char32_t>& missing);
+void WarnMissingCharacters(GlyphFont& glyphs, const std::string& face, const std::vector<char32_t>& missing);
 
 // One Create command in the face chosen, with the platform's side of the
 // environment: the one place a run is put together, whether the text comes
@@ -174,5 +178,14 @@ protected:
 int RunText(const Options& options);
 int RunConversion(const Options& options);
 int RunConvertAll(const Options& options);
+
+// The whole command line, its arguments in UTF-8; returns the exit status.
+int RunCommandLine(int argc, char** argv);
+
+// The host CAD link of the system the tool runs on, defined beside the
+// system's entry point (LinuxMain.cpp, WindowsMain.cpp): the connector of
+// --cad and --convert, and the IntelliCAD probe of CAD mode.
+std::unique_ptr<HostConnector> ConnectToHost();
+IcadProbe& SystemIcadProbe();
 
 }  // namespace rimtext::cli

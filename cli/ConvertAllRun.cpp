@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "base/Paths.h"
 #include "base/ScopeExit.h"
 #include "base/UserError.h"
 #include "cli/CommandLine.h"
@@ -29,7 +30,7 @@ public:
         FaceInUse& entry = faces_[key];
         entry.face = face;
         try {
-            entry.glyphs = std::make_unique<rimtext::FreeTypeGlyphSource>(rimtext::GlyphFontChoice{face, bold, italic});
+            entry.glyphs = rimtext::OpenGlyphFont(rimtext::GlyphFontChoice{face, bold, italic});
         } catch (const rimtext::UserError&) {
             // Missing: the conversion lists the styles that name it.
         }
@@ -41,7 +42,7 @@ public:
         faces_.erase(Key(face, bold, italic));
         FaceInUse& entry = faces_[Key(face, bold, italic)];
         entry.face = face;
-        entry.glyphs = std::make_unique<rimtext::FreeTypeGlyphSource>(rimtext::GlyphFontChoice{face, bold, italic});
+        entry.glyphs = rimtext::OpenGlyphFont(rimtext::GlyphFontChoice{face, bold, italic});
         return *entry.glyphs;
     }
     void Lettered(rimtext::GlyphSource& glyphs, const std::u16string& text) override {
@@ -57,7 +58,7 @@ public:
 private:
     struct FaceInUse {
         std::string face;
-        std::unique_ptr<rimtext::FreeTypeGlyphSource> glyphs;
+        std::unique_ptr<rimtext::GlyphFont> glyphs;
         std::vector<char32_t> missing;
     };
     static std::string Key(const std::string& face, bool bold, bool italic) {
@@ -73,15 +74,16 @@ private:
 // (keeping DRAWING.bak) or writes -o, and only while the drawing on disk
 // is still the one that was read. Any failure leaves the drawing as it was.
 int RunConvertAll(const Options& options) {
-    const std::filesystem::path drawing = options.convertAll;
+    const std::filesystem::path drawing = rimtext::PathFromUtf8(options.convertAll);
     try {
         rimtext::DrawingFile file(drawing);
         // The target is opened first: a folder that cannot be written is
         // reported before any work.
         // -o naming the drawing itself is the run in place.
-        const bool inPlace = options.output.empty() || file.IsTheDrawing(options.output);
+        const std::filesystem::path output = rimtext::PathFromUtf8(options.output);
+        const bool inPlace = options.output.empty() || file.IsTheDrawing(output);
         const std::unique_ptr<rimtext::DocumentOutput> result =
-            inPlace ? file.OpenReplacement() : file.OpenOutput(options.output);
+            inPlace ? file.OpenReplacement() : file.OpenOutput(output);
 
         RunFaces faces;
         rimtext::DrawingConversionOptions conversion;
@@ -115,7 +117,7 @@ int RunConvertAll(const Options& options) {
                                                               }
                                                           }};
         const rimtext::DrawingConversionCounts counts =
-            rimtext::ConvertDrawing(file.Bytes(), drawing.string(), *result, conversion, environment);
+            rimtext::ConvertDrawing(file.Bytes(), rimtext::Utf8OfPath(drawing), *result, conversion, environment);
         progress.Finish();
         faces.WarnMissingCharacters();
 

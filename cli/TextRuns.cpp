@@ -4,10 +4,10 @@
 #include <iostream>
 #include <ostream>
 
+#include "base/Paths.h"
 #include "base/UserError.h"
 #include "base/Utf.h"
 #include "cli/CommandLine.h"
-#include "platform/linux/hostlink/HostTransport.h"
 #include "platform/files/TextEncoding.h"
 
 namespace rimtext::cli {
@@ -29,7 +29,7 @@ public:
         try {
             subdivisions = rimtext::ParseFieldInteger(fields_.subdivisions, rimtext::kSubdivisionsLabel);
             if (subdivisions < 1) return std::nullopt;
-            placementGlyphs_ = std::make_unique<rimtext::FreeTypeGlyphSource>(font_);
+            placementGlyphs_ = rimtext::OpenGlyphFont(font_);
         } catch (const rimtext::UserError&) {
             return std::nullopt;  // the Create command names the box or the face
         }
@@ -50,7 +50,7 @@ private:
     const Options& options_;
     bool created_ = false;
     bool answered_ = false;
-    std::unique_ptr<rimtext::FreeTypeGlyphSource> placementGlyphs_;
+    std::unique_ptr<rimtext::GlyphFont> placementGlyphs_;
     rimtext::CreateResult result_;
 };
 
@@ -89,15 +89,15 @@ int RunText(const Options& options) {
     rimtext::CreateFields fields = options.fields;
     fields.text = rimtext::Utf8ToUtf16(options.text);
     try {
-        rimtext::SocketHostConnector socketHost;
-        rimtext::NotRunningHostConnector noHost;
-        rimtext::HostConnector& host = options.cad ? static_cast<rimtext::HostConnector&>(socketHost) : noHost;
-        CommandLineUi ui(options.output);
+        // DXF mode asks no host.
+        const std::unique_ptr<rimtext::HostConnector> host =
+            options.cad ? ConnectToHost() : std::make_unique<rimtext::NotRunningHostConnector>();
+        CommandLineUi ui(rimtext::PathFromUtf8(options.output));
         rimtext::RimtextState state;
         state.Mode = options.cad ? rimtext::OutputMode::Cad : rimtext::OutputMode::Dxf;
-        const rimtext::CreateResult result = RunCreate(state, fields, options.font, host, ui, options);
+        const rimtext::CreateResult result = RunCreate(state, fields, options.font, *host, ui, options);
         // CAD mode names its file for scripts, inserted or not.
-        if (options.cad && !result.file.empty()) std::cout << result.file.string() << "\n";
+        if (options.cad && !result.file.empty()) std::cout << rimtext::Utf8OfPath(result.file) << "\n";
         return ReportCreateResult(result);
     } catch (const std::exception& error) {
         return Failed(error);
@@ -111,10 +111,10 @@ int RunConversion(const Options& options) {
     rimtext::RimtextState state;
     state.Mode = options.output.empty() ? rimtext::OutputMode::Cad : rimtext::OutputMode::Dxf;
     try {
-        rimtext::SocketHostConnector host;
-        CommandLineUi ui(options.output);
-        CommandLineConversion window(state, fields, font, host, ui, options);
-        const rimtext::ConversionOutcome outcome = rimtext::RunTextConversion(state, host, window);
+        const std::unique_ptr<rimtext::HostConnector> host = ConnectToHost();
+        CommandLineUi ui(rimtext::PathFromUtf8(options.output));
+        CommandLineConversion window(state, fields, font, *host, ui, options);
+        const rimtext::ConversionOutcome outcome = rimtext::RunTextConversion(state, *host, window);
         PrintConversion(options.output == "-" ? std::cerr : std::cout, state, fields, font, window.Created(), outcome);
         ReportOutcome(outcome, window.Answered());
         // A TEXT of blanks converts to nothing, as the window's does.

@@ -1,7 +1,9 @@
 // rimtext-cli: the Create command of the window in DXF mode, from the
 // command line. Numbers always use a full stop. With --cad it works in CAD
 // mode against the running host CAD, and --convert runs the TEXT
-// conversion, so CAD mode can be scripted without the window.
+// conversion, so CAD mode can be scripted without the window. Each system's
+// entry point (LinuxMain.cpp, WindowsMain.cpp) hands the arguments over in
+// UTF-8.
 
 #include <CLI/CLI.hpp>
 
@@ -10,19 +12,21 @@
 #include <string>
 #include <vector>
 
+#include "base/Paths.h"
 #include "base/Utf.h"
 #include "base/UserError.h"
 #include "cli/CommandLine.h"
-#include "platform/fonts/FontResolver.h"
+#include "platform/fonts/GlyphFont.h"
 
 namespace {
 
 using rimtext::cli::ChosenFormat;
 using rimtext::cli::Options;
 
-// The faces --font takes: the Windows faces of the alias file first, with
-// the face each stands for, then every installed face and style once, with
-// the file it comes from.
+// The faces --font takes: the Windows faces of the alias file first (where
+// the system has one), with the face each stands for, then every installed
+// face and style once, with the file it comes from where the system names
+// it.
 int ListFonts() {
     for (const rimtext::FontAlias& alias : rimtext::ListFontAliases())
         std::cout << alias.face << "\t→ " << (alias.family.empty() ? "(インストールされていません)" : alias.family)
@@ -32,7 +36,8 @@ int ListFonts() {
         // package of the same face) is listed once, with the file a run of
         // that face takes.
         if (!face.used) continue;
-        std::cout << face.family << "\t" << face.style << "\t" << face.file.string();
+        std::cout << face.family << "\t" << face.style;
+        if (!face.file.empty()) std::cout << "\t" << rimtext::Utf8OfPath(face.file);
         if (face.faceIndex != 0) std::cout << " (" << face.faceIndex << ")";
         std::cout << "\n";
     }
@@ -194,7 +199,7 @@ int ConvertAllCommand(const Options& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int rimtext::cli::RunCommandLine(int argc, char** argv) {
     // The command line has no font button: a face is chosen with --font.
     rimtext::SetFaceChoiceHint("使えるフォントは rimtext-cli --list-fonts で確かめ, --font で選べます");
     CLI::App app{

@@ -3,7 +3,7 @@
 # carries FreeType (with zlib, libpng and Brotli) and, where Clipper is
 # compiled in (cmake/ClipperSource.cmake) so that no shared C++ library is
 # left, the C++ runtime; it loads libc and libm alone. fontconfig and
-# HarfBuzz are opened only when needed (platform/fonts/SharedLibrary). Not
+# HarfBuzz are opened only when needed (platform/linux/fonts/SharedLibrary). Not
 # under the sanitizers, whose runtimes want the shared C++ runtime.
 #
 #   rimtext_link_for_quick_start(<target>)

@@ -4,7 +4,8 @@
 # folder of a MinGW build (its C headers are glibc's): each library's own
 # folder or file is linked into a folder of the build that holds nothing
 # else. Clipper is compiled from Debian's source package of the installed
-# header (cmake/ClipperSource.cmake), as on Linux; GoogleTest from the
+# header (cmake/ClipperSource.cmake), as on Linux, and HarfBuzz from that of
+# the installed library (cmake/HarfBuzzSource.cmake); GoogleTest from the
 # sources libgtest-dev ships. Everything is linked statically, so that the
 # programs need the system's DLLs only.
 include_guard(GLOBAL)
@@ -27,6 +28,14 @@ include(${CMAKE_CURRENT_LIST_DIR}/ClipperSource.cmake)
 rimtext_clipper(RIMTEXT_CLIPPER)
 if(NOT TARGET rimtext_clipper)
   message(FATAL_ERROR "A Windows build needs Clipper's source (apt-get source polyclipping): see above")
+endif()
+
+# HarfBuzz for the sign options: the source of the installed version, as
+# the Linux build opens it.
+include(${CMAKE_CURRENT_LIST_DIR}/HarfBuzzSource.cmake)
+rimtext_harfbuzz()
+if(NOT TARGET rimtext_harfbuzz)
+  message(FATAL_ERROR "A Windows build needs HarfBuzz's source (apt-get source harfbuzz): see above")
 endif()
 
 # The C++ runtime, libgcc and winpthread inside each program.

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "lettering/Lettering.h"
-#include "platform/fonts/FontResolver.h"
+#include "platform/fonts/GlyphFont.h"
 
 namespace rimtext {
 

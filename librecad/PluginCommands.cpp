@@ -24,7 +24,7 @@
 #include "lettering/Lettering.h"
 #include "librecad/DocumentShapes.h"
 #include "librecad/LetteringDialog.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/fonts/GlyphFont.h"
 #include "platform/files/TextEncoding.h"
 #include "settings/SettingsFile.h"
 
@@ -118,7 +118,7 @@ CreateFields BoxesOf(const PluginFields& fields) {
 struct AcceptedRun {
     PluginFields fields;
     std::optional<LetteringValues> values;
-    std::unique_ptr<FreeTypeGlyphSource> glyphs;
+    std::unique_ptr<GlyphFont> glyphs;
 };
 
 // Shows the dialog until its fields are good or it is cancelled; each OK
@@ -137,8 +137,7 @@ std::optional<AcceptedRun> AskFields(DialogKind kind, const PluginFields& start,
                 boxes.height = ExactBoxNumber(200.0);
             }
             run.values = ReadCreateFields(boxes, UserNumberFormat());
-            run.glyphs =
-                std::make_unique<FreeTypeGlyphSource>(GlyphFontChoice{FaceOf(fields), fields.bold, fields.italic});
+            run.glyphs = OpenGlyphFont(GlyphFontChoice{FaceOf(fields), fields.bold, fields.italic});
             run.fields = fields;
             return std::nullopt;
         } catch (const UserError& error) {
@@ -192,7 +191,7 @@ std::u16string DrawnString(const std::u16string& string) {
 // signed height and width factor stand for the mirror flags that LibreCAD
 // does not report.
 DocumentShapes LetterText(const PickedText& picked, const std::u16string& drawn, const LetteringValues& values,
-                          FreeTypeGlyphSource& glyphs, const std::string& face) {
+                          GlyphFont& glyphs, const std::string& face) {
     TextEntityValues text;
     text.string = drawn;
     text.insertion = {picked.x, picked.y, 0.0};

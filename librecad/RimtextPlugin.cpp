@@ -2,7 +2,7 @@
 
 #include "librecad/LetteringDialog.h"
 #include "librecad/PluginCommands.h"
-#include "platform/fonts/FontResolver.h"
+#include "platform/fonts/GlyphFont.h"
 
 namespace rimtext {
 

@@ -2,10 +2,10 @@
 # Cross-builds the Windows build with Debian's MinGW-w64 into build-windows/
 # and runs its tests under Wine, in a Wine prefix made fresh for the run
 # (build-windows/wine-prefix), then sets the code pages of the Windows
-# conversion calls beside iconv's, and GDI's glyphs beside FreeType's,
-# where the Linux build is there. Installs
-# what is missing. Today the Windows build is the core, the code pages and
-# their tests; the executables land in build-windows/bin.
+# conversion calls beside iconv's, GDI's glyphs beside FreeType's, and
+# rimtext-cli.exe's files beside rimtext-cli's, where the Linux build is
+# there. Installs what is missing. The executables land in
+# build-windows/bin.
 #
 #   tools/build-windows.sh [--no-tests]
 set -euo pipefail
@@ -15,7 +15,7 @@ tools/install-deps.sh --windows
 
 cmake -S . -B build-windows --toolchain cmake/MinGW-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRIMTEXT_WARNINGS_AS_ERRORS=ON -DRIMTEXT_BUILD_APP=OFF -DRIMTEXT_BUILD_BENCH=OFF
-cmake --build build-windows -j"$(nproc)"
+cmake --build build-windows -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 if [[ ${1:-} == --no-tests ]]; then
   exit 0
@@ -87,5 +87,13 @@ if [[ -x build/bin/glyph_table ]]; then
   rm -rf "$tables"
 else
   echo "glyphs: build/bin/glyph_table is not built (build the Linux tree first); not compared"
+fi
+# rimtext-cli.exe beside rimtext-cli on the same texts and settings, and at
+# the system's boundary (file names, the console, pipes, mistakes).
+if [[ -x build/bin/rimtext-cli && -f build-windows/bin/rimtext-cli.exe ]]; then
+  /usr/bin/python3 tests/cli/compare_windows_cli.py build/bin/rimtext-cli build-windows/bin/rimtext-cli.exe \
+    --jobs 6 || status=1
+else
+  echo "windows cli: build/bin/rimtext-cli or build-windows/bin/rimtext-cli.exe is not built; not compared"
 fi
 exit "$status"

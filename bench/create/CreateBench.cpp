@@ -26,9 +26,8 @@
 #include "glyph/OffsetOutline.h"
 #include "create/CreateCommand.h"
 #include "host/HostCad.h"
-#include "platform/fonts/FontResolver.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
-#include "platform/fonts/HarfBuzzShaper.h"
+#include "platform/linux/fonts/FontResolver.h"
+#include "platform/linux/fonts/FreeTypeGlyphSource.h"
 #include "platform/files/TextEncoding.h"
 
 namespace {
@@ -238,8 +237,8 @@ void OffsetGlyphs(benchmark::State& state, const std::u16string& text) {
     state.counters["offset_points"] = static_cast<double>(points);
 }
 
-rimtext::HarfBuzzShaper& Shaper() {
-    static rimtext::HarfBuzzShaper* shaper = new rimtext::HarfBuzzShaper(Source());
+rimtext::TextShaper& Shaper() {
+    static rimtext::TextShaper* shaper = Source().OpenShaper().release();
     return *shaper;
 }
 

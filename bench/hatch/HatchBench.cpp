@@ -22,7 +22,7 @@
 #include "glyph/OutlineReader.h"
 #include "hatch/Hatch.h"
 #include "dxf/DxfDocument.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/linux/fonts/FreeTypeGlyphSource.h"
 #include "fixtures/HatchReference.h"
 
 // The bytes held, for the peak of BM_MillionsOfLines: the global operator

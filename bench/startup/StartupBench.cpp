@@ -42,8 +42,8 @@
 #include <vector>
 
 #include "base/Utf.h"
-#include "platform/fonts/FontResolver.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/linux/fonts/FontResolver.h"
+#include "platform/linux/fonts/FreeTypeGlyphSource.h"
 
 extern char** environ;
 

@@ -1,53 +1,13 @@
 #include "platform/fonts/HarfBuzzShaper.h"
 
-#include <hb-ot.h>
-#include <hb.h>
-
 #include <cmath>
-#include <string>
+#include <cstdint>
 
-#include "base/UserError.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
-#include "platform/fonts/SharedLibrary.h"
+#include "platform/fonts/HarfBuzzFunctions.h"
 
 namespace rimtext {
 
 namespace {
-
-// HarfBuzz, opened when a shaped lettering first needs it: a plain run never
-// maps it, nor GLib, PCRE2 and Graphite, which it brings along.
-#define RIMTEXT_HARFBUZZ_FUNCTIONS(X)     \
-    X(hb_blob_create_from_file_or_fail)   \
-    X(hb_blob_destroy)                    \
-    X(hb_buffer_add_utf32)                \
-    X(hb_buffer_create)                   \
-    X(hb_buffer_destroy)                  \
-    X(hb_buffer_get_glyph_infos)          \
-    X(hb_buffer_get_glyph_positions)      \
-    X(hb_buffer_guess_segment_properties) \
-    X(hb_buffer_reset)                    \
-    X(hb_buffer_set_cluster_level)        \
-    X(hb_buffer_set_direction)            \
-    X(hb_face_create)                     \
-    X(hb_face_destroy)                    \
-    X(hb_font_create)                     \
-    X(hb_font_destroy)                    \
-    X(hb_font_get_glyph_h_advance)        \
-    X(hb_font_get_glyph_v_advance)        \
-    X(hb_font_get_h_extents)              \
-    X(hb_font_set_scale)                  \
-    X(hb_shape)                           \
-    X(hb_tag_from_string)
-
-struct HarfBuzz {
-    RIMTEXT_LIBRARY_FUNCTIONS(HarfBuzz, RIMTEXT_HARFBUZZ_FUNCTIONS)
-};
-
-// Throws UserError when the library cannot be had; the next call tries again.
-const HarfBuzz& hb() {
-    static const HarfBuzz functions{SharedLibrary("libharfbuzz.so.0")};
-    return functions;
-}
 
 // HarfBuzz reports in 1/64 of the cell unit, as FreeType's 26.6 does.
 constexpr double kSubunits = 64.0;
@@ -72,17 +32,12 @@ struct HarfBuzzShaper::Impl {
     }
 };
 
-HarfBuzzShaper::HarfBuzzShaper(const FreeTypeGlyphSource& glyphs)
-    : HarfBuzzShaper(glyphs.FontFile(), glyphs.FaceIndex(), glyphs.EmSize()) {}
-
-HarfBuzzShaper::HarfBuzzShaper(const std::filesystem::path& fontFile, int faceIndex, double emSize)
-    : impl_(std::make_unique<Impl>()) {
-    impl_->blob = hb().hb_blob_create_from_file_or_fail(fontFile.c_str());
-    if (impl_->blob == nullptr) throw UserError("フォントファイルを読めません: " + fontFile.string());
+HarfBuzzShaper::HarfBuzzShaper(hb_blob_t* blob, int faceIndex, double emSize) : impl_(std::make_unique<Impl>()) {
+    impl_->blob = blob;
     impl_->face = hb().hb_face_create(impl_->blob, static_cast<unsigned>(faceIndex));
     impl_->font = hb().hb_font_create(impl_->face);
-    // The em as FreeType realises it for the cell: metrics land in the
-    // outlines' units.
+    // The em as the glyph font realises it for the cell: metrics land in
+    // the outlines' units.
     const int scale = static_cast<int>(std::lround(emSize * kSubunits));
     hb().hb_font_set_scale(impl_->font, scale, scale);
     impl_->buffer = hb().hb_buffer_create();

@@ -1,22 +1,23 @@
 #pragma once
-// TextShaper through HarfBuzz, on the font file that a FreeTypeGlyphSource
-// reads: the glyph indices it gives are that source's, and its metrics are
-// scaled to the same 200-unit cell.
+// TextShaper through HarfBuzz, on the bytes of the font file that a glyph
+// font reads: the glyph indices it gives are that font's, and its metrics
+// are scaled to the same 200-unit cell. Alike on every system (each twin's
+// library compiles it as its own); only where the bytes come from differs
+// (the file mapped on Linux, GetFontData on Windows).
 
-#include <filesystem>
 #include <memory>
 
 #include "glyph/TextShaper.h"
 
-namespace rimtext {
+struct hb_blob_t;
 
-class FreeTypeGlyphSource;
+namespace rimtext {
 
 class HarfBuzzShaper final : public TextShaper {
 public:
-    // Throws UserError naming the file when HarfBuzz cannot read it.
-    explicit HarfBuzzShaper(const FreeTypeGlyphSource& glyphs);
-    HarfBuzzShaper(const std::filesystem::path& fontFile, int faceIndex, double emSize);
+    // The face `faceIndex` of the font file whose bytes `blob` holds (the
+    // shaper takes it over), at an em of `emSize` cell units.
+    HarfBuzzShaper(hb_blob_t* blob, int faceIndex, double emSize);
     ~HarfBuzzShaper() override;
     HarfBuzzShaper(const HarfBuzzShaper&) = delete;
     HarfBuzzShaper& operator=(const HarfBuzzShaper&) = delete;

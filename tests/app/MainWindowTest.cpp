@@ -29,7 +29,7 @@
 #include "app/MainWindow.h"
 #include "app/ProgramPicture.h"
 #include "app/UpDown.h"
-#include "platform/fonts/FontResolver.h"
+#include "platform/fonts/GlyphFont.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {

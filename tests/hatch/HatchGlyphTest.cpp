@@ -14,7 +14,7 @@
 #include "lettering/OutlineGlyph.h"
 #include "glyph/OutlineReader.h"
 #include "dxf/DxfDocument.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/linux/fonts/FreeTypeGlyphSource.h"
 #include "tests/hatch/HatchTestSupport.h"
 #include "tests/support/TestSupport.h"
 

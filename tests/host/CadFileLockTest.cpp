@@ -17,7 +17,7 @@
 #include "base/DocumentOutput.h"
 #include "base/UserError.h"
 #include "platform/files/FileLock.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/linux/fonts/FreeTypeGlyphSource.h"
 #include "platform/files/TextEncoding.h"
 #include "tests/convert/FakeHost.h"
 #include "tests/host/HostFixture.h"

@@ -16,7 +16,7 @@
 #include "base/Utf.h"
 #include "convert/TextConversion.h"
 #include "create/CreateCommand.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/linux/fonts/FreeTypeGlyphSource.h"
 #include "platform/files/FileLock.h"
 #include "platform/linux/hostlink/HostTransport.h"
 #include "platform/files/OutputFile.h"

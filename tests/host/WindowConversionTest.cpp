@@ -13,7 +13,7 @@
 
 #include "app/MainWindow.h"
 #include "app/FontDialog.h"
-#include "platform/fonts/FontResolver.h"
+#include "platform/fonts/GlyphFont.h"
 #include "tests/convert/FakeHost.h"
 #include "tests/support/TestSupport.h"
 

@@ -18,8 +18,8 @@
 
 #include "glyph/OutlineReader.h"
 #include "glyph/Overlaps.h"
-#include "platform/fonts/FontResolver.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/linux/fonts/FontResolver.h"
+#include "platform/linux/fonts/FreeTypeGlyphSource.h"
 
 namespace rimtext {
 namespace {

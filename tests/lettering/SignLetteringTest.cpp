@@ -22,9 +22,8 @@
 #include "glyph/OffsetOutline.h"
 #include "lettering/FieldParsing.h"
 #include "lettering/Lettering.h"
-#include "platform/fonts/FontResolver.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
-#include "platform/fonts/HarfBuzzShaper.h"
+#include "platform/linux/fonts/FontResolver.h"
+#include "platform/linux/fonts/FreeTypeGlyphSource.h"
 #include "tests/platform/NativeOutline.h"
 #include "tests/support/TestSupport.h"
 
@@ -66,9 +65,9 @@ private:
 // A face with its shaping, opened once per face for the whole suite.
 struct Face {
     explicit Face(const std::string& name)
-        : glyphs(GlyphFontChoice{name, false, false}), shaper(glyphs), faceName(name) {}
+        : glyphs(GlyphFontChoice{name, false, false}), shaper(glyphs.OpenShaper()), faceName(name) {}
     FreeTypeGlyphSource glyphs;
-    HarfBuzzShaper shaper;
+    std::unique_ptr<TextShaper> shaper;
     std::string faceName;
 };
 
@@ -83,7 +82,7 @@ Face& OpenFace(const std::string& name) {
 
 std::vector<GlyphRecords> Letter(Face& face, const std::u16string& text, const LetteringValues& values) {
     RecordingSink sink;
-    LayOutLettering(face.glyphs, sink, text, values, face.faceName, &face.shaper);
+    LayOutLettering(face.glyphs, sink, text, values, face.faceName, face.shaper.get());
     return sink.glyphs;
 }
 
@@ -436,7 +435,7 @@ TEST(Offset, MergedBoardOfMoreCharactersThanASignIsRefusedBeforeAnyGlyph) {
     RecordingSink sink;
     const std::u16string text(kMaxMergedOffsetCharacters + 1, u'I');
     try {
-        LayOutLettering(face.glyphs, sink, text, merged, face.faceName, &face.shaper);
+        LayOutLettering(face.glyphs, sink, text, merged, face.faceName, face.shaper.get());
         FAIL() << "accepted";
     } catch (const UserError& error) {
         const std::string message = error.what();
@@ -505,7 +504,7 @@ TEST(HatchAngle, LinesOverTheTurnedShearedGlyphCountTowardsTheLimit) {
         values.options.hatchAngle = 90.0;
         CountingSink sink;
         try {
-            LayOutLettering(face.glyphs, sink, u"I", values, face.faceName, &face.shaper);
+            LayOutLettering(face.glyphs, sink, u"I", values, face.faceName, face.shaper.get());
             ADD_FAILURE() << "no error";
         } catch (const UserError& error) {
             const std::string message = error.what();

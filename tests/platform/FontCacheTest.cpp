@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "base/UserError.h"
-#include "platform/fonts/FontResolver.h"
+#include "platform/linux/fonts/FontResolver.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {

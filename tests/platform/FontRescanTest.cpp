@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/fonts/FontResolver.h"
+#include "platform/linux/fonts/FontResolver.h"
 #include "tests/support/TestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)

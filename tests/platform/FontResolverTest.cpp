@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "base/UserError.h"
-#include "platform/fonts/FontResolver.h"
+#include "platform/linux/fonts/FontResolver.h"
 #include "tests/platform/FixtureFonts.h"
 #include "tests/support/TestSupport.h"
 

@@ -11,16 +11,13 @@
 #include <cstring>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/UserError.h"
 #include "base/Utf.h"
-#ifdef _WIN32
-#include "platform/windows/fonts/GdiGlyphSource.h"
-#else
-#include "platform/fonts/FreeTypeGlyphSource.h"
-#endif
+#include "platform/fonts/GlyphFont.h"
 
 namespace {
 
@@ -66,11 +63,8 @@ int main(int argc, char** argv) {
     }
     const std::string text{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
     try {
-#ifdef _WIN32
-        rimtext::GdiGlyphSource glyphs(argv[1], bold, italic);
-#else
-        rimtext::FreeTypeGlyphSource glyphs(rimtext::GlyphFontChoice{argv[1], bold, italic});
-#endif
+        const std::unique_ptr<rimtext::GlyphFont> font = rimtext::OpenGlyphFont({argv[1], bold, italic});
+        rimtext::GlyphFont& glyphs = *font;
         std::printf("descent %d\n", glyphs.GetDescent());
         const std::u16string units = rimtext::Utf8ToUtf16(text);
         for (std::size_t at = 0; at < units.size();) {

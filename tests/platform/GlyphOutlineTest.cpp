@@ -14,8 +14,7 @@
 
 #include "base/UserError.h"
 #include "lettering/Lettering.h"
-#include "platform/fonts/FreeTypeGlyphSource.h"
-#include "platform/fonts/HarfBuzzShaper.h"
+#include "platform/linux/fonts/FreeTypeGlyphSource.h"
 #include "tests/platform/FixtureFonts.h"
 #include "tests/platform/NativeOutline.h"
 #include "tests/support/TestSupport.h"
@@ -496,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
 // its advance is asked for first.
 TEST(RefusedGlyph, ShapedTextNamesTheCharacter) {
     FreeTypeGlyphSource glyphs(FixtureFont("RimtextHostile.ttf"));
-    HarfBuzzShaper shaper(glyphs);
+    const std::unique_ptr<TextShaper> shaper = glyphs.OpenShaper();
     for (const bool vertical : {false, true}) {
         LetteringValues values;
         values.height = 5.0;
@@ -504,7 +503,7 @@ TEST(RefusedGlyph, ShapedTextNamesTheCharacter) {
         values.options.vertical = vertical;
         ExtentsSink nowhere;
         try {
-            LayOutLettering(glyphs, nowhere, u"LB", values, "RimtextHostile", &shaper);
+            LayOutLettering(glyphs, nowhere, u"LB", values, "RimtextHostile", shaper.get());
             FAIL() << "no error";
         } catch (const UnloadableGlyph& error) {
             EXPECT_NE(std::string(error.what()).find("の文字 'B' (U+0042) を読み込めません"), std::string::npos)
@@ -519,11 +518,11 @@ TEST(RefusedGlyph, ShapedTextNamesTheCharacter) {
 TEST(CorruptCharacterMap, ShapedLetteringIsRefusedNamingTheMap) {
     FreeTypeGlyphSource glyphs(FixtureFont("RimtextBadCmap.ttf"));
     ASSERT_TRUE(glyphs.HasCharacter(U'L'));
-    HarfBuzzShaper shaper(glyphs);
+    const std::unique_ptr<TextShaper> shaper = glyphs.OpenShaper();
     LetteringValues values;
     values.height = 5.0;
     RecordedEntities plain;
-    LayOutLettering(glyphs, plain, u"LO", values, "RimtextBadCmap", &shaper);
+    LayOutLettering(glyphs, plain, u"LO", values, "RimtextBadCmap", shaper.get());
     EXPECT_EQ(plain.polylines, 2u);
     for (const auto& [name, option] : std::vector<std::pair<const char*, bool LetteringOptions::*>>{
              {"kerning", &LetteringOptions::kerning},
@@ -534,7 +533,7 @@ TEST(CorruptCharacterMap, ShapedLetteringIsRefusedNamingTheMap) {
         shaped.options.*option = true;
         RecordedEntities nothing;
         try {
-            LayOutLettering(glyphs, nothing, u"LO", shaped, "RimtextBadCmap", &shaper);
+            LayOutLettering(glyphs, nothing, u"LO", shaped, "RimtextBadCmap", shaper.get());
             FAIL() << "no error";
         } catch (const UserError& error) {
             EXPECT_NE(std::string(error.what()).find("フォント 'RimtextBadCmap' の文字の表 (cmap) が壊れていて"),

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/UserError.h"
-#include "platform/fonts/SharedLibrary.h"
+#include "platform/linux/fonts/SharedLibrary.h"
 
 namespace rimtext {
 namespace {

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "base/UserError.h"
 #include "base/Utf.h"
 #include "glyph/NativeOutlineWriter.h"
+#include "platform/windows/fonts/FontTables.h"
 
 namespace rimtext {
 
@@ -35,16 +37,6 @@ std::uint16_t Read16(const std::uint8_t* p) {
     return v;
 }
 Fixed16Point ReadPoint(const std::uint8_t* p) { return {Read32(p), Read32(p + 4)}; }
-
-// Font tables are big-endian.
-int BigSigned16(const std::vector<std::uint8_t>& table, std::size_t at) {
-    if (at + 2 > table.size()) return 0;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(table[at] << 8 | table[at + 1]));
-}
-unsigned BigUnsigned16(const std::vector<std::uint8_t>& table, std::size_t at) {
-    if (at + 2 > table.size()) return 0;
-    return static_cast<unsigned>(table[at] << 8 | table[at + 1]);
-}
 
 // GDI's outline buffer rewritten for the walk: a spline record of n
 // controls is n quadratic curves meeting at the midpoints of neighbouring
@@ -103,15 +95,57 @@ bool RewriteNative(const std::uint8_t* data, std::size_t size, std::vector<std::
     return true;
 }
 
+// A font's character map beyond the 16-bit range, which GDI's character
+// calls cannot name: the groups of a format 12 subtable (Windows UCS-4, or
+// Unicode full repertoire), in the file's order (ascending, by the format).
+struct CharacterGroup {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::uint32_t glyph = 0;
+};
+std::vector<CharacterGroup> FullRepertoireGroups(const std::vector<std::uint8_t>& cmap) {
+    const unsigned subtables = BigUnsigned16(cmap, 2);
+    for (const auto& [platform, encoding] : {std::pair{3u, 10u}, std::pair{0u, 6u}, std::pair{0u, 4u}}) {
+        for (unsigned i = 0; i < subtables; ++i) {
+            const std::size_t record = 4 + 8 * static_cast<std::size_t>(i);
+            if (BigUnsigned16(cmap, record) != platform || BigUnsigned16(cmap, record + 2) != encoding) continue;
+            const std::size_t at = BigUnsigned32(cmap, record + 4);
+            if (BigUnsigned16(cmap, at) != 12) continue;
+            const std::uint32_t count = BigUnsigned32(cmap, at + 12);
+            if (at + 16 > cmap.size() || count > (cmap.size() - at - 16) / 12) continue;
+            std::vector<CharacterGroup> groups(count);
+            for (std::uint32_t g = 0; g < count; ++g) {
+                const std::size_t group = at + 16 + 12 * static_cast<std::size_t>(g);
+                groups[g] = {BigUnsigned32(cmap, group), BigUnsigned32(cmap, group + 4),
+                             BigUnsigned32(cmap, group + 8)};
+            }
+            return groups;
+        }
+    }
+    return {};
+}
+
 }  // namespace
+
+bool SameFaceName(const std::u16string& a, const std::u16string& b) {
+    return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(a.c_str()), -1,
+                                reinterpret_cast<const wchar_t*>(b.c_str()), -1, TRUE) == CSTR_EQUAL;
+}
 
 struct GdiGlyphSource::Impl {
     HDC dc = nullptr;
     HFONT font = nullptr;
     HGDIOBJ previous = nullptr;
-    std::string face;
+    std::string name;          // the face as the user named it, for messages
+    std::u16string requested;  // the same, as LOGFONT holds it
+    std::u16string face;       // as GDI realised it
+    std::u16string family;     // the realised font's family name
     int descent = 0;
+    double emSize = 1.0 / 64.0;  // the least FreeType sets, for a font without its tables
     std::vector<std::uint8_t> buffer;
+    // The character map beyond the 16-bit range, read when first needed.
+    mutable bool groupsRead = false;
+    mutable std::vector<CharacterGroup> groups;
 
     ~Impl() {
         if (dc != nullptr && previous != nullptr) SelectObject(dc, previous);
@@ -127,37 +161,95 @@ struct GdiGlyphSource::Impl {
         return table;
     }
 
-    // What the font engines take for the descender: hhea's, else the
-    // typographic one, else the Windows descent; in cell units.
-    void MeasureDescent() {
+    // The cell and the em as FreeType takes them from the same tables: the
+    // cell is the Windows ascent plus descent (else the font's ascender less
+    // its descender, else the em); the descender is hhea's, else the
+    // typographic one, else the Windows descent.
+    void MeasureCell() {
         const std::vector<std::uint8_t> os2 = Table(Tag('O', 'S', '/', '2'));
         const std::vector<std::uint8_t> hhea = Table(Tag('h', 'h', 'e', 'a'));
         const std::vector<std::uint8_t> head = Table(Tag('h', 'e', 'a', 'd'));
         long ascender = BigSigned16(hhea, 4), descender = BigSigned16(hhea, 6);
-        if (ascender == 0 && descender == 0 && os2.size() >= 72) descender = BigSigned16(os2, 70);
-        if (ascender == 0 && descender == 0 && os2.size() >= 78) descender = -static_cast<long>(BigUnsigned16(os2, 76));
+        if (ascender == 0 && descender == 0 && os2.size() >= 78) {
+            ascender = BigSigned16(os2, 68);
+            descender = BigSigned16(os2, 70);
+            if (ascender == 0 && descender == 0) {
+                ascender = static_cast<long>(BigUnsigned16(os2, 74));
+                descender = -static_cast<long>(BigUnsigned16(os2, 76));
+            }
+        }
+        const long unitsPerEm = static_cast<long>(BigUnsigned16(head, 18));
         long cell = os2.size() >= 78 ? static_cast<long>(BigUnsigned16(os2, 74)) + BigUnsigned16(os2, 76) : 0;
         if (cell <= 0) cell = ascender - descender;
-        if (cell <= 0) cell = static_cast<long>(BigUnsigned16(head, 18));
+        if (cell <= 0) cell = unitsPerEm;
         descent = DescentInCell(descender, cell);
+        if (cell > 0) {
+            const long long emHeight = std::llround(static_cast<double>(kGlyphCellHeight) * 64.0 *
+                                                    static_cast<double>(unitsPerEm) / static_cast<double>(cell));
+            emSize = static_cast<double>(std::max<long long>(emHeight, 1)) / 64.0;
+        }
+    }
+
+    void ReadFamily() {
+        const UINT size = GetOutlineTextMetricsW(dc, 0, nullptr);
+        if (size == 0) return;
+        std::vector<std::uint8_t> metrics(size);
+        auto* outline = reinterpret_cast<OUTLINETEXTMETRICW*>(metrics.data());
+        if (GetOutlineTextMetricsW(dc, size, outline) == 0) return;
+        const auto at = reinterpret_cast<std::uintptr_t>(outline->otmpFamilyName);
+        if (at == 0 || at >= size) return;
+        const auto* text = reinterpret_cast<const char16_t*>(metrics.data() + at);
+        const std::size_t room = (size - at) / sizeof(char16_t);
+        family.assign(text, std::find(text, text + room, u'\0'));
+    }
+
+    // The font's glyph for the character, 0 for one it lacks.
+    std::uint32_t GlyphOf(char32_t charCode) const {
+        if (charCode > 0xFFFF) {
+            if (!groupsRead) {
+                groups = FullRepertoireGroups(Table(Tag('c', 'm', 'a', 'p')));
+                groupsRead = true;
+            }
+            const auto group = std::lower_bound(groups.begin(), groups.end(), charCode,
+                                                [](const CharacterGroup& g, char32_t c) { return g.last < c; });
+            if (group == groups.end() || charCode < group->first) return 0;
+            return group->glyph + (charCode - group->first);
+        }
+        const wchar_t unit = static_cast<wchar_t>(charCode);
+        WORD index = 0;
+        if (GetGlyphIndicesW(dc, &unit, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR || index == 0xFFFF)
+            return 0;
+        // Glyph 0 is the missing-glyph box, however GDI marks it.
+        return index;
     }
 
     void Outline(UINT code, UINT format, char32_t character, std::vector<std::uint8_t>& outline) {
         static constexpr MAT2 kIdentity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+        const std::uint32_t index = (format & GGO_GLYPH_INDEX) != 0 ? code : 0;
         GLYPHMETRICS metrics;
         const DWORD size = GetGlyphOutlineW(dc, code, format, &metrics, 0, nullptr, &kIdentity);
-        if (size == GDI_ERROR) throw UnloadableGlyph(face, character, 0, "GetGlyphOutlineW が断りました");
+        if (size == GDI_ERROR) throw UnloadableGlyph(name, character, index, "GetGlyphOutlineW が断りました");
         outline.clear();
         if (size == 0) return;
         buffer.resize(size);
         if (GetGlyphOutlineW(dc, code, format, &metrics, size, buffer.data(), &kIdentity) == GDI_ERROR ||
             !RewriteNative(buffer.data(), size, outline))
-            throw UnloadableGlyph(face, character, 0, "GetGlyphOutlineW の輪郭を読めません");
+            throw UnloadableGlyph(name, character, index, "GetGlyphOutlineW の輪郭を読めません");
+    }
+
+    int Width(std::uint32_t glyph, char32_t character) {
+        INT width = 0;
+        WORD index = static_cast<WORD>(glyph);
+        if (!GetCharWidthI(dc, 0, 1, &index, &width))
+            throw UnloadableGlyph(name, character, glyph, "GetCharWidthI が断りました");
+        return width;
     }
 };
 
 GdiGlyphSource::GdiGlyphSource(const std::string& face, bool bold, bool italic) : impl_(std::make_unique<Impl>()) {
-    const std::u16string wide = Utf8ToUtf16(face);
+    impl_->name = face;
+    impl_->requested = Utf8ToUtf16(face);
+    const std::u16string& wide = impl_->requested;
     LOGFONTW logfont{};
     if (wide.size() >= std::size(logfont.lfFaceName))
         throw UserError("フォント名 '" + face + "' が長すぎます (31 文字まで)");
@@ -173,31 +265,42 @@ GdiGlyphSource::GdiGlyphSource(const std::string& face, bool bold, bool italic) 
     impl_->previous = SelectObject(impl_->dc, impl_->font);
     wchar_t realised[LF_FACESIZE] = {};
     GetTextFaceW(impl_->dc, LF_FACESIZE, realised);
-    impl_->face = Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(realised)));
-    impl_->MeasureDescent();
+    impl_->face = std::u16string(reinterpret_cast<const char16_t*>(realised));
+    impl_->ReadFamily();
+    impl_->MeasureCell();
 }
 
 GdiGlyphSource::~GdiGlyphSource() = default;
 
-std::string GdiGlyphSource::ResolvedFace() const { return impl_->face; }
+std::string GdiGlyphSource::ResolvedFace() const { return Utf16ToUtf8(impl_->face); }
 
-bool GdiGlyphSource::HasCharacter(char32_t charCode) const {
-    if (charCode > 0xFFFF) return false;
-    const wchar_t unit = static_cast<wchar_t>(charCode);
-    WORD index = 0;
-    if (GetGlyphIndicesW(impl_->dc, &unit, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == GDI_ERROR) return false;
-    return index != 0xFFFF;
+bool GdiGlyphSource::ProvidesFace() const {
+    return !impl_->requested.empty() &&
+           (SameFaceName(impl_->requested, impl_->face) || SameFaceName(impl_->requested, impl_->family));
 }
+
+std::string GdiGlyphSource::FamilyName() const {
+    return Utf16ToUtf8(impl_->family.empty() ? impl_->face : impl_->family);
+}
+
+bool GdiGlyphSource::HasCharacter(char32_t charCode) const { return impl_->GlyphOf(charCode) != 0; }
 
 void GdiGlyphSource::ReadGlyphOutline(char32_t charCode, std::vector<std::uint8_t>& outline) {
     // A character the font lacks is its missing-glyph box, glyph 0; a blank
     // it lacks is nothing.
-    if (!HasCharacter(charCode)) {
+    const std::uint32_t glyph = impl_->GlyphOf(charCode);
+    if (glyph == 0) {
         if (IsBlankCharacter(charCode)) {
             outline.clear();
             return;
         }
         impl_->Outline(0, GGO_NATIVE | GGO_GLYPH_INDEX, charCode, outline);
+        return;
+    }
+    // By the character, as the window asks GDI for it; beyond the 16-bit
+    // range GDI takes the glyph's index only.
+    if (charCode > 0xFFFF) {
+        impl_->Outline(glyph, GGO_NATIVE | GGO_GLYPH_INDEX, charCode, outline);
         return;
     }
     impl_->Outline(static_cast<UINT>(charCode), GGO_NATIVE, charCode, outline);
@@ -209,18 +312,61 @@ std::vector<std::uint8_t> GdiGlyphSource::GetGlyphOutline(char32_t charCode) {
     return outline;
 }
 
+void GdiGlyphSource::ReadGlyphOutlineByIndex(std::uint32_t glyphIndex, std::vector<std::uint8_t>& outline) {
+    impl_->Outline(glyphIndex, GGO_NATIVE | GGO_GLYPH_INDEX, 0, outline);
+}
+
 int GdiGlyphSource::GetCharWidth(char32_t charCode) {
+    const std::uint32_t glyph = impl_->GlyphOf(charCode);
+    if (glyph == 0 || charCode > 0xFFFF) return impl_->Width(glyph, charCode);
     INT width = 0;
-    if (!HasCharacter(charCode)) {
-        WORD missing = 0;
-        if (!GetCharWidthI(impl_->dc, 0, 1, &missing, &width)) return 0;
-        return width;
-    }
     const UINT code = static_cast<UINT>(charCode);
-    if (!GetCharWidth32W(impl_->dc, code, code, &width)) return 0;
+    if (!GetCharWidth32W(impl_->dc, code, code, &width))
+        throw UnloadableGlyph(impl_->name, charCode, glyph, "GetCharWidth32W が断りました");
     return width;
 }
 
+int GdiGlyphSource::GetGlyphWidth(std::uint32_t glyphIndex) { return impl_->Width(glyphIndex, 0); }
+
 int GdiGlyphSource::GetDescent() { return impl_->descent; }
+
+double GdiGlyphSource::EmSize() const { return impl_->emSize; }
+
+bool GdiGlyphSource::MissingGlyphIsEmpty() {
+    std::vector<std::uint8_t> outline;
+    ReadGlyphOutlineByIndex(0, outline);
+    return outline.empty();
+}
+
+GdiGlyphSource::FontFileBytes GdiGlyphSource::FontFile() const {
+    const std::string cannot = "フォント '" + impl_->name + "' のファイルを GDI から読めません";
+    FontFileBytes file;
+    file.bytes = impl_->Table(Tag('t', 't', 'c', 'f'));
+    if (file.bytes.empty()) {
+        // A file of one face: from its start.
+        file.bytes = impl_->Table(0);
+        if (file.bytes.empty()) throw UserError(cannot);
+        return file;
+    }
+    // A collection: the face is the one whose table directory is the one
+    // GDI gives for the selected face (its data starts there).
+    std::uint8_t offsetTable[12] = {};
+    if (GetFontData(impl_->dc, 0, 0, offsetTable, sizeof offsetTable) != sizeof offsetTable) throw UserError(cannot);
+    const std::size_t tables = static_cast<std::size_t>(offsetTable[4] << 8 | offsetTable[5]);
+    std::vector<std::uint8_t> directory(12 + 16 * tables);
+    if (GetFontData(impl_->dc, 0, 0, directory.data(), static_cast<DWORD>(directory.size())) != directory.size())
+        throw UserError(cannot);
+    const std::uint32_t faces = BigUnsigned32(file.bytes, 8);
+    for (std::uint32_t face = 0; face < faces && 12 + 4 * static_cast<std::size_t>(face) + 4 <= file.bytes.size();
+         ++face) {
+        const std::size_t at = BigUnsigned32(file.bytes, 12 + 4 * static_cast<std::size_t>(face));
+        if (at <= file.bytes.size() && directory.size() <= file.bytes.size() - at &&
+            std::equal(directory.begin(), directory.end(), file.bytes.begin() + static_cast<std::ptrdiff_t>(at))) {
+            file.faceIndex = static_cast<int>(face);
+            return file;
+        }
+    }
+    throw UserError("フォント '" + impl_->name + "' が, そのフォント集 (TrueType Collection) の中に見つかりません");
+}
 
 }  // namespace rimtext

@@ -1,4 +1,4 @@
-#include "platform/fonts/SharedLibrary.h"
+#include "platform/linux/fonts/SharedLibrary.h"
 
 #include <dlfcn.h>
 

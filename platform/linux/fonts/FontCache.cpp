@@ -1,4 +1,4 @@
-#include "platform/fonts/FontCache.h"
+#include "platform/linux/fonts/FontCache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

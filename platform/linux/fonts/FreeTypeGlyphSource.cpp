@@ -1,4 +1,4 @@
-#include "platform/fonts/FreeTypeGlyphSource.h"
+#include "platform/linux/fonts/FreeTypeGlyphSource.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -19,7 +19,7 @@
 
 #include "base/UserError.h"
 #include "glyph/NativeOutlineWriter.h"
-#include "platform/fonts/FontResolver.h"
+#include "platform/linux/fonts/FontResolver.h"
 
 namespace rimtext {
 namespace {
@@ -345,6 +345,10 @@ FreeTypeGlyphSource::FreeTypeGlyphSource(const ResolvedFont& font) : impl_(std::
 }
 
 FreeTypeGlyphSource::~FreeTypeGlyphSource() = default;
+
+std::unique_ptr<GlyphFont> OpenGlyphFont(const GlyphFontChoice& choice) {
+    return std::make_unique<FreeTypeGlyphSource>(choice);
+}
 
 std::vector<std::uint8_t> FreeTypeGlyphSource::GetGlyphOutline(char32_t charCode) {
     std::vector<std::uint8_t> bytes;

@@ -7,18 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "glyph/GlyphSource.h"
-#include "platform/fonts/FontResolver.h"
+#include "platform/fonts/GlyphFont.h"
+#include "platform/linux/fonts/FontResolver.h"
 
 namespace rimtext {
 
-struct GlyphFontChoice {
-    std::string face;  // UTF-8 face name as the user chose it
-    bool bold = false;
-    bool italic = false;
-};
-
-class FreeTypeGlyphSource final : public GlyphSource {
+class FreeTypeGlyphSource final : public GlyphFont {
 public:
     // Resolves the face through fontconfig (see ResolveFont). Throws
     // UserError naming the face when no usable font can be opened.
@@ -56,9 +50,9 @@ public:
     // missing one is drawn as the face's missing-glyph box).
     bool HasCharacter(char32_t charCode) const override;
 
-    // True when the face's missing-glyph box (.notdef) has no contour: a
-    // character the face lacks is then drawn as nothing.
-    bool MissingGlyphIsEmpty();
+    bool MissingGlyphIsEmpty() override;
+    // HarfBuzz on the font file.
+    std::unique_ptr<TextShaper> OpenShaper() const override;
 
     // Loads the glyph's hinted outline into FreeType and nothing more: the
     // bare cost that the benchmarks set the whole road against.
@@ -67,7 +61,7 @@ public:
     // The font file and face index that the face name resolved to.
     const std::filesystem::path& FontFile() const;
     int FaceIndex() const;
-    std::string FamilyName() const;
+    std::string FamilyName() const override;
 
 private:
     // By index, naming `character` (0: none known) when the glyph cannot

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts/FontResolver.h"
+#include "platform/linux/fonts/FontResolver.h"
 
 namespace rimtext {
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fonts/GlyphFont.h"
+
 namespace rimtext {
 
 struct ResolvedFont {
@@ -28,20 +30,6 @@ struct ResolvedFont {
 // executable, then in <prefix>/share/rimtext; code loaded into another
 // program (a plugin) also looks from its own file's folder.
 std::filesystem::path LoadRimtextFontAliases();
-
-// One more place of the alias file, looked at after those of the running
-// program and of this code's own file: a plugin names the share folder of
-// the prefix it was installed with. Takes effect with the next lookup.
-void AddFontAliasCandidate(std::filesystem::path file);
-
-// The message of a face that no installed font provides ends in how the
-// user can choose one, which each program says in its own words: the
-// window's font button unless the program names its own way (rimtext-cli
-// its --font, a plugin its dialog's control). `hint` is a literal; it
-// holds for every lookup after the call.
-inline constexpr char kWindowFaceChoiceHint[] =
-    "使えるフォントは ﾌｫﾝﾄ ボタン, または rimtext-cli --list-fonts で確かめられます";
-void SetFaceChoiceHint(const char* hint);
 
 // Lets the program's configuration go: the next lookup starts as a
 // process's first lookup does (the start-up benchmark measures that).
@@ -72,35 +60,11 @@ FontLookupCounts CountFontLookups();
 // it (the Windows faces are provided while their IPA faces are installed).
 //
 // A process's first lookups are answered, where they can be, by the answers
-// an earlier run kept (platform/fonts/FontCache.h) in the user's cache folder,
+// an earlier run kept (platform/linux/fonts/FontCache.h) in the user's cache folder,
 // without loading the configuration; an answer is kept only with the state
 // of every file and folder that could change it, and answers nothing once
 // one of them changed (fonts installed or removed, the alias file or
 // fontconfig's files edited, added or removed).
 ResolvedFont ResolveFont(const std::string& face, bool bold, bool italic);
-
-struct FontFaceEntry {
-    std::string family;
-    std::string style;
-    std::filesystem::path file;
-    int faceIndex = 0;
-    // The file that a lookup of this face and style takes, where several
-    // files hold it (one entry of each face and style is).
-    bool used = true;
-};
-
-// Every outline face of the configuration, for --list-fonts and the font
-// dialog, sorted by family, style, file and index.
-std::vector<FontFaceEntry> ListFontFaces();
-
-// A face of the alias file and the family it resolves to now (empty when
-// the face it stands for is not installed).
-struct FontAlias {
-    std::string face;
-    std::string family;
-};
-
-// The faces of the alias file in the file's order.
-std::vector<FontAlias> ListFontAliases();
 
 }  // namespace rimtext

@@ -1,4 +1,4 @@
-#include "platform/fonts/FontResolver.h"
+#include "platform/linux/fonts/FontResolver.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -8,7 +8,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +24,8 @@
 
 #include "base/UserError.h"
 #include "platform/files/ExecutablePath.h"
-#include "platform/fonts/FontCache.h"
-#include "platform/fonts/SharedLibrary.h"
+#include "platform/linux/fonts/FontCache.h"
+#include "platform/linux/fonts/SharedLibrary.h"
 
 extern char** environ;
 
@@ -430,14 +429,6 @@ private:
     FontLookupCounts counts_;
 };
 
-// How the running program lets its user choose a face; the window's unless
-// the program says otherwise (SetFaceChoiceHint).
-std::atomic<const char*> faceChoiceHint{kWindowFaceChoiceHint};
-
-std::string UnknownFaceMessage(const std::string& face) {
-    return "フォント '" + face + "' はこのコンピュータにありません (" + faceChoiceHint.load() + ")";
-}
-
 // "ipamp.ttf", "C:\Windows\Fonts\msmincho.ttc": a text style that names its
 // font by file.
 bool NamesFontFile(const std::string& face) {
@@ -524,7 +515,7 @@ bool ProvidesFamily(const FcPattern* match, const std::vector<std::string>& acce
 }
 
 ResolvedFont ResolveWith(FcConfig* config, const std::string& face, bool bold, bool italic) {
-    if (face.empty()) throw UserError(std::string("フォント名が空です (") + faceChoiceHint.load() + ")");
+    if (face.empty()) throw UserError(EmptyFaceMessage());
     // A font file's name: the installed file of that name, else the file
     // name itself, which the alias file turns into the face standing in for
     // that Windows file (and its weight and slant: "arialbd.ttf" is Liberation
@@ -600,8 +591,6 @@ std::vector<std::string> AliasFaces(const std::filesystem::path& aliasFile) {
 std::filesystem::path LoadRimtextFontAliases() { return ProgramFontConfig::Instance().AliasFile(); }
 
 void ForgetFontConfiguration() { ProgramFontConfig::Instance().Forget(); }
-
-void SetFaceChoiceHint(const char* hint) { faceChoiceHint.store(hint); }
 
 void AddFontAliasCandidate(std::filesystem::path file) {
     {

@@ -1,0 +1,51 @@
+// rimtext-cli.exe's entry point: the arguments as Windows keeps them, in
+// UTF-16, handed over in UTF-8; messages to the console in its own
+// characters (platform/windows/files/ConsoleText). CAD mode on Windows
+// reaches the host through its automation, which comes with the host link
+// of Windows; until then no host is running.
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Utf.h"
+#include "cli/CommandLine.h"
+#include "host/HostCad.h"
+#include "platform/windows/files/ConsoleText.h"
+
+namespace rimtext::cli {
+
+namespace {
+
+// No IntelliCAD is looked for without the host link.
+class NoIcadProbe final : public IcadProbe {
+public:
+    bool ProbeIntelliCad() override { return false; }
+};
+
+}  // namespace
+
+std::unique_ptr<HostConnector> ConnectToHost() { return std::make_unique<NotRunningHostConnector>(); }
+
+IcadProbe& SystemIcadProbe() {
+    static NoIcadProbe probe;
+    return probe;
+}
+
+}  // namespace rimtext::cli
+
+int wmain(int argc, wchar_t** argv) {
+    static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 arguments");
+    rimtext::ConnectStandardStreams();
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(argc));
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(rimtext::Utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    const int status = rimtext::cli::RunCommandLine(argc, pointers.data());
+    std::cout.flush();
+    return status;
+}
