@@ -13,6 +13,7 @@
 #include "platform/files/FileLock.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/TextEncoding.h"
+#include "platform/files/ScratchFile.h"
 
 namespace rimtext::cli {
 
@@ -89,6 +90,7 @@ rimtext::CreateResult RunCreate(rimtext::RimtextState& state, const rimtext::Cre
     environment.dxfModeLayer = rimtext::Utf8ToUtf16(options.layer);
     environment.codePage = &rimtext::ShiftJis();
     environment.lockCadFile = rimtext::TakeExclusiveFileLock;
+    environment.openScratch = rimtext::OpenScratchFile;
     environment.format = ChosenFormat(options);
     environment.shaper = shaper.get();
     if (options.output == "-") {

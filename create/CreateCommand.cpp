@@ -219,9 +219,10 @@ bool WriteLettering(const RimtextState& state, const CreateFields& fields, Creat
     const OutputFormat format = state.DxfMode() ? environment.format : OutputFormat::Dxf;
     try {
         if (format == OutputFormat::Svg) {
+            if (!environment.openScratch) throw std::logic_error("an SVG run needs a scratch file opener");
             const std::string layer = SvgLayerName(state.LayerName);
             const std::unique_ptr<DocumentOutput> output = environment.openOutput(state.DxfFileName);
-            SvgDocument svg(*output, layer);
+            SvgDocument svg(*output, layer, environment.openScratch);
             if (!LayOutInto(svg, state, fields, environment, run, hatchGrid)) return false;
             svg.Finish();
             output->Commit();

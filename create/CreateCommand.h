@@ -15,6 +15,7 @@
 
 #include "base/CodePage.h"
 #include "base/DocumentOutput.h"
+#include "base/ScratchFile.h"
 #include "glyph/GlyphSource.h"
 #include "create/CadMode.h"
 #include "create/CreateResult.h"
@@ -85,6 +86,9 @@ struct CreateEnvironment {
     OutputOpener openOutput;
     const CodePage* codePage = nullptr;
     LockTaker lockCadFile;
+    // Room for an SVG body past what is held in memory (required to write
+    // SVG; DXF is written as it is made and needs none).
+    ScratchFileOpener openScratch;
     // DXF mode's file format; the window always writes DXF.
     OutputFormat format = OutputFormat::Dxf;
     // The font's shaping, for options that shape the text (none: such

@@ -1,6 +1,6 @@
-// The settings file on any bytes: it loads and saves without fault, the
-// window's keys read from it and written back read the same, and the file
-// does not grow at every save.
+// The settings file on any bytes: it loads and saves without fault (or the
+// save is refused, the file unchanged), the window's keys read from it and
+// written back read the same, and the file does not grow at every save.
 
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "base/UserError.h"
 #include "fuzz/FuzzSupport.h"
 #include "settings/RimkitSettings.h"
 #include "settings/SettingsFile.h"
@@ -71,7 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)file.ReadString("Other", "Key", "");
     (void)file.ReadInteger("Other", "Key", 0);
     rimtext::WriteRimkitSettings(file, read);
-    file.Save();
+    try {
+        file.Save();
+    } catch (const rimtext::UserError&) {
+        // A file it could not read (no UTF-16 after its mark, and a NUL in
+        // it) is refused, and stays as it was.
+        Expect(FileBytes(path) == std::string(reinterpret_cast<const char*>(data), size),
+               "a refused save changed the file");
+        return 0;
+    }
     const std::string saved = FileBytes(path);
 
     rimtext::SettingsFile again(path);

@@ -7,9 +7,14 @@
 #include <SimpleIni.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <optional>
 #include <vector>
 
+#include "base/SystemError.h"
+#include "base/UserError.h"
+#include "base/Utf.h"
 #include "platform/files/AtomicFile.h"
 #include "settings/SettingsValues.h"
 
@@ -60,6 +65,41 @@ std::vector<char> WithUnclosedSectionsAsComments(const std::vector<char>& bytes)
     return out;
 }
 
+// A file in UTF-16 with its byte order mark (the Windows build makes its
+// files UTF-16LE) as UTF-8 text, without the mark; nullopt when it is no
+// UTF-16: an odd byte at the end, or a surrogate without its partner.
+std::optional<std::vector<char>> Utf8OfUtf16File(const std::vector<char>& bytes) {
+    const bool little = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    const bool big = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
+    if (!little && !big) return std::nullopt;
+    if (bytes.size() % 2 != 0) return std::nullopt;
+    std::u16string text;
+    text.reserve(bytes.size() / 2 - 1);
+    for (std::size_t at = 2; at < bytes.size(); at += 2) {
+        const auto first = static_cast<unsigned char>(bytes[at]);
+        const auto second = static_cast<unsigned char>(bytes[at + 1]);
+        text += static_cast<char16_t>(little ? first | (second << 8) : (first << 8) | second);
+    }
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf16Character character = DecodeUtf16(text, at);
+        if (character.lone) return std::nullopt;
+        at += character.units;
+    }
+    const std::string utf8 = Utf16ToUtf8(text);
+    return std::vector<char>(utf8.begin(), utf8.end());
+}
+
+bool StartsWithUtf16Mark(const std::vector<char>& bytes) {
+    return bytes.size() >= 2 &&
+           ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
+// The path in a message: UTF-8.
+std::string PathText(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 }  // namespace
 
 struct SettingsFile::Document {
@@ -68,6 +108,10 @@ struct SettingsFile::Document {
     // does not read are written back exactly as they were.
     CSimpleIniA ini{/*isUtf8=*/true, /*multiKey=*/false, /*multiLine=*/false};
     bool byteOrderMark = false;
+    // Why the file that is there was not read (too large, unreadable, no
+    // text in its encoding): a save would replace lines it never saw, so
+    // it is refused instead.
+    std::optional<std::string> unread;
     Document() {
         ini.SetSpaces(false);
         ini.SetQuotes(false);
@@ -82,17 +126,51 @@ SettingsFile::~SettingsFile() = default;
 void SettingsFile::Load() {
     document_ = std::make_unique<Document>();
     std::error_code error;
+    // A folder is refused by the save, and a device is written, not
+    // replaced: only a regular file has lines to lose.
     if (!std::filesystem::is_regular_file(path_, error)) return;
     const std::uintmax_t size = std::filesystem::file_size(path_, error);
-    if (error || size > kMaxSettingsFileBytes) return;
+    if (error) {
+        document_->unread = SystemErrorText(error.value());
+        return;
+    }
+    if (size > kMaxSettingsFileBytes) {
+        document_->unread = SystemErrorText(EFBIG);
+        return;
+    }
+    errno = 0;
     std::ifstream in(path_, std::ios::binary);
-    if (!in) return;
+    if (!in) {
+        document_->unread = SystemErrorText(errno != 0 ? errno : EIO);
+        return;
+    }
     std::vector<char> bytes(static_cast<std::size_t>(size));
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) {
+        document_->unread = SystemErrorText(EIO);
+        return;
+    }
     bytes.resize(static_cast<std::size_t>(in.gcount()));
+    // A file carried from Windows (UTF-16 with its mark) is read as its
+    // UTF-8 text and saved back as UTF-8, which the Windows build reads as
+    // such. One that is no UTF-16 after all is read as bytes like any other
+    // file, unless it holds a NUL: SimpleIni reads no further than that, and
+    // a save would drop every line after it, so it is neither read nor
+    // replaced.
+    if (StartsWithUtf16Mark(bytes)) {
+        if (std::optional<std::vector<char>> text = Utf8OfUtf16File(bytes)) {
+            bytes = std::move(*text);
+        } else if (std::find(bytes.begin(), bytes.end(), '\0') != bytes.end()) {
+            document_->unread = "UTF-16 として読めないファイルです";
+            return;
+        }
+    }
     document_->byteOrderMark = bytes.size() >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF';
     bytes = WithUnclosedSectionsAsComments(bytes);
-    if (document_->ini.LoadData(bytes.data(), bytes.size()) < 0) document_ = std::make_unique<Document>();
+    if (document_->ini.LoadData(bytes.data(), bytes.size()) < 0) {
+        document_ = std::make_unique<Document>();
+        document_->unread = SystemErrorText(ENOMEM);
+    }
 }
 
 std::string SettingsFile::ReadString(const char* section, const char* key, const std::string& fallback) const {
@@ -107,6 +185,10 @@ void SettingsFile::WriteString(const char* section, const char* key, const std::
 }
 
 void SettingsFile::Save() const {
+    // Refused rather than kept aside as a backup: the old file stays whole
+    // where it is, no earlier backup is overwritten, and the message names
+    // the file, so the user can move it away; only this run's values wait.
+    if (document_->unread) throw UserError(PathText(path_) + " に書き込めません (" + *document_->unread + ")");
     std::string content;
     if (document_->ini.Save(content, document_->byteOrderMark) < 0) throw std::bad_alloc();
     // A settings file that is a link (into a folder of dotfiles, say) stays

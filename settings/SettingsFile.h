@@ -8,7 +8,8 @@
 // private-profile calls (ProfileSettingsFile.cpp; a new file in UTF-16LE,
 // an older one in the ANSI code page as long as what is written survives
 // it, a UTF-8 copy of another system's file read as UTF-8), elsewhere the
-// program itself, in UTF-8 (SettingsFile.cpp).
+// program itself, in UTF-8 (SettingsFile.cpp; a UTF-16 file from Windows is
+// read as UTF-8 and saved back in UTF-8).
 
 #include <cstdint>
 #include <filesystem>
@@ -46,6 +47,8 @@ public:
     // Reads the file. Never fails: a missing, unreadable, oversized or
     // malformed file simply has no keys, and a value that is not valid
     // text (UTF-8 here, UTF-16 from the system's calls) reads as missing.
+    // The program's own reader takes a file in UTF-16 with its mark (as
+    // the Windows build writes it) as its UTF-8 text.
     void Load();
 
     // A key that is present with an empty value yields "", not the default.
@@ -62,6 +65,10 @@ public:
     // own reader replaces the file as a whole (temporary file, then rename)
     // and leaves the old file as it was on failure; the profile calls write
     // key by key in the order given, and a refused key stops the save there.
+    // A file that Load found but could not read is refused the same way,
+    // so that no line of it is lost: an oversized one, and for the
+    // program's own reader also one it could not open or read, or one that
+    // is not the UTF-16 its mark says.
     void Save() const;
 
     const std::filesystem::path& Path() const { return path_; }

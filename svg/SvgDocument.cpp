@@ -1,16 +1,9 @@
 #include "svg/SvgDocument.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <random>
+#include <stdexcept>
 #include <utility>
 
-#include "base/SystemError.h"
-#include "base/UserError.h"
 #include "base/RealFormat.h"
 
 namespace rimtext {
@@ -18,45 +11,8 @@ namespace rimtext {
 namespace {
 
 // The body goes on in pieces of this size, to the held list or the
-// temporary file (the DXF document's buffer size).
+// scratch file (the DXF document's buffer size).
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-
-[[noreturn]] void ThrowSpillError(const char* what, int error) {
-    throw UserError(std::string("SVG ファイルの本体を") + what + " (" + SystemErrorText(error) +
-                    "). 一時フォルダの空きを確かめてください");
-}
-
-// A file of no name in the user's temporary folder (TMPDIR, else /tmp),
-// which goes when it is closed: std::tmpfile would always take /tmp, which
-// may be small or shared where TMPDIR says otherwise.
-std::FILE* OpenSpillFile() {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    if (error) {
-        const char* named = std::getenv("TMPDIR");
-        throw UserError(std::string("SVG ファイルの本体を置く一時フォルダ") +
-                        (named && *named ? " '" + std::string(named) + "'" : std::string()) + " を使えません (" +
-                        SystemErrorText(error.value()) + "). TMPDIR を確かめてください");
-    }
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    for (int attempt = 0;; ++attempt) {
-        std::string name = "rimtext-svg-";
-        for (int i = 0; i < 10; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
-        const std::filesystem::path path = folder / name;
-        errno = 0;
-        // "x": made here, never an existing file or a link planted there.
-        // (Windows keeps a file removed while open: there the body is to go
-        // through the platform's scratch file, which the Windows build
-        // does not have yet.)
-        if (std::FILE* file = std::fopen(path.string().c_str(), "w+xb")) {
-            std::filesystem::remove(path, error);
-            return file;
-        }
-        if (errno != EEXIST || attempt >= 100)
-            ThrowSpillError(("置く一時ファイルを " + folder.string() + " に作れません").c_str(), errno);
-    }
-}
 
 }  // namespace
 
@@ -101,8 +57,9 @@ std::string XmlEscaped(std::string_view text) {
     return escaped;
 }
 
-SvgDocument::SvgDocument(DocumentOutput& output, std::string layer, std::size_t heldBytes)
-    : output_(output), layer_(std::move(layer)), heldLimit_(heldBytes) {
+SvgDocument::SvgDocument(DocumentOutput& output, std::string layer, ScratchFileOpener openScratch,
+                         std::size_t heldBytes)
+    : output_(output), layer_(std::move(layer)), openScratch_(std::move(openScratch)), heldLimit_(heldBytes) {
     pending_.reserve(kPieceBytes + 256);
 }
 
@@ -176,23 +133,19 @@ void SvgDocument::HandOnPending() {
         return;
     }
     if (!spill_) SpillHeld();
-    WriteSpill(pending_);
+    spill_->Write(pending_);
     pending_.clear();
 }
 
 void SvgDocument::SpillHeld() {
-    spill_.reset(OpenSpillFile());
+    if (!openScratch_) throw std::logic_error("an SVG body past its held bytes needs a scratch file opener");
+    spill_ = openScratch_();
     for (std::string& piece : held_) {
-        WriteSpill(piece);
+        spill_->Write(piece);
         std::string().swap(piece);
     }
     held_.clear();
     heldBytes_ = 0;
-}
-
-void SvgDocument::WriteSpill(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), spill_.get()) != bytes.size())
-        ThrowSpillError("一時ファイルに書き込めません", errno);
 }
 
 void SvgDocument::Finish() {
@@ -216,17 +169,10 @@ void SvgDocument::Finish() {
 
     for (const std::string& piece : held_) output_.Write(piece);
     if (spill_) {
-        if (std::fflush(spill_.get()) != 0) ThrowSpillError("一時ファイルに書き込めません", errno);
-        std::rewind(spill_.get());
+        spill_->Rewind();
         std::string piece(kPieceBytes, '\0');
-        for (;;) {
-            const std::size_t got = std::fread(piece.data(), 1, piece.size(), spill_.get());
-            if (got > 0) output_.Write(std::string_view(piece.data(), got));
-            if (got < piece.size()) {
-                if (std::ferror(spill_.get())) ThrowSpillError("一時ファイルから読めません", errno);
-                break;
-            }
-        }
+        while (const std::size_t got = spill_->Read(piece.data(), piece.size()))
+            output_.Write(std::string_view(piece.data(), got));
     }
     if (!pending_.empty()) output_.Write(pending_);
     output_.Write("</g>\n</svg>\n");

@@ -9,11 +9,11 @@
 //
 // The viewBox must stand in the header, but the extents are known only at
 // the end: the body is held until Finish, in memory up to `heldBytes`, past
-// that in an anonymous temporary file, so a finely hatched run of hundreds
-// of megabytes stays small in memory.
+// that in the platform's scratch file (handed in: nameless or deleted on
+// close, in the user's temporary folder, its path never narrowed), so a
+// finely hatched run of hundreds of megabytes stays small in memory.
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,6 +22,7 @@
 
 #include "base/DocumentOutput.h"
 #include "base/LetteringSink.h"
+#include "base/ScratchFile.h"
 
 namespace rimtext {
 
@@ -56,8 +57,11 @@ public:
     // that no stroke is cut at the edge.
     static constexpr double kMargin = 0.25;
 
-    // `layer` is the layer name in UTF-8 (SvgLayerName).
-    SvgDocument(DocumentOutput& output, std::string layer, std::size_t heldBytes = kDefaultHeldBytes);
+    // `layer` is the layer name in UTF-8 (SvgLayerName). `openScratch` is
+    // called once, when the body first outgrows `heldBytes`; a run that
+    // never does needs none.
+    SvgDocument(DocumentOutput& output, std::string layer, ScratchFileOpener openScratch,
+                std::size_t heldBytes = kDefaultHeldBytes);
     ~SvgDocument() override;
     SvgDocument(const SvgDocument&) = delete;
     SvgDocument& operator=(const SvgDocument&) = delete;
@@ -81,19 +85,15 @@ private:
     void Put(std::string_view text) { pending_.append(text); }
     void HandOnPending();
     void SpillHeld();
-    void WriteSpill(std::string_view bytes);
-
-    struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
 
     DocumentOutput& output_;
     std::string layer_;
+    ScratchFileOpener openScratch_;
     std::size_t heldLimit_;
     std::string pending_;            // the body's newest bytes
     std::vector<std::string> held_;  // older pieces, while they fit the limit
     std::size_t heldBytes_ = 0;
-    std::unique_ptr<std::FILE, FileCloser> spill_;
+    std::unique_ptr<ScratchFile> spill_;
     Element open_ = Element::None;
     bool firstInElement_ = false;
     bool empty_ = true;

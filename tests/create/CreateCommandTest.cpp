@@ -11,6 +11,7 @@
 
 #include "create/CreateCommand.h"
 #include "platform/files/OutputFile.h"
+#include "platform/files/ScratchFile.h"
 #include "platform/files/TextEncoding.h"
 #include "base/UserError.h"
 #include "base/Utf.h"
@@ -110,6 +111,7 @@ protected:
         environment.faceName = "Fake";
         environment.openOutput = OpenOutputFile;
         environment.codePage = &ShiftJis();
+        environment.openScratch = OpenScratchFile;
         return environment;
     }
     CreateResult Run() {
@@ -832,6 +834,27 @@ TEST_F(CreateCommandTest, SvgIsWrittenInDxfModeOnly) {
         const std::string written = test::ReadFileBytes(dxfMode ? dir / "out.dxf" : dir / "rimtext.dxf");
         EXPECT_EQ(written.rfind(dxfMode ? "<?xml" : "  0\r\nSECTION\r\n", 0), 0u) << written.substr(0, 40);
     }
+}
+
+// An SVG body past what is held in memory goes through the scratch file
+// the caller hands in, once, and the file comes out whole.
+TEST_F(CreateCommandTest, ALargeSvgBodyGoesThroughTheCallersScratchFile) {
+    fields.text = u"BBBBB";  // about 20 MiB of hatch lines
+    fields.hatch = true;
+    fields.pitch = "0.001";
+    CreateEnvironment environment = Environment();
+    environment.format = OutputFormat::Svg;
+    int opened = 0;
+    environment.openScratch = [&opened] {
+        ++opened;
+        return OpenScratchFile();
+    };
+    EXPECT_EQ(RunCreateCommand(state, fields, NumberFormat{}, environment).end, CreateEnd::Written);
+    EXPECT_EQ(opened, 1);
+    const std::string written = Output();
+    EXPECT_GT(written.size(), std::size_t{16} << 20);
+    EXPECT_EQ(written.rfind("<?xml", 0), 0u);
+    EXPECT_EQ(written.substr(written.size() - 12), "</g>\n</svg>\n");
 }
 
 TEST_F(CreateCommandTest, HiddenVariantScalesBy137AndUsesZeroAdvances) {

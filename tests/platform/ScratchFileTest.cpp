@@ -58,6 +58,24 @@ TEST(ScratchFile, GivesBackWhatWasWrittenAndLeavesNothing) {
     EXPECT_EQ(test::FolderListing(folder), std::vector<std::string>{});
 }
 
+// A temporary folder that is not there is refused by its name: the run
+// fails rather than fill another folder than the one the user chose.
+TEST(ScratchFile, AMissingTemporaryFolderIsRefusedByName) {
+    const test::TempDir dir;
+    const fs::path missing = dir.Path() / u8"無い";
+    const std::u8string missingText = missing.u8string();
+    const test::ScopedVariable temporary(kTemporaryFolderVariable, std::string(missingText.begin(), missingText.end()));
+    try {
+        OpenScratchFile();
+        FAIL() << "a scratch file was made elsewhere";
+    } catch (const UserError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("'" + std::string(missingText.begin(), missingText.end()) + "'"), std::string::npos)
+            << message;
+    }
+    EXPECT_EQ(test::FolderListing(dir.Path()), std::vector<std::string>{});
+}
+
 TEST(ScratchFile, SeveralAtOnceKeepTheirOwnBytes) {
     const std::unique_ptr<ScratchFile> first = OpenScratchFile();
     const std::unique_ptr<ScratchFile> second = OpenScratchFile();

@@ -83,6 +83,44 @@ TEST(SettingsFileTest, ReadingChangesNothing) {
     }
 }
 
+// A file as the Windows build writes it, carried to another system or
+// read on Windows: its values read the same, and a save keeps its other
+// sections and comments (whatever form it is saved in).
+TEST(SettingsFileTest, AFileAsTheWindowsBuildWritesItKeepsItsValuesAndLines) {
+    TempDir dir;
+    const std::filesystem::path path = dir / "rimtext.ini";
+    WriteFileBytes(path, test::Utf16FileBytes("; 手で書いた注釈\n"
+                                              "[Other]\n"
+                                              "Key=値 ＡＢ\n"
+                                              "[Rimkit]\n"
+                                              "TextH=50\n"
+                                              "DxfOut=1\n"
+                                              "Text=袋文字 😀\n"
+                                              "Font=ＭＳ Ｐゴシック\n"));
+    SettingsFile file(path);
+    file.Load();
+    RimkitSettings s = ReadRimkitSettings(file);
+    EXPECT_EQ(s.TextH, "50");
+    EXPECT_TRUE(s.DxfOut);
+    EXPECT_EQ(s.Text, "袋文字 😀");
+    EXPECT_EQ(s.Font, "ＭＳ Ｐゴシック");
+    EXPECT_EQ(file.ReadString("Other", "Key", ""), "値 ＡＢ");
+    s.TextH = "60";
+    WriteRimkitSettings(file, s);
+    file.Save();
+
+    const RimkitSettings read = ReadFrom(path);
+    EXPECT_EQ(read.TextH, "60");
+    EXPECT_EQ(read.Text, "袋文字 😀");
+    EXPECT_EQ(read.Font, "ＭＳ Ｐゴシック");
+    SettingsFile again(path);
+    again.Load();
+    EXPECT_EQ(again.ReadString("Other", "Key", ""), "値 ＡＢ");
+    const std::string text = test::TextOfFile(ReadFileBytes(path));
+    EXPECT_NE(text.find("; 手で書いた注釈"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Other]"), std::string::npos) << text;
+}
+
 TEST(SettingsFileTest, FirstSaveWritesTheElevenKeysInOrder) {
     TempDir dir;
     WriteTo(dir / "rimtext.ini", RimkitSettings{});

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Utf.h"
 #include "settings/RimkitSettings.h"
 #include "settings/SettingsFile.h"
 
@@ -45,6 +46,32 @@ inline void ExpectDefaults(const RimkitSettings& s) {
 inline std::string PathText(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// `lines` (UTF-8, each ending in "\n") as the Windows build writes a file:
+// UTF-16LE after its byte order mark, each line ending in "\r\n".
+inline std::string Utf16FileBytes(std::string_view lines) {
+    std::string bytes = "\xFF\xFE";
+    for (const char16_t unit : Utf8ToUtf16(lines)) {
+        if (unit == u'\n') bytes += std::string("\r\0", 2);
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+// A settings file's text in UTF-8, whichever form it was saved in (UTF-16LE
+// after its mark, else UTF-8, with or without its mark).
+inline std::string TextOfFile(std::string_view bytes) {
+    if (bytes.starts_with("\xFF\xFE")) {
+        std::u16string text;
+        for (std::size_t at = 2; at + 1 < bytes.size(); at += 2)
+            text += static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
+                                          (static_cast<unsigned char>(bytes[at + 1]) << 8));
+        return Utf16ToUtf8(text);
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return std::string(bytes);
 }
 
 // The bytes of a file that this system's settings file made new, holding

@@ -11,6 +11,7 @@
 
 #include "base/UserError.h"
 #include "dxf/DxfDocument.h"
+#include "platform/files/ScratchFile.h"
 #include "svg/SvgDocument.h"
 #include "tests/support/TestSupport.h"
 
@@ -50,7 +51,7 @@ TEST(SvgReals, RefuseWhatTheDxfFileRefuses) {
 // hole, hatched, and a second glyph of one contour.
 TEST(SvgDocument, GlyphsArePathsOfClosedSubpathsWithYDownAndAViewBoxInMillimetres) {
     test::StringOutput output;
-    SvgDocument svg(output, "0");
+    SvgDocument svg(output, "0", {});
     const std::vector<Point> outer{{0, 0}, {10, 0}, {10, 20}, {0, 20}};
     const std::vector<Point> inner{{2, 2}, {8, 2}, {8, 18.5}, {2, 18.5}};
     svg.Polyline(outer);
@@ -80,38 +81,78 @@ TEST(SvgDocument, GlyphsArePathsOfClosedSubpathsWithYDownAndAViewBoxInMillimetre
 
 TEST(SvgDocument, NothingDrawnIsTheMarginsAtTheOrigin) {
     test::StringOutput output;
-    SvgDocument svg(output, "0");
+    SvgDocument svg(output, "0", {});
     svg.Finish();
     EXPECT_NE(output.text.find(" width=\"0.5mm\" height=\"0.5mm\" viewBox=\"-0.25 -0.25 0.5 0.5\">"), std::string::npos)
         << output.text;
     EXPECT_NE(output.text.find("stroke-linecap=\"round\">\n</g>\n</svg>\n"), std::string::npos) << output.text;
 }
 
-// A finely hatched run: the body goes to a temporary file past the limit,
-// and the document comes out the same as when it is held in memory.
-TEST(SvgDocument, ABodyPastTheLimitGoesThroughATemporaryFileUnchanged) {
-    auto write = [](std::size_t heldBytes, bool& spilled) {
-        test::StringOutput output;
-        SvgDocument svg(output, "図面", heldBytes);
-        for (int glyph = 0; glyph < 40; ++glyph) {
-            const double x = glyph * 30.123456;
-            const std::vector<Point> contour{{x, 0}, {x + 20, 0}, {x + 20, 200}, {x, 200}};
-            svg.Polyline(contour);
-            for (int line = 0; line < 5000; ++line) svg.Line(x + 0.5, line * 0.04, x + 19.5, line * 0.04);
-            svg.EndGlyph();
-        }
-        svg.Finish();
-        spilled = svg.Spilled();
-        return output.text;
-    };
-    bool heldSpilled = true;
-    bool smallSpilled = false;
-    const std::string held = write(SvgDocument::kDefaultHeldBytes, heldSpilled);
-    const std::string spilled = write(std::size_t{2} << 20, smallSpilled);
+// A finely hatched run of 40 glyphs, held to `heldBytes`, its body spilled
+// through the platform's scratch file; how often one was opened.
+std::string FinelyHatched(std::size_t heldBytes, int& opened) {
+    test::StringOutput output;
+    SvgDocument svg(
+        output, "図面",
+        [&opened] {
+            ++opened;
+            return OpenScratchFile();
+        },
+        heldBytes);
+    for (int glyph = 0; glyph < 40; ++glyph) {
+        const double x = glyph * 30.123456;
+        const std::vector<Point> contour{{x, 0}, {x + 20, 0}, {x + 20, 200}, {x, 200}};
+        svg.Polyline(contour);
+        for (int line = 0; line < 5000; ++line) svg.Line(x + 0.5, line * 0.04, x + 19.5, line * 0.04);
+        svg.EndGlyph();
+    }
+    svg.Finish();
+    EXPECT_EQ(svg.Spilled(), opened > 0);
+    return output.text;
+}
+
+// The body goes to the scratch file past the limit, and the document comes
+// out the same as when it is held in memory.
+TEST(SvgDocument, ABodyPastTheLimitGoesThroughTheScratchFileUnchanged) {
+    int heldOpened = 0;
+    int smallOpened = 0;
+    const std::string held = FinelyHatched(SvgDocument::kDefaultHeldBytes, heldOpened);
+    const std::string spilled = FinelyHatched(std::size_t{2} << 20, smallOpened);
     EXPECT_GT(held.size(), std::size_t{4} << 20);
-    EXPECT_FALSE(heldSpilled);
-    EXPECT_TRUE(smallSpilled);
+    EXPECT_EQ(heldOpened, 0);
+    EXPECT_EQ(smallOpened, 1);
     EXPECT_TRUE(held == spilled);
+}
+
+// A user's temporary folder under a Japanese name (a Japanese user name on
+// Windows): the spill is made there and leaves nothing behind. The path
+// is never narrowed to the ANSI code page on the way.
+TEST(SvgDocument, SpillsIntoATemporaryFolderOfAJapaneseName) {
+    const test::TempDir dir;
+    const std::filesystem::path folder = dir.Path() / std::filesystem::path(u8"山田太郎の一時フォルダ");
+    std::filesystem::create_directory(folder);
+    const std::u8string folderText = folder.u8string();
+#if defined(_WIN32)
+    const char* const variables[] = {"TMP", "TEMP"};
+#else
+    const char* const variables[] = {"TMPDIR"};
+#endif
+    std::vector<std::unique_ptr<test::ScopedVariable>> set;
+    for (const char* variable : variables)
+        set.push_back(
+            std::make_unique<test::ScopedVariable>(variable, std::string(folderText.begin(), folderText.end())));
+    int opened = 0;
+    std::string spilled;
+    try {
+        spilled = FinelyHatched(std::size_t{2} << 20, opened);
+    } catch (const UserError& error) {
+        FAIL() << error.what();
+    }
+    set.clear();
+    int heldOpened = 0;
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(spilled == FinelyHatched(SvgDocument::kDefaultHeldBytes, heldOpened));
+    EXPECT_EQ(test::FolderListing(folder), std::vector<std::string>{});
 }
 
 #ifndef _WIN32  // TMPDIR, /proc and a file removed while open are POSIX's.
@@ -134,7 +175,7 @@ protected:
     // process has open in `folder` meanwhile.
     static std::vector<std::string> SpillAndLook(const std::filesystem::path& folder) {
         test::StringOutput output;
-        SvgDocument svg(output, "0", std::size_t{1} << 20);
+        SvgDocument svg(output, "0", OpenScratchFile, std::size_t{1} << 20);
         for (int line = 0; line < 100000 && !svg.Spilled(); ++line) svg.Line(0.5, line * 0.04, 19.5, line * 0.04);
         std::vector<std::string> open;
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -153,7 +194,7 @@ TEST_F(SvgSpillFolder, IsTheUsersTemporaryFolder) {
     ::setenv("TMPDIR", tmp.Path().c_str(), 1);
     const std::vector<std::string> open = SpillAndLook(tmp.Path());
     ASSERT_EQ(open.size(), 1u);
-    EXPECT_NE(open[0].find("rimtext-svg-"), std::string::npos) << open[0];
+    // Unnamed (O_TMPFILE), or named and removed at once.
     EXPECT_NE(open[0].find("(deleted)"), std::string::npos) << open[0];
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Path()), {}), 0);
 }
@@ -175,7 +216,7 @@ TEST_F(SvgSpillFolder, ThatIsNoFolderIsNamed) {
 
 TEST(SvgDocument, ACoordinateThatCannotBeWrittenThrowsAsInTheDxfFile) {
     test::StringOutput output;
-    SvgDocument svg(output, "0");
+    SvgDocument svg(output, "0", {});
     const std::vector<Point> contour{{0, 0}, {std::numeric_limits<double>::infinity(), 1}};
     EXPECT_THROW(svg.Polyline(contour), CoordinateOutOfRange);
     EXPECT_THROW(svg.Line(0, 1e18, 1, 1), CoordinateOutOfRange);
@@ -203,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SvgDocument, TheLayerNameStandsEscapedInTheLabelAndTheId) {
     test::StringOutput output;
-    SvgDocument svg(output, "A&\"<B>");
+    SvgDocument svg(output, "A&\"<B>", {});
     svg.Finish();
     EXPECT_NE(output.text.find("<g id=\"A_x26__x22__x3C_B_x3E_\" inkscape:groupmode=\"layer\" "
                                "inkscape:label=\"A&amp;&quot;&lt;B&gt;\" "),

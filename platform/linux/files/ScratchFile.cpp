@@ -5,25 +5,42 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/SystemError.h"
 #include "base/UserError.h"
 
 namespace rimtext {
 
 namespace {
 
+// The folder the user named (TMPDIR, or TMP, TEMP, TEMPDIR as the C++
+// library reads them), else /tmp. One that is no folder is refused, never
+// passed over for /tmp: the user named it because /tmp is too small or not
+// theirs, and a run may spill hundreds of megabytes.
 std::filesystem::path TemporaryFolder() {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-    return error ? std::filesystem::path("/tmp") : folder;
+    if (!error) return folder;
+    std::string variable = "TMPDIR";
+    std::string named = "/tmp";
+    for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+            variable = name;
+            named = value;
+            break;
+        }
+    }
+    throw UserError("一時フォルダ '" + named + "' を使えません (" + SystemErrorText(error.value()) + "). " + variable +
+                    " を確かめてください");
 }
 
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& folder, int error) {
-    throw UserError("一時フォルダ '" + folder.string() + "' の一時ファイル" + what + " (" + std::strerror(error) + ")");
+    throw UserError("一時フォルダ '" + folder.string() + "' の一時ファイル" + what + " (" + SystemErrorText(error) +
+                    ")");
 }
 
 class PosixScratchFile final : public ScratchFile {
