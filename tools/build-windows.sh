@@ -18,6 +18,8 @@ if [[ ${1:-} != --tests-only ]]; then
   cmake -S . -B build-windows --toolchain cmake/MinGW-w64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DRIMTEXT_WARNINGS_AS_ERRORS=ON -DRIMTEXT_BUILD_APP=OFF -DRIMTEXT_BUILD_BENCH=OFF
   cmake --build build-windows -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+  # What a Windows user unpacks: build-windows/dist/rimtext-windows-x64.zip.
+  tools/make-windows-dist.sh build-windows
 
   if [[ ${1:-} == --no-tests ]]; then
     exit 0
@@ -104,5 +106,19 @@ if [[ -x build/bin/rimtext-cli && -f build-windows/bin/rimtext-cli.exe ]]; then
     --jobs 6 || status=1
 else
   echo "windows cli: build/bin/rimtext-cli or build-windows/bin/rimtext-cli.exe is not built; not compared"
+fi
+# The zip as a user gets it: unpacked alone, away from the build, its
+# programs start and write a file.
+dist=build-windows/dist/rimtext-windows-x64.zip
+if [[ -f $dist ]]; then
+  unpacked=$(mktemp -d)
+  /usr/bin/python3 -m zipfile -e "$dist" "$unpacked" &&
+    [[ -f $unpacked/rimtext/rimtext.exe && -f $unpacked/rimtext/README.md && -d $unpacked/rimtext/licenses ]] &&
+    tools/wine-run "$unpacked/rimtext/rimtext-cli.exe" --font "DejaVu Sans" -o "$unpacked/A.dxf" A </dev/null &&
+    [[ -s $unpacked/A.dxf ]] && echo "dist: $dist unpacked alone writes a file: ok" ||
+    { echo "dist: $dist does not work unpacked alone"; status=1; }
+  rm -rf "$unpacked"
+else
+  echo "dist: $dist is not made"; status=1
 fi
 exit "$status"
