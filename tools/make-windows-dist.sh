@@ -2,7 +2,7 @@
 # Packs the Windows build for its users: build-windows/dist/rimtext-windows-x64.zip
 # with both programs, the README and the licences of what the programs carry
 # inside them (each is linked statically: the C++ runtime and the MinGW-w64
-# runtime, Clipper, HarfBuzz, CLI11, SimpleIni, nlohmann-json). Nothing is
+# runtime, Clipper, HarfBuzz, CLI11). Nothing is
 # installed on Windows: the folder unpacked anywhere is the program.
 #
 #   tools/make-windows-dist.sh [BUILD-DIR]
@@ -29,8 +29,6 @@ declare -A licence=(
   [clipper]=libpolyclipping-dev
   [harfbuzz]=libharfbuzz-dev
   [cli11]=libcli11-dev
-  [simpleini]=libsimpleini-dev
-  [nlohmann-json]=nlohmann-json3-dev
   [gcc-runtime]=gcc-mingw-w64-base
   [mingw-w64-runtime]=mingw-w64-x86-64-dev
 )
