@@ -25,9 +25,9 @@ PACKAGES=(
 # MinGW-w64 cross compiler, Wine, and the sources of the Japanese locale
 # (the settings tests make it for the code page of a Japanese Windows);
 # Wine's fonts (Marlett draws the title bars' buttons) for the window's
-# tests and screenshot.
+# tests and screenshot; NSIS for the installer.
 if [[ ${1:-} == --windows ]]; then
-  PACKAGES+=(g++-mingw-w64-x86-64-posix wine64 wine locales fonts-wine)
+  PACKAGES+=(g++-mingw-w64-x86-64-posix wine64 wine locales fonts-wine nsis)
 fi
 
 if [[ $(id -u) -ne 0 ]]; then

@@ -3,7 +3,9 @@
 # with both programs, the README and the licences of what the programs carry
 # inside them (each is linked statically: the C++ runtime and the MinGW-w64
 # runtime, Clipper, HarfBuzz, CLI11). Nothing is
-# installed on Windows: the folder unpacked anywhere is the program.
+# installed on Windows: the folder unpacked anywhere is the program. The same
+# files also as an installer, build-windows/dist/rimtext-setup-x64.exe (NSIS,
+# winapp/installer/rimtext.nsi): a per-user install with no administrator.
 #
 #   tools/make-windows-dist.sh [BUILD-DIR]
 set -euo pipefail
@@ -20,9 +22,10 @@ top=$stage/rimtext
 mkdir -p "$top/licenses"
 cp "${programs[@]}" README.md "$top/"
 # The build keeps its debug information (tens of megabytes); users get the
-# programs without it.
+# programs without it. strip stamps the PE header with the time, unless
+# given one: the zip's own, so that the same build packs to the same bytes.
 for program in "${programs[@]}"; do
-  x86_64-w64-mingw32-strip --strip-debug "$top/$(basename "$program")"
+  SOURCE_DATE_EPOCH=1767225600 x86_64-w64-mingw32-strip --strip-debug "$top/$(basename "$program")"
 done
 # Debian's copyright file of each package whose code the programs carry.
 declare -A licence=(
@@ -58,3 +61,15 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
             archive.writestr(info, f.read())
 PY
 echo "windows: $out ($(stat -c %s "$out") bytes)"
+
+version_file=$build/rimtext-version.txt
+[[ -s $version_file ]] || { echo "make-windows-dist: $version_file is missing (configure $build)" >&2; exit 1; }
+setup=$build/dist/rimtext-setup-x64.exe
+rm -f "$setup"
+licences=$stage/licences.nsh
+for file in $(cd "$top/licenses" && LC_ALL=C ls); do
+  printf 'File "%s"\n' "$top/licenses/$file"
+done >"$licences"
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$(<"$version_file")" -DSTAGE="$top" -DLICENCES="$licences" \
+  -DOUTFILE="$PWD/$setup" winapp/installer/rimtext.nsi
+echo "windows: $setup ($(stat -c %s "$setup") bytes)"
