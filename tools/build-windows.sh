@@ -121,4 +121,7 @@ if [[ -f $dist ]]; then
 else
   echo "dist: $dist is not made"; status=1
 fi
+# The installer as a user runs it: installed silently, the installed
+# rimtext-cli.exe writes a file, uninstalled silently and cleanly.
+tools/try-windows-installer.sh build-windows/dist/rimtext-setup-x64.exe || status=1
 exit "$status"
