@@ -369,9 +369,10 @@ TEST_F(HostTransportTest, FloodOfKeepAlivesDoesNotPinACore) {
     const double cpuSeconds =
         static_cast<double>(cpuEnd.tv_sec - cpuStart.tv_sec) + (cpuEnd.tv_nsec - cpuStart.tv_nsec) * 1e-9;
     EXPECT_GE(wall, std::chrono::seconds(2));
-    // A busy reader would use about all of the two seconds. Instrumented,
-    // parsing the keep-alives it does read takes some times longer.
-    const double limit = test::kSanitizedBuild ? 1.2 : 0.5;
+    // A busy reader would use about all of the two seconds or more.
+    // Instrumented, parsing the keep-alives it does read takes some times
+    // longer (1.44 s has been seen on a loaded machine), still short of two.
+    const double limit = test::kSanitizedBuild ? 1.8 : 0.5;
     EXPECT_LT(cpuSeconds, limit) << "over " << std::chrono::duration<double>(wall).count() << " s";
 }
 
