@@ -13,6 +13,13 @@
 #
 # Empties <folder> and unpacks the source there. The caller looks for the
 # files it needs; where they are missing, <why-var> says what went wrong.
+#
+#   rimtext_debian_source_file(<package[=version]> <folder> <path> <file-var> <why-var> <name>)
+#
+# Sets <file-var> to <folder>/<unpacked-source>/<path>, unpacking the source
+# into <folder> first where an earlier configure has not, or to "" with
+# <why-var> saying why (the folder then removed). <name> is what the
+# message of the fetch calls the source.
 include_guard(GLOBAL)
 
 function(rimtext_installed_source binary name version)
@@ -47,4 +54,21 @@ function(rimtext_fetch_debian_source package root why)
   string(REGEX REPLACE "^.*\n" "" errors "${errors}")
   set(${why} "apt-get source ${package} failed (no network, or no deb-src lists: run tools/install-deps.sh as root): ${errors}"
       PARENT_SCOPE)
+endfunction()
+
+function(rimtext_debian_source_file package root path file why name)
+  set(${file} "" PARENT_SCOPE)
+  file(GLOB candidates ${root}/*/${path})
+  if(NOT candidates)
+    message(STATUS "Fetching ${name}'s source: apt-get source ${package}")
+    rimtext_fetch_debian_source(${package} ${root} failure)
+    file(GLOB candidates ${root}/*/${path})
+    if(NOT candidates)
+      set(${why} "${failure}" PARENT_SCOPE)
+      file(REMOVE_RECURSE ${root})
+      return()
+    endif()
+  endif()
+  list(GET candidates 0 found)
+  set(${file} ${found} PARENT_SCOPE)
 endfunction()

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "platform/files/NativeFile.h"
 #include "platform/files/SignalCleanup.h"
@@ -39,8 +40,25 @@ class TemporaryFile {
 public:
     TemporaryFile() = default;
     ~TemporaryFile() { Remove(); }
-    TemporaryFile(TemporaryFile&& other) noexcept;
-    TemporaryFile& operator=(TemporaryFile&& other) noexcept;
+    TemporaryFile(TemporaryFile&& other) noexcept
+        : path_(std::move(other.path_)), cleanup_(std::move(other.cleanup_)), fd_(other.fd_), unnamed_(other.unnamed_) {
+        other.path_.clear();
+        other.fd_ = kNoFile;
+        other.unnamed_ = false;
+    }
+    TemporaryFile& operator=(TemporaryFile&& other) noexcept {
+        if (this != &other) {
+            Remove();
+            path_ = std::move(other.path_);
+            cleanup_ = std::move(other.cleanup_);
+            fd_ = other.fd_;
+            unnamed_ = other.unnamed_;
+            other.path_.clear();
+            other.fd_ = kNoFile;
+            other.unnamed_ = false;
+        }
+        return *this;
+    }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 

@@ -22,7 +22,14 @@ public:
     explicit SignalCleanup(const std::filesystem::path::string_type& path);
     ~SignalCleanup() { Release(); }
     SignalCleanup(SignalCleanup&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
-    SignalCleanup& operator=(SignalCleanup&& other) noexcept;
+    SignalCleanup& operator=(SignalCleanup&& other) noexcept {
+        if (this != &other) {
+            Release();
+            slot_ = other.slot_;
+            other.slot_ = -1;
+        }
+        return *this;
+    }
     SignalCleanup(const SignalCleanup&) = delete;
     SignalCleanup& operator=(const SignalCleanup&) = delete;
 

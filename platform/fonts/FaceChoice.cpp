@@ -1,6 +1,8 @@
-// The messages of a face that cannot be had, alike on every system: each
-// twin's library compiles this file as its own.
+// What a chosen face means alike on every system, and the messages of a
+// face that cannot be had: each twin's library compiles this file as its
+// own.
 #include <atomic>
+#include <string>
 
 #include "platform/fonts/GlyphFont.h"
 
@@ -21,5 +23,13 @@ std::string UnknownFaceMessage(const std::string& face) {
 }
 
 std::string EmptyFaceMessage() { return std::string("フォント名が空です (") + faceChoiceHint.load() + ")"; }
+
+bool NamesFontFile(const std::string& face) {
+    const std::size_t dot = face.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string extension = face.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension == "ttf" || extension == "ttc" || extension == "otf" || extension == "otc";
+}
 
 }  // namespace rimtext

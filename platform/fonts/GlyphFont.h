@@ -57,6 +57,10 @@ void SetFaceChoiceHint(const char* hint);
 std::string UnknownFaceMessage(const std::string& face);
 std::string EmptyFaceMessage();
 
+// "arial.ttf", "C:\Windows\Fonts\msgothic.ttc": a face named by its font
+// file, as text styles of drawings often name it.
+bool NamesFontFile(const std::string& face);
+
 struct FontFaceEntry {
     std::string family;
     std::string style;

@@ -12,6 +12,7 @@
 
 #include "base/UserError.h"
 #include "platform/files/DrawingFile.h"
+#include "tests/platform/FileHeldOpen.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {
@@ -21,34 +22,6 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> Listing(const fs::path& folder) { return test::FolderListing(folder); }
 
-// Another program with the file open for reading, sharing `share`.
-class Holder {
-public:
-    Holder(const fs::path& path, DWORD access, DWORD share)
-        : handle_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~Holder() { Close(); }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-    bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void Close() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_;
-};
-
-template <typename Work>
-std::optional<std::string> Refusal(Work work) {
-    try {
-        work();
-    } catch (const UserError& error) {
-        return std::string(error.what());
-    }
-    return std::nullopt;
-}
-
 // BricsCAD and its kind keep a drawing open and let others read it only:
 // the conversion says so before any work, naming the drawing, and leaves
 // the drawing, its older backup and nothing else.
@@ -57,11 +30,11 @@ TEST(DrawingFileOnWindows, ADrawingACadHoldsOpenIsRefusedBeforeAnyWork) {
     const fs::path drawing = dir / "plan.dxf";
     test::WriteFileBytes(drawing, "old drawing");
     test::WriteFileBytes(dir / "plan.bak", "older drawing");
-    Holder cad(drawing, GENERIC_READ, FILE_SHARE_READ);
+    test::FileHeldOpen cad(drawing, GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(cad.Open());
     DrawingFile file(drawing);
     EXPECT_EQ(file.Bytes(), "old drawing");
-    const std::optional<std::string> refused = Refusal([&] { file.OpenReplacement(); });
+    const std::optional<std::string> refused = test::Refusal([&] { file.OpenReplacement(); });
     ASSERT_TRUE(refused) << "opened for replacing";
     EXPECT_EQ(*refused, "図面 '" + drawing.string() +
                             "' は書き込めません (ほかのプログラムがファイルを使用しています). 何も書き込んでいません "
@@ -84,9 +57,9 @@ TEST(DrawingFileOnWindows, ADrawingOpenedMeanwhileIsNotReplaced) {
     DrawingFile file(drawing);
     const std::unique_ptr<DocumentOutput> output = file.OpenReplacement();
     output->Write("converted drawing");
-    Holder cad(drawing, GENERIC_READ, FILE_SHARE_READ);
+    test::FileHeldOpen cad(drawing, GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(cad.Open());
-    const std::optional<std::string> refused = Refusal([&] { output->Commit(); });
+    const std::optional<std::string> refused = test::Refusal([&] { output->Commit(); });
     ASSERT_TRUE(refused) << "replaced while held";
     EXPECT_EQ(*refused, "図面 '" + drawing.string() +
                             "' は書き込めません (ほかのプログラムがファイルを使用しています). 何も書き込んでいません "
@@ -103,9 +76,9 @@ TEST(DrawingFileOnWindows, ADrawingLockedAwayIsNamedWithTheReason) {
     const test::TempDir dir;
     const fs::path drawing = dir / "plan.dxf";
     test::WriteFileBytes(drawing, "old drawing");
-    Holder owner(drawing, GENERIC_READ | GENERIC_WRITE, 0);
+    test::FileHeldOpen owner(drawing, GENERIC_READ | GENERIC_WRITE, 0);
     ASSERT_TRUE(owner.Open());
-    const std::optional<std::string> refused = Refusal([&] { DrawingFile file(drawing); });
+    const std::optional<std::string> refused = test::Refusal([&] { DrawingFile file(drawing); });
     ASSERT_TRUE(refused);
     EXPECT_EQ(*refused, "図面 '" + drawing.string() + "' を読めません (ほかのプログラムがファイルを使用しています)");
 }
@@ -138,9 +111,9 @@ TEST(DrawingFileOnWindows, ABackupHeldOpenWithoutShareDeleteLeavesTheDrawingAsIt
     DrawingFile file(drawing);
     const std::unique_ptr<DocumentOutput> output = file.OpenReplacement();
     output->Write("converted drawing");
-    Holder viewer(dir / "plan.bak", GENERIC_READ, FILE_SHARE_READ);
+    test::FileHeldOpen viewer(dir / "plan.bak", GENERIC_READ, FILE_SHARE_READ);
     ASSERT_TRUE(viewer.Open());
-    const std::optional<std::string> refused = Refusal([&] { output->Commit(); });
+    const std::optional<std::string> refused = test::Refusal([&] { output->Commit(); });
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->rfind("図面のバックアップ '", 0), 0u) << *refused;
     EXPECT_NE(refused->find("). 図面は書き換えていません"), std::string::npos) << *refused;

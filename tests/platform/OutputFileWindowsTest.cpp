@@ -13,6 +13,7 @@
 #include "base/UserError.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/OutputFile.h"
+#include "tests/platform/FileHeldOpen.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {
@@ -24,41 +25,8 @@ std::vector<std::string> Listing(const fs::path& folder) { return test::FolderLi
 
 // Another program with the file open, as a CAD holds a drawing: reading,
 // and letting others read (and, where `letReplace`, delete or replace it).
-class Holder {
-public:
-    Holder(const fs::path& path, bool letReplace)
-        : handle_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | (letReplace ? FILE_SHARE_DELETE : 0),
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~Holder() { Close(); }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-    bool Open() const { return handle_ != INVALID_HANDLE_VALUE; }
-    std::string ReadAll() const {
-        std::string bytes(1024, '\0');
-        DWORD got = 0;
-        SetFilePointer(handle_, 0, nullptr, FILE_BEGIN);
-        ReadFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
-        bytes.resize(got);
-        return bytes;
-    }
-    void Close() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_;
-};
-
-// The message of the UserError `work` throws, or nullopt.
-template <typename Work>
-std::optional<std::string> Refusal(Work work) {
-    try {
-        work();
-    } catch (const UserError& error) {
-        return std::string(error.what());
-    }
-    return std::nullopt;
+test::FileHeldOpen HeldByCad(const fs::path& path, bool letReplace) {
+    return test::FileHeldOpen(path, GENERIC_READ, FILE_SHARE_READ | (letReplace ? FILE_SHARE_DELETE : 0));
 }
 
 const std::string kHeldOpen = "ほかのプログラムがファイルを使用しています";
@@ -70,9 +38,9 @@ TEST(OutputFileOnWindows, ATargetHeldOpenByAnotherProgramIsRefusedWhenOpened) {
     const test::TempDir dir;
     const fs::path target = dir / "out.dxf";
     test::WriteFileBytes(target, "old");
-    Holder cad(target, false);
+    test::FileHeldOpen cad = HeldByCad(target, false);
     ASSERT_TRUE(cad.Open());
-    const std::optional<std::string> refused = Refusal([&] { OutputFile output(target); });
+    const std::optional<std::string> refused = test::Refusal([&] { OutputFile output(target); });
     ASSERT_TRUE(refused) << "opened";
     EXPECT_EQ(*refused, target.string() + " に書き込めません (" + kHeldOpen + ")");
     cad.Close();
@@ -89,9 +57,9 @@ TEST(OutputFileOnWindows, ATargetOpenedMeanwhileFailsTheCommitAndStaysAsItWas) {
     test::WriteFileBytes(target, "old");
     OutputFile output(target);
     output.Write("new");
-    Holder cad(target, false);
+    test::FileHeldOpen cad = HeldByCad(target, false);
     ASSERT_TRUE(cad.Open());
-    const std::optional<std::string> refused = Refusal([&] { output.Commit(); });
+    const std::optional<std::string> refused = test::Refusal([&] { output.Commit(); });
     ASSERT_TRUE(refused) << "replaced while held";
     EXPECT_EQ(refused->rfind(target.string() + " に書き込めません (", 0), 0u) << *refused;
     EXPECT_NE(refused->find("ほかのプログラム"), std::string::npos) << *refused;
@@ -107,7 +75,7 @@ TEST(OutputFileOnWindows, ATargetOpenWithShareDeleteIsReplaced) {
     const test::TempDir dir;
     const fs::path target = dir / "out.dxf";
     test::WriteFileBytes(target, "old");
-    Holder viewer(target, true);
+    test::FileHeldOpen viewer = HeldByCad(target, true);
     ASSERT_TRUE(viewer.Open());
     WriteFileAtomically(target, "new");
     EXPECT_EQ(viewer.ReadAll(), "old");
@@ -123,7 +91,7 @@ TEST(OutputFileOnWindows, AReadOnlyTargetIsRefusedWhenOpened) {
     const fs::path target = dir / "out.dxf";
     test::WriteFileBytes(target, "old");
     ASSERT_TRUE(SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    const std::optional<std::string> refused = Refusal([&] { OutputFile output(target); });
+    const std::optional<std::string> refused = test::Refusal([&] { OutputFile output(target); });
     ASSERT_TRUE(refused) << "opened";
     EXPECT_EQ(*refused, target.string() + " に書き込めません (読み取り専用のファイルです)");
     EXPECT_EQ(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY,
@@ -155,8 +123,8 @@ TEST(OutputFileOnWindows, AJapaneseFileInAJapaneseFolderIsWrittenAndNamed) {
     WriteFileAtomically(target, "second");
     EXPECT_EQ(test::ReadFileBytes(target), "second");
     EXPECT_EQ(Listing(folder), std::vector<std::string>{"袋.dxf file"});
-    Holder cad(target, false);
-    const std::optional<std::string> refused = Refusal([&] { OutputFile output(target); });
+    test::FileHeldOpen cad = HeldByCad(target, false);
+    const std::optional<std::string> refused = test::Refusal([&] { OutputFile output(target); });
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->find("図面フォルダ\\袋.dxf に書き込めません"), std::string::npos) << *refused;
 }

@@ -48,20 +48,6 @@ bool Eventually(Condition condition, std::chrono::milliseconds wait = std::chron
     return true;
 }
 
-std::vector<std::wstring> SectionLines(const std::filesystem::path& file) {
-    std::vector<wchar_t> buffer(32768);
-    const DWORD length =
-        GetPrivateProfileSectionW(L"Rimkit", buffer.data(), static_cast<DWORD>(buffer.size()), file.wstring().c_str());
-    std::vector<std::wstring> lines;
-    for (DWORD at = 0; at < length;) {
-        const std::wstring line(buffer.data() + at);
-        if (line.empty()) break;
-        lines.push_back(line);
-        at += static_cast<DWORD>(line.size()) + 1;
-    }
-    return lines;
-}
-
 std::string Utf8(const std::wstring& text) {
     const int bytes =
         WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
@@ -403,7 +389,7 @@ TEST_F(RunningWindowTest, SettingsAreReadAtStartAndWrittenAtClose) {
     // The keys the file held stay where they were; the others follow in the
     // table's order.
     EXPECT_EQ(
-        SectionLines(Settings()),
+        test::SectionLines(Settings()),
         (std::vector<std::wstring>{L"TextB=10", L"DxfOut=1", L"NoOutLine=0", L"Haatch=0", L"Text=看板", L"TextH=12.5",
                                    L"TextW=1.0", L"TextO=0.0", L"HatchP=2.0", L"HatchR=0.0", L"Font=ＭＳ Ｐ明朝"}));
 }

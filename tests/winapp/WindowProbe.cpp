@@ -166,4 +166,18 @@ std::filesystem::path ThisProgramFolder() {
     return std::filesystem::path(name).parent_path();
 }
 
+std::vector<std::wstring> SectionLines(const std::filesystem::path& file) {
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length =
+        GetPrivateProfileSectionW(L"Rimkit", buffer.data(), static_cast<DWORD>(buffer.size()), file.wstring().c_str());
+    std::vector<std::wstring> lines;
+    for (DWORD at = 0; at < length;) {
+        const std::wstring line(buffer.data() + at);
+        if (line.empty()) break;
+        lines.push_back(line);
+        at += static_cast<DWORD>(line.size()) + 1;
+    }
+    return lines;
+}
+
 }  // namespace rimtext::test

@@ -67,4 +67,8 @@ bool ShowsIcon(HWND dialog);
 // The folder of the running test program.
 std::filesystem::path ThisProgramFolder();
 
+// The entries of the settings file's Rimkit section in the file's order, as
+// the profile calls read them.
+std::vector<std::wstring> SectionLines(const std::filesystem::path& file);
+
 }  // namespace rimtext::test

@@ -19,6 +19,7 @@
 #include "settings/RimkitSettings.h"
 #include "settings/SettingsFile.h"
 #include "tests/support/TestSupport.h"
+#include "tests/winapp/WindowProbe.h"
 #include "winapp/Controls.h"
 #include "winapp/MainWindow.h"
 #include "winapp/ProgramPicture.h"
@@ -104,12 +105,6 @@ void Pump() {
     }
 }
 
-std::wstring ClassOf(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
 RECT Rect(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
 
 LOGFONTW FontOf(HWND control) {
@@ -139,22 +134,6 @@ void Key(HWND window, UINT key) {
 }
 
 void Click(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
-
-// The entries of the Rimkit section in the file's order, as the profile
-// calls read them.
-std::vector<std::wstring> SectionLines(const std::filesystem::path& file) {
-    std::vector<wchar_t> buffer(32768);
-    const DWORD length =
-        GetPrivateProfileSectionW(L"Rimkit", buffer.data(), static_cast<DWORD>(buffer.size()), file.wstring().c_str());
-    std::vector<std::wstring> lines;
-    for (DWORD at = 0; at < length;) {
-        const std::wstring line(buffer.data() + at);
-        if (line.empty()) break;
-        lines.push_back(line);
-        at += static_cast<DWORD>(line.size()) + 1;
-    }
-    return lines;
-}
 
 // A window on a settings file of its own, beside an executable path of its
 // own, with the dialogs answered here.
@@ -223,9 +202,9 @@ TEST_P(ControlTableTest, StandsWhereTheFormPutsIt) {
     EXPECT_EQ(GetParent(control), parent == "Form1"    ? form->Handle()
                                   : parent == "Panel1" ? form->Panel1
                                                        : form->Panel2);
-    EXPECT_EQ(ClassOf(control), c.windowClass);
+    EXPECT_EQ(test::ClassName(control), c.windowClass);
     const RECT place = PlaceInParent(control);
-    const bool label = ClassOf(control) == L"Static";
+    const bool label = test::ClassName(control) == L"Static";
     if (!label) {
         EXPECT_EQ(place.left, c.place.left);
         EXPECT_EQ(place.top, c.place.top);
@@ -293,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WindowTest, WindowIsSmallFixedAndOnTop) {
     auto form = Open();
-    EXPECT_EQ(ClassOf(form->Handle()), L"TForm1");
+    EXPECT_EQ(test::ClassName(form->Handle()), L"TForm1");
     EXPECT_EQ(TForm1::TextOf(form->Handle()), L"Rimtext");
     RECT client;
     GetClientRect(form->Handle(), &client);
@@ -695,7 +674,7 @@ TEST_F(WindowTest, FirstStartShowsDefaultsAndCloseWritesThem) {
         EXPECT_FALSE(std::filesystem::exists(SettingsPath()));
     }
     EXPECT_EQ(
-        SectionLines(SettingsPath()),
+        test::SectionLines(SettingsPath()),
         (std::vector<std::wstring>{L"TextH=200.0", L"TextW=1.0", L"TextO=0.0", L"TextB=5", L"HatchP=2.0", L"HatchR=0.0",
                                    L"NoOutLine=0", L"Haatch=0", L"DxfOut=0", L"Text=AutoCAD", L"Font=ＭＳ Ｐ明朝"}));
     EXPECT_TRUE(errors.empty()) << FirstError();
@@ -748,7 +727,7 @@ TEST_F(WindowTest, EmptyFontKeepsTheFormsFace) {
         auto form = Open();
         EXPECT_EQ(std::wstring(form->Edit4Font().lfFaceName), L"ＭＳ Ｐ明朝");
     }
-    const std::vector<std::wstring> lines = SectionLines(SettingsPath());
+    const std::vector<std::wstring> lines = test::SectionLines(SettingsPath());
     EXPECT_NE(std::find(lines.begin(), lines.end(), L"Font=ＭＳ Ｐ明朝"), lines.end());
 }
 

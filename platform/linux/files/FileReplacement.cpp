@@ -47,27 +47,6 @@ std::filesystem::path FinalTarget(std::filesystem::path path, int& error) {
     return {};
 }
 
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : path_(std::move(other.path_)), cleanup_(std::move(other.cleanup_)), fd_(other.fd_), unnamed_(other.unnamed_) {
-    other.path_.clear();
-    other.fd_ = -1;
-    other.unnamed_ = false;
-}
-
-TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
-    if (this != &other) {
-        Remove();
-        path_ = std::move(other.path_);
-        cleanup_ = std::move(other.cleanup_);
-        fd_ = other.fd_;
-        unnamed_ = other.unnamed_;
-        other.path_.clear();
-        other.fd_ = -1;
-        other.unnamed_ = false;
-    }
-    return *this;
-}
-
 void AllowUnnamedTemporaryFiles(bool allowed) { unnamedAllowed = allowed; }
 
 int CloseFile(int fd) {

@@ -98,15 +98,6 @@ int ClaimSlot(const std::string& path) {
 
 SignalCleanup::SignalCleanup(const std::string& path) : slot_(ClaimSlot(path)) {}
 
-SignalCleanup& SignalCleanup::operator=(SignalCleanup&& other) noexcept {
-    if (this != &other) {
-        Release();
-        slot_ = other.slot_;
-        other.slot_ = -1;
-    }
-    return *this;
-}
-
 void SignalCleanup::Release() noexcept {
     if (slot_ < 0) return;
     std::lock_guard lock(cleanupMutex);

@@ -429,16 +429,6 @@ private:
     FontLookupCounts counts_;
 };
 
-// "ipamp.ttf", "C:\Windows\Fonts\msmincho.ttc": a text style that names its
-// font by file.
-bool NamesFontFile(const std::string& face) {
-    const std::size_t dot = face.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string extension = face.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == "ttf" || extension == "ttc" || extension == "otf" || extension == "otc";
-}
-
 std::string FileNamePart(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);

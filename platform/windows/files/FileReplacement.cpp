@@ -110,27 +110,6 @@ std::filesystem::path FinalTarget(std::filesystem::path path, int& error) {
     return final;
 }
 
-TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : path_(std::move(other.path_)), cleanup_(std::move(other.cleanup_)), fd_(other.fd_), unnamed_(other.unnamed_) {
-    other.path_.clear();
-    other.fd_ = kNoFile;
-    other.unnamed_ = false;
-}
-
-TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
-    if (this != &other) {
-        Remove();
-        path_ = std::move(other.path_);
-        cleanup_ = std::move(other.cleanup_);
-        fd_ = other.fd_;
-        unnamed_ = other.unnamed_;
-        other.path_.clear();
-        other.fd_ = kNoFile;
-        other.unnamed_ = false;
-    }
-    return *this;
-}
-
 // Windows has no unnamed files: every temporary file is named.
 void AllowUnnamedTemporaryFiles(bool) {}
 

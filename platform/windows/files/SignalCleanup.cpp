@@ -72,15 +72,6 @@ bool RunConsoleCleanup(unsigned long event) {
 
 SignalCleanup::SignalCleanup(const std::filesystem::path::string_type& path) : slot_(ClaimSlot(path)) {}
 
-SignalCleanup& SignalCleanup::operator=(SignalCleanup&& other) noexcept {
-    if (this != &other) {
-        Release();
-        slot_ = other.slot_;
-        other.slot_ = -1;
-    }
-    return *this;
-}
-
 void SignalCleanup::Release() noexcept {
     if (slot_ < 0) return;
     Registry& registry = TheRegistry();

@@ -52,16 +52,6 @@ int CALLBACK OnStyle(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fon
     return 1;
 }
 
-// "arial.ttf", "C:\Windows\Fonts\msgothic.ttc": a text style that names its
-// font by file.
-bool NamesFontFile(const std::string& face) {
-    const std::size_t dot = face.rfind('.');
-    if (dot == std::string::npos) return false;
-    std::string extension = face.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return extension == "ttf" || extension == "ttc" || extension == "otf" || extension == "otc";
-}
-
 std::u16string FileNamePart(const std::u16string& path) {
     const std::size_t slash = path.find_last_of(u"/\\");
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
