@@ -153,17 +153,18 @@ void SettingsFile::Load() {
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     // A file carried from Windows (UTF-16 with its mark) is read as its
     // UTF-8 text and saved back as UTF-8, which the Windows build reads as
-    // such. One that is no UTF-16 after all is read as bytes like any other
-    // file, unless it holds a NUL: SimpleIni reads no further than that, and
-    // a save would drop every line after it, so it is neither read nor
-    // replaced.
-    if (StartsWithUtf16Mark(bytes)) {
-        if (std::optional<std::vector<char>> text = Utf8OfUtf16File(bytes)) {
-            bytes = std::move(*text);
-        } else if (std::find(bytes.begin(), bytes.end(), '\0') != bytes.end()) {
+    // such. Text in UTF-16 holds NULs (its ASCII has a zero byte): after a
+    // mark, bytes without one are no UTF-16, however they would decode, and
+    // are read as bytes like any other file. One with a NUL that is no
+    // UTF-16 is neither read nor replaced: SimpleIni reads no further than
+    // the NUL, and a save would drop every line after it.
+    if (StartsWithUtf16Mark(bytes) && std::find(bytes.begin(), bytes.end(), '\0') != bytes.end()) {
+        std::optional<std::vector<char>> text = Utf8OfUtf16File(bytes);
+        if (!text) {
             document_->unread = "UTF-16 として読めないファイルです";
             return;
         }
+        bytes = std::move(*text);
     }
     document_->byteOrderMark = bytes.size() >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF';
     bytes = WithUnclosedSectionsAsComments(bytes);

@@ -186,6 +186,19 @@ TEST(SettingsFileTest, AUtf16MarkBeforeBytesOfNoUtf16IsReadAsBytes) {
         EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
 }
 
+// Bytes that would pass for UTF-16 after such a mark, but hold no NUL, as
+// text in UTF-16 always does (its ASCII has a zero byte): a file of bytes,
+// as the program's own save can leave one whose first line began so.
+TEST(SettingsFileTest, AUtf16MarkBeforeTextWithoutANulIsReadAsBytes) {
+    TempDir dir;
+    const std::string bytes = "\xFE\xFF=x\n[Rimkit]\nTextB=7\n";
+    ASSERT_EQ(bytes.size() % 2, 0u);
+    WriteFileBytes(dir / "rimtext.ini", bytes);
+    SettingsFile file(dir / "rimtext.ini");
+    file.Load();
+    EXPECT_EQ(file.ReadInteger("Rimkit", "TextB", 5), 7);
+}
+
 // A file that is there but could not be read: a save would put the
 // program's keys in place of lines it never saw, so it is refused in the
 // words of a file that cannot be written, and the file stays as it was.
