@@ -10,6 +10,7 @@
 #include "base/UserError.h"
 #include "base/Utf.h"
 #include "platform/files/ExecutablePath.h"
+#include "platform/hostlink/HostLink.h"
 #include "platform/files/FileLock.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/TextEncoding.h"
@@ -17,12 +18,22 @@
 
 namespace rimtext::cli {
 
+std::unique_ptr<HostConnector> ConnectToHost(const Options& options) {
+    rimtext::HostLinkOptions link;
+    link.progId = options.progId;
+    return rimtext::ConnectHostCad(link);
+}
+
 int Failed(const std::exception& error) {
     std::cerr << "rimtext-cli: " << rimtext::UserMessageOf(error) << "\n";
     if (dynamic_cast<const rimtext::HostNotRegistered*>(&error) != nullptr)
         std::cerr << "rimtext-cli: ホスト CAD がないときは, -o FILE で袋文字を DXF ファイルに書き出せます. "
+#if defined(_WIN32)
+                     "BricsCAD 以外のホスト CAD は --progid で選べます (AutoCAD なら --progid AutoCAD.Application)\n";
+#else
                      "代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます (README の \"CAD mode and the host "
                      "CAD\")\n";
+#endif
     return kExitBadInput;
 }
 
@@ -81,7 +92,7 @@ rimtext::CreateResult RunCreate(rimtext::RimtextState& state, const rimtext::Cre
     WarnMissingCharacters(*glyphs, font.face, missing);
     ui.ExpectCharacters(CharacterSteps(fields.text));
     rimtext::CreateEnvironment environment(*glyphs, host, ui);
-    environment.icadProbe = &SystemIcadProbe();
+    environment.icadProbe = &rimtext::DesktopIntelliCadProbe();
     environment.executablePath = rimtext::ExecutablePath();
     if (options.cad || options.output.empty())
         environment.cadModeFile =

@@ -34,6 +34,7 @@ struct Options {
     std::string layer = "0";
     bool listFonts = false;
     bool cad = false;
+    std::string progId = rimtext::kHostProgId;  // the host CAD's class, for --cad and --convert
     bool convert = false;
     std::string convertAll;  // the drawing of --convert-all
     bool fontGiven = false;  // --font on the command line, not its default
@@ -182,10 +183,8 @@ int RunConvertAll(const Options& options);
 // The whole command line, its arguments in UTF-8; returns the exit status.
 int RunCommandLine(int argc, char** argv);
 
-// The host CAD link of the system the tool runs on, defined beside the
-// system's entry point (LinuxMain.cpp, WindowsMain.cpp): the connector of
-// --cad and --convert, and the IntelliCAD probe of CAD mode.
-std::unique_ptr<HostConnector> ConnectToHost();
-IcadProbe& SystemIcadProbe();
+// The host CAD link of the system the tool runs on (platform/hostlink):
+// the connector of --cad and --convert for the host of --progid.
+std::unique_ptr<HostConnector> ConnectToHost(const Options& options);
 
 }  // namespace rimtext::cli

@@ -91,7 +91,7 @@ int RunText(const Options& options) {
     try {
         // DXF mode asks no host.
         const std::unique_ptr<rimtext::HostConnector> host =
-            options.cad ? ConnectToHost() : std::make_unique<rimtext::NotRunningHostConnector>();
+            options.cad ? ConnectToHost(options) : std::make_unique<rimtext::NotRunningHostConnector>();
         CommandLineUi ui(rimtext::PathFromUtf8(options.output));
         rimtext::RimtextState state;
         state.Mode = options.cad ? rimtext::OutputMode::Cad : rimtext::OutputMode::Dxf;
@@ -111,7 +111,7 @@ int RunConversion(const Options& options) {
     rimtext::RimtextState state;
     state.Mode = options.output.empty() ? rimtext::OutputMode::Cad : rimtext::OutputMode::Dxf;
     try {
-        const std::unique_ptr<rimtext::HostConnector> host = ConnectToHost();
+        const std::unique_ptr<rimtext::HostConnector> host = ConnectToHost(options);
         CommandLineUi ui(rimtext::PathFromUtf8(options.output));
         CommandLineConversion window(state, fields, font, *host, ui, options);
         const rimtext::ConversionOutcome outcome = rimtext::RunTextConversion(state, *host, window);
@@ -126,8 +126,13 @@ int RunConversion(const Options& options) {
         // -o is given already: the TEXT is picked in the host's drawing.
         std::cerr << "rimtext-cli: " << rimtext::UserMessageOf(error) << "\n"
                   << "rimtext-cli: --convert はホスト CAD の図面から TEXT を選んで変換するので, -o があっても起動中の"
-                     "ホスト CAD が要ります. 代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます. DXF "
-                     "図面の TEXT は --convert-all DRAWING で変換できます\n";
+                     "ホスト CAD が要ります. "
+#if defined(_WIN32)
+                     "BricsCAD 以外のホスト CAD は --progid で選べます. "
+#else
+                     "代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます. "
+#endif
+                     "DXF 図面の TEXT は --convert-all DRAWING で変換できます\n";
         return kExitBadInput;
     } catch (const std::exception& error) {
         return Failed(error);

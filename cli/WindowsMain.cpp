@@ -1,39 +1,16 @@
 // rimtext-cli.exe's entry point: the arguments as Windows keeps them, in
 // UTF-16, handed over in UTF-8; messages to the console in its own
-// characters (platform/windows/files/ConsoleText). CAD mode on Windows
-// reaches the host through its automation, which comes with the host link
-// of Windows; until then no host is running.
+// characters (platform/windows/files/ConsoleText). CAD mode reaches the
+// host CAD through its COM automation (platform/windows/hostlink), on this
+// thread.
 
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Utf.h"
 #include "cli/CommandLine.h"
-#include "host/HostCad.h"
 #include "platform/windows/files/ConsoleText.h"
-
-namespace rimtext::cli {
-
-namespace {
-
-// No IntelliCAD is looked for without the host link.
-class NoIcadProbe final : public IcadProbe {
-public:
-    bool ProbeIntelliCad() override { return false; }
-};
-
-}  // namespace
-
-std::unique_ptr<HostConnector> ConnectToHost() { return std::make_unique<NotRunningHostConnector>(); }
-
-IcadProbe& SystemIcadProbe() {
-    static NoIcadProbe probe;
-    return probe;
-}
-
-}  // namespace rimtext::cli
 
 int wmain(int argc, wchar_t** argv) {
     static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 arguments");

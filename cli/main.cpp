@@ -286,6 +286,11 @@ int rimtext::cli::RunCommandLine(int argc, char** argv) {
     app.add_flag("--list-fonts", options.listFonts, "--font に使えるフォントをファイルとともに一覧します");
     app.add_flag("--cad", options.cad,
                  "CAD モード: このプログラムの隣にファイルを書き, 起動中のホスト CAD に現在の画層へ挿入させます");
+    CLI::Option* progIdOption =
+        app.add_option("--progid", options.progId,
+                       "--cad, --convert のホスト CAD の ProgID (AutoCAD なら AutoCAD.Application)")
+            ->capture_default_str()
+            ->type_name("ProgID");
     app.add_flag("--convert", options.convert,
                  "ホスト CAD で選ぶ TEXT を袋文字に変換します (CAD モード. -o があれば DXF モード)");
     app.add_option("--convert-all", options.convertAll,
@@ -320,6 +325,9 @@ int rimtext::cli::RunCommandLine(int argc, char** argv) {
         return rimtext::cli::Failed(error);
     }
 
+    if (progIdOption->count() > 0 && !options.cad && !options.convert)
+        return UsageError("--progid は --cad か --convert と一緒にだけ使えます");
+    if (progIdOption->count() > 0 && options.progId.empty()) return UsageError("--progid: ProgID が空です");
     if (!options.answer.empty() && !options.convert && options.convertAll.empty())
         return UsageError("--answer は --convert か --convert-all と一緒にだけ使えます");
     if (!options.convertAll.empty()) {

@@ -12,15 +12,22 @@ namespace rimtext {
 
 namespace {
 
-constexpr char kNoHostHint[] =
-    "ホスト CAD がないときは, 「DXFOUT」にチェックを入れると袋文字を DXF ファイルに書き出せます. "
+#if defined(_WIN32)
+// Windows finds the host CAD by its ProgID, a setting.
+constexpr char kOtherHostHint[] =
+    "BricsCAD 以外のホスト CAD (AutoCAD など) を使うときは, 設定ファイル (rimtext.ini) の [Host] の ProgID を"
+    "そのホスト CAD のものにしてください (README の \"Windows\").";
+#else
+constexpr char kOtherHostHint[] =
     "代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます (README の \"CAD mode and the host CAD\").";
+#endif
+constexpr char kNoHostHint[] =
+    "ホスト CAD がないときは, 「DXFOUT」にチェックを入れると袋文字を DXF ファイルに書き出せます. ";
 // In DXF mode only 変換 asks for the host: it picks its TEXT in the host's
 // drawing, so a DXF file is no way round a missing host there.
 constexpr char kConvertNeedsHostHint[] =
     "「変換」はホスト CAD の図面から TEXT を選んで変換するので, 「DXFOUT」にチェックがあっても起動中のホスト CAD "
-    "が要ります. 代わりのホスト CAD は rimtext-host DRAWING.dxf で起動できます (README の \"CAD mode and the host "
-    "CAD\").";
+    "が要ります. ";
 
 }  // namespace
 
@@ -72,7 +79,7 @@ std::string HandlerErrorMessage(std::exception_ptr error, OutputMode mode) {
         // A fresh start is in CAD mode; without a host CAD the user needs
         // the way to a file, unless the file is what the window makes already.
         return std::string(notRegistered.what()) + "\n\n" +
-               (mode == OutputMode::Dxf ? kConvertNeedsHostHint : kNoHostHint);
+               (mode == OutputMode::Dxf ? kConvertNeedsHostHint : kNoHostHint) + kOtherHostHint;
     } catch (const std::exception& other) {
         return UserMessageOf(other);
     } catch (...) {

@@ -129,6 +129,9 @@ public:
     // then brought to the foreground and its automation object attached
     // for the duration of one glyph (a failure to attach throws).
     virtual bool ProbeIntelliCad() = 0;
+    // Lets go of what a probe that found IntelliCAD attached, when the
+    // glyph is done, also when an error ends it.
+    virtual void ReleaseIntelliCad() {}
 };
 
 }  // namespace rimtext

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/RealFormat.h"
+#include "base/ScopeExit.h"
 #include "glyph/OutlineReader.h"
 #include "glyph/Overlaps.h"
 
@@ -48,6 +49,9 @@ GlyphOutcome OutlineGlyph(GlyphRunContext& context, char32_t charCode, GlyphOrig
                           double scale, double widthFactor, double oblique) {
     bool icadFound = false;
     if (context.cadMode && context.probe != nullptr) icadFound = context.probe->ProbeIntelliCad();
+    ScopeExit release([&] {
+        if (icadFound) context.probe->ReleaseIntelliCad();
+    });
     if (!context.building && !icadFound) return GlyphOutcome::Complete;
 
     const GlyphPlacement placement{scale, widthFactor, oblique, origin.x, origin.y};

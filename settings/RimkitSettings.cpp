@@ -48,3 +48,16 @@ void ApplyRimkitSettings(const RimkitSettings& s, RimkitSettingsTarget& target) 
 }
 
 }  // namespace rimtext
+
+namespace rimtext {
+
+std::string ReadHostProgId(const SettingsFile& file, const std::string& fallback) {
+    const std::string progId = file.ReadString(kHostSection, kHostProgIdKey, fallback);
+    return progId.empty() ? fallback : progId;
+}
+
+void WriteHostProgId(SettingsFile& file, const std::string& progId) {
+    file.WriteString(kHostSection, kHostProgIdKey, progId);
+}
+
+}  // namespace rimtext

@@ -55,4 +55,14 @@ public:
 // Sets the controls in the keys' order; an empty face leaves the form's.
 void ApplyRimkitSettings(const RimkitSettings& settings, RimkitSettingsTarget& target);
 
+// The host CAD's class, in a section of its own: hosts that share AutoCAD's
+// automation model differ only by it ("AutoCAD.Application" for AutoCAD).
+inline constexpr char kHostSection[] = "Host";
+inline constexpr char kHostProgIdKey[] = "ProgID";
+
+// The stored ProgID; `fallback` where the key is missing or empty (a host
+// has no class without a name).
+std::string ReadHostProgId(const SettingsFile& file, const std::string& fallback);
+void WriteHostProgId(SettingsFile& file, const std::string& progId);
+
 }  // namespace rimtext

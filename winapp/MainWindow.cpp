@@ -657,9 +657,17 @@ void TForm1::FormCreate() {
         file.Load();
         FormTarget target(*this);
         ApplyRimkitSettings(ReadRimkitSettings(file), target);
+        hostProgId_ = ReadHostProgId(file, kHostProgId);
         canvasFont_.face = Utf8Of(edit4Font_.lfFaceName);
         ShowFaceName();
     });
+}
+
+HostConnector& TForm1::Host() {
+    if (services_.host != nullptr) return *services_.host;
+    // The host link is made for the first command that asks for it.
+    if (!ownedHost_ && services_.connectHost) ownedHost_ = services_.connectHost(hostProgId_);
+    return ownedHost_ ? *ownedHost_ : notRunningHost_;
 }
 
 RimkitSettings TForm1::CollectSettings() const {
@@ -683,6 +691,7 @@ void TForm1::FormDestroy() {
         SettingsFile file(services_.settingsPath);
         file.Load();  // what else the file holds is written back unchanged
         WriteRimkitSettings(file, CollectSettings());
+        WriteHostProgId(file, hostProgId_);
         file.Save();
     } catch (...) {
         // The window is going away: the box stands on its own.
@@ -758,8 +767,7 @@ private:
 
 void TForm1::Button3Click() {
     ConversionSide side(*this);
-    const ConversionOutcome outcome =
-        RunTextConversion(state_, services_.host ? *services_.host : notRunningHost_, side, DecimalSeparator());
+    const ConversionOutcome outcome = RunTextConversion(state_, Host(), side, DecimalSeparator());
     const std::string message = WindowConversionMessage(outcome);
     if (!message.empty()) ShowMessage(message);
 }
@@ -830,7 +838,7 @@ CreateResult TForm1::RunCreate(Command command) {
     const CreateFields fields = Fields();
     const NumberFormat format{DecimalSeparator()};
     GlyphSource& glyphs = GlyphSourceForRun();
-    CreateEnvironment environment(glyphs, services_.host ? *services_.host : notRunningHost_, *this);
+    CreateEnvironment environment(glyphs, Host(), *this);
     environment.executablePath = services_.executablePath;
     if (!state_.DxfMode())
         environment.cadModeFile = ProgramFilePath(services_.executablePath, ".dxf", UserFolder::Runtime);
@@ -838,6 +846,7 @@ CreateResult TForm1::RunCreate(Command command) {
     environment.openOutput = OpenOutputFile;
     environment.codePage = &ShiftJis();
     environment.lockCadFile = TakeExclusiveFileLock;
+    environment.icadProbe = services_.icadProbe;
     RunScope run(*this);
     if (command == Command::Create) return RunCreateCommand(state_, fields, format, environment);
     return RunHiddenCreateCommand(state_, fields, format, environment);

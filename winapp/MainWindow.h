@@ -48,8 +48,12 @@ struct FormServices {
     // The decimal separator of the user's number format; empty: the user's
     // locale's (LOCALE_SDECIMAL).
     std::function<char32_t()> decimalSeparator;
-    // Null: a host that is never running.
+    // The host CAD; null: the one connectHost gives for the settings
+    // file's ProgID, else a host that is never running.
     HostConnector* host = nullptr;
+    std::function<std::unique_ptr<HostConnector>(const std::string& progId)> connectHost;
+    // The glyph routine's IntelliCAD probe in CAD mode; null: none.
+    IcadProbe* icadProbe = nullptr;
     // The application's main window: closing it ends the message loop.
     bool endsApplication = false;
 };
@@ -179,6 +183,7 @@ private:
     // Runs a handler's body; an error that escapes it goes to the error box.
     void Guarded(const std::function<void()>& body);
     CreateResult RunCreate(Command command);
+    HostConnector& Host();
     GlyphSource& GlyphSourceForRun();
     bool IsInputForForm(const MSG& message) const;
 
@@ -187,6 +192,9 @@ private:
     RimtextState state_;
     GlyphFontChoice canvasFont_;
     NotRunningHostConnector notRunningHost_;
+    // The host CAD's class as the settings file names it.
+    std::string hostProgId_ = kHostProgId;
+    std::unique_ptr<HostConnector> ownedHost_;
     CommandTurns turns_;
     LOGFONTW edit4Font_{};
     HFONT edit4FontHandle_ = nullptr;

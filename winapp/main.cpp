@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "create/WindowRules.h"
+#include "platform/hostlink/HostLink.h"
 #include "winapp/Controls.h"
 #include "winapp/MainWindow.h"
 #include "winapp/WindowProgram.h"
@@ -17,6 +18,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     try {
         rimtext::FormServices services;
         services.endsApplication = true;
+        // CAD mode reaches the host CAD through its COM automation, on this
+        // (the user-interface) thread.
+        services.connectHost = [](const std::string& progId) {
+            rimtext::HostLinkOptions options;
+            options.progId = progId;
+            return rimtext::ConnectHostCad(options);
+        };
+        services.icadProbe = &rimtext::DesktopIntelliCadProbe();
         rimtext::TForm1 form(std::move(services));
         form.Show(showCommand);
         MSG message;
