@@ -134,5 +134,50 @@ TEST(FirstCadRun, ConvertingIntoAFileWithoutAHostSaysItNeedsTheHost) {
     EXPECT_FALSE(std::filesystem::exists(dir / "out.dxf"));
 }
 
+// The host CAD is looked up by the class --progid names: one registered
+// under another ProgID is not taken for it, and the message names the
+// class asked for.
+TEST(FirstCadRun, LooksTheHostUpByTheProgIdGiven) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const fs::path hosts = dir / "hosts";
+    fs::create_directory(hosts);
+    fs::permissions(hosts, fs::perms::owner_all);
+    test::WriteFileBytes(hosts / "AutoCAD.Application.registration", "stand-in\n");
+    const std::string hostDir = "RIMTEXT_HOST_DIR=" + hosts.string();
+
+    // Registered, not running: the file is written, nothing inserted.
+    const test::CommandResult other =
+        test::RunCommand({"/usr/bin/env", hostDir, Cli(), "--cad", "--progid", "AutoCAD.Application", "AB"});
+    EXPECT_EQ(other.exitCode, 3) << other.output;
+    EXPECT_NE(other.output.find("ホスト CAD が起動していないので"), std::string::npos) << other.output;
+
+    const test::CommandResult bricscad = test::RunCommand({"/usr/bin/env", hostDir, Cli(), "--cad", "AB"});
+    EXPECT_EQ(bricscad.exitCode, 1) << bricscad.output;
+    EXPECT_NE(bricscad.output.find("BricscadApp.AcadApplication は登録されていません"), std::string::npos)
+        << bricscad.output;
+}
+
+TEST(FirstCadRun, ProgIdOnlyWithTheHost) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--progid", "AutoCAD.Application", "AB", "-o", (dir / "a.dxf").string()}, "--progid は --cad か --convert"},
+        {{"--cad", "--progid", "", "AB"}, "--progid: ProgID が空です"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> command = {Cli()};
+        command.insert(command.end(), c.args.begin(), c.args.end());
+        const test::CommandResult result = test::RunCommand(command);
+        EXPECT_EQ(result.exitCode, 2) << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    }
+    EXPECT_FALSE(fs::exists(dir / "a.dxf"));
+}
+
 }  // namespace
 }  // namespace rimtext

@@ -252,9 +252,13 @@ public:
     explicit CountingProbe(bool found) : found_(found) {}
     bool ProbeIntelliCad() override {
         ++asked;
+        EXPECT_EQ(held, 0) << "what the last glyph's probe attached is let go before the next asks";
+        if (found_) ++held;
         return found_;
     }
+    void ReleaseIntelliCad() override { --held; }
     int asked = 0;
+    int held = 0;  // attached and not let go
 
 private:
     bool found_;
@@ -274,6 +278,7 @@ TEST_F(CreateCommandTest, CadModeAsksTheIntelliCadProbeBeforeEveryGlyph) {
         const CreateResult result = RunCreateCommand(state, fields, NumberFormat{}, environment);
         EXPECT_EQ(result.end, CreateEnd::HostNotRunning);
         EXPECT_EQ(probe.asked, 3) << "one question for each of A, B and A; none for the blank";
+        EXPECT_EQ(probe.held, 0) << "IntelliCAD's object is held for one glyph only";
         EXPECT_EQ(Polylines(test::ReadFileBytes(result.file)), Polylines(Output())) << "found " << found;
     }
 }

@@ -130,6 +130,31 @@ TEST(SettingsFileTest, FirstSaveWritesTheElevenKeysInOrder) {
     ExpectDefaults(ReadFrom(dir / "rimtext.ini"));
 }
 
+// The host CAD's class: BricsCAD's where the file names none, another
+// host's once written, in a section of its own after the window's keys.
+TEST(SettingsFileTest, HostProgIdHasASectionOfItsOwn) {
+    TempDir dir;
+    const std::filesystem::path path = dir / "rimtext.ini";
+    {
+        SettingsFile file(path);
+        file.Load();
+        EXPECT_EQ(ReadHostProgId(file, "BricscadApp.AcadApplication"), "BricscadApp.AcadApplication");
+    }
+    WriteFileBytes(path, "[Rimkit]\nTextH=12.5\n[Host]\nProgID=\n");
+    {
+        SettingsFile file(path);
+        file.Load();
+        EXPECT_EQ(ReadHostProgId(file, "BricscadApp.AcadApplication"), "BricscadApp.AcadApplication");
+        WriteRimkitSettings(file, RimkitSettings{});
+        WriteHostProgId(file, "AutoCAD.Application");
+        file.Save();
+    }
+    SettingsFile file(path);
+    file.Load();
+    EXPECT_EQ(ReadHostProgId(file, "BricscadApp.AcadApplication"), "AutoCAD.Application");
+    ExpectDefaults(ReadRimkitSettings(file));
+}
+
 TEST(SettingsFileTest, UserTextsReadBackUnchanged) {
     TempDir dir;
     RimkitSettings written;
