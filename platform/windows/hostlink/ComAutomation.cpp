@@ -21,6 +21,15 @@ std::string Hex(HRESULT result) {
     return text;
 }
 
+std::string Seconds(std::chrono::milliseconds time) {
+    char text[32];
+    if (time.count() % 1000 == 0)
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(time.count() / 1000));
+    else
+        std::snprintf(text, sizeof text, "%.1f", static_cast<double>(time.count()) / 1000.0);
+    return text;
+}
+
 const char* KnownReason(HRESULT result) {
     switch (static_cast<unsigned long>(result)) {
     case 0x800401F3UL:  // CO_E_CLASSSTRING
@@ -230,7 +239,7 @@ void DispatchObject::Fail(const char* name, HRESULT result, const EXCEPINFO* exc
     if (IsConnectionLost(result))
         throw HostConnectionLost(host + " を呼び出せません. ホスト CAD が終了しました: " + reason);
     if (IsBusyRejection(result)) {
-        throw HostError(host + " が " + std::to_string(context_->busyLimit.count() / 1000) +
+        throw HostError(host + " が " + Seconds(context_->busyLimit) +
                         " 秒たっても受け付けられませんでした. ホスト CAD でコマンドやダイアログを終えてから, "
                         "もう一度実行してください: " +
                         reason);
