@@ -18,13 +18,6 @@ namespace rimtext {
 
 namespace {
 
-// The interface identities of BricsCAD's automation, asked of its objects
-// as the host's own clients ask them. Other hosts of the same model name
-// their interfaces apart, so their objects are used through IDispatch.
-struct HostInterfaces {
-    std::optional<IID> application, entity, text;
-};
-
 IID ParseIid(const char* text) {
     IID iid{};
     const std::wstring wide(text, text + std::char_traits<char>::length(text));
@@ -40,9 +33,12 @@ bool SameProgId(const std::string& a, const std::string& b) {
     return true;
 }
 
-HostInterfaces InterfacesOf(const std::string& progId) {
-    if (!SameProgId(progId, kHostProgId)) return {};
-    return {ParseIid(kHostApplicationIid), ParseIid(kHostEntityIid), ParseIid(kHostTextIid)};
+// BricsCAD's objects are asked for its interfaces as its own clients ask
+// them; another host's are used through IDispatch.
+ComHostInterfaces InterfacesOf(const ComHostLinkOptions& options) {
+    if (options.interfaces) return *options.interfaces;
+    if (!SameProgId(options.progId, kHostProgId)) return {};
+    return BricscadInterfaces();
 }
 
 const IID* Or(const std::optional<IID>& iid) { return iid ? &*iid : nullptr; }
@@ -50,7 +46,7 @@ const IID* Or(const std::optional<IID>& iid) { return iid ? &*iid : nullptr; }
 // What every object of one connector shares.
 struct LinkContext {
     HostCallContext call;
-    HostInterfaces interfaces;
+    ComHostInterfaces interfaces;
 };
 
 class ComState final : public HostState {
@@ -270,11 +266,15 @@ CLSID ClassOf(const std::string& progId) {
 
 }  // namespace
 
+ComHostInterfaces BricscadInterfaces() {
+    return {ParseIid(kHostApplicationIid), ParseIid(kHostEntityIid), ParseIid(kHostTextIid)};
+}
+
 struct ComHostConnector::Link {
     explicit Link(const ComHostLinkOptions& options) : filter(options.busyLimit) {
         context.call.progId = options.progId;
         context.call.busyLimit = options.busyLimit;
-        context.interfaces = InterfacesOf(options.progId);
+        context.interfaces = InterfacesOf(options);
     }
     ComApartment apartment;
     BusyHostFilter filter;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/HostCad.h"
@@ -11,8 +12,19 @@
 
 namespace rimtext {
 
+// The interfaces a host's objects are asked for by their identities; an
+// empty one is used through IDispatch alone.
+struct ComHostInterfaces {
+    std::optional<IID> application, entity, text;
+};
+
+// BricsCAD's. Other hosts of the same model name their interfaces apart.
+ComHostInterfaces BricscadInterfaces();
+
 struct ComHostLinkOptions {
     std::string progId = kHostProgId;
+    // Unset: BricsCAD's for BricsCAD's ProgID, none for any other.
+    std::optional<ComHostInterfaces> interfaces;
     // How long a call the host rejects as busy is tried again before its
     // refusal is shown.
     std::chrono::milliseconds busyLimit{10'000};
