@@ -307,6 +307,13 @@ DWORD StandInComHost::Stop(std::chrono::milliseconds wait) {
     return code;
 }
 
+bool StandInComHost::CanMakeWindows() {
+    HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    if (probe == nullptr) return false;
+    DestroyWindow(probe);
+    return true;
+}
+
 std::filesystem::path StandInComHost::Program() {
     wchar_t name[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, name, MAX_PATH);

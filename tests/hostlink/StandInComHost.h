@@ -77,6 +77,9 @@ public:
     // has not ended within `wait`. The exit code; again the same.
     DWORD Stop(std::chrono::milliseconds wait = std::chrono::seconds(30));
 
+    // Whether Wine can make windows here (it cannot without a display); the
+    // stand-in's window is what HWND hands out and what stops it.
+    static bool CanMakeWindows();
     // The program beside the running test program.
     static std::filesystem::path Program();
     // Runs `--register PROGID` or `--unregister PROGID` alone; its exit code.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <numbers>
+#include <ostream>
 #include <stdexcept>
 #include <utility>
 
@@ -175,8 +176,16 @@ Com<Interface> Query(IUnknown* object, REFIID iid, HRESULT* result = nullptr) {
 
 class StandInComHostTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)); }
-    void TearDown() override { CoUninitialize(); }
+    void SetUp() override {
+        if (!StandInComHost::CanMakeWindows())
+            GTEST_SKIP() << "Wine cannot make windows here (no display): run under xvfb-run, as "
+                            "tools/build-windows.sh does";
+        ASSERT_EQ(S_OK, CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        initialised_ = true;
+    }
+    void TearDown() override {
+        if (initialised_) CoUninitialize();
+    }
 
     // The running object of `progId`, as a client finds it.
     static Com<IUnknown> Running(const std::wstring& progId) {
@@ -194,6 +203,9 @@ protected:
         if (FAILED(result)) throw std::runtime_error("QueryInterface(application): " + Hex(result));
         return application;
     }
+
+private:
+    bool initialised_ = false;
 };
 
 // A lettering file as CAD mode inserts it: R12, its layer in the drawing's
@@ -218,6 +230,8 @@ struct InsertCase {
     double x = 0, y = 0, degrees = 0;
 };
 
+void PrintTo(const InsertCase& row, std::ostream* out) { *out << row.name; }
+
 class StandInInsertTest : public StandInComHostTest, public ::testing::WithParamInterface<InsertCase> {};
 
 TEST_P(StandInInsertTest, SendCommandInsertsTheFileAfterTheBusyPolls) {
@@ -239,6 +253,8 @@ TEST_P(StandInInsertTest, SendCommandInsertsTheFileAfterTheBusyPolls) {
         Com<IDispatch> document = Object(application.get(), L"ActiveDocument");
         Com<IDispatch> modelSpace = Object(document.get(), L"ModelSpace");
         ASSERT_EQ(2, Int32(modelSpace.get(), L"Count"));
+        EXPECT_EQ(2, host.WaitForDump([](const StandInDump& d) { return d.liveObjects == 2; }).liveObjects)
+            << "the document and its model space";
         Succeeding(document.get(), L"SendCommand", [&] {
             std::vector<Variant> arguments;
             arguments.emplace_back(command);
