@@ -70,7 +70,23 @@ struct Script {
 };
 
 // Reads the script (UTF-8, a directive a line, fields by TAB, # comments);
-// throws ScriptError naming the line.
+// throws ScriptError naming the line. Its directives:
+//
+//   progid NAME                       the ProgID (BricscadApp.AcadApplication)
+//   clayer TEXT                       what GetVariable("CLAYER") gives, as written
+//   style NAME TYPEFACE bold|- italic|- [CHARSET PITCHANDFAMILY]
+//                                     an empty TYPEFACE is a shape font
+//   text ID LAYER STYLE X Y Z ROTATION HEIGHT WIDTH OBLIQUE FLAGS ALIGNMENT AX AY AZ STRING
+//                                     angles in radians, ALIGNMENT AutoCAD's 0 to 14
+//   line ID LAYER X1 Y1 X2 Y2         mtext ID LAYER STRING
+//   pick ID | cancel                  GetEntity's answers in turn; none left is a cancel
+//   insert-point X Y                  where an interactive insertion goes
+//   cancel-inserts                    every insertion is cancelled
+//   busy-polls N                      IsQuiescent false N times after SendCommand (2)
+//   reject-calls N                    the next N Invoke calls rejected
+//   refuse-interface application|entity|text
+//   fail-call MEMBER MESSAGE          the member fails with DISP_E_EXCEPTION, MESSAGE
+//   icad-window                       IntelliCAD's window class, with an MDIClient child
 Script ReadScript(const std::filesystem::path& file);
 
 class Host {
