@@ -251,26 +251,30 @@ StandInComHost::StandInComHost(const std::string& script) : progId_(ScriptProgId
     process_ = Start(L"--script \"" + scriptFile.wstring() + L"\" --dump \"" + dump_.wstring() + L"\"",
                      folder_ / L"errors.txt");
 
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (true) {
-        if (Dump().ready) break;
-        if (WaitForSingleObject(process_.hProcess, 20) == WAIT_OBJECT_0) {
-            DWORD code = 0;
-            GetExitCodeProcess(process_.hProcess, &code);
-            exitCode_ = code;
-            throw std::runtime_error("the stand-in host ended (" + std::to_string(code) +
-                                     ") before it was ready: " + ReadShared(folder_ / L"errors.txt"));
+    try {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!Dump().ready) {
+            if (WaitForSingleObject(process_.hProcess, 20) == WAIT_OBJECT_0) {
+                DWORD code = 0;
+                GetExitCodeProcess(process_.hProcess, &code);
+                throw std::runtime_error("the stand-in host ended (" + std::to_string(code) +
+                                         ") before it was ready: " + ReadShared(folder_ / L"errors.txt"));
+            }
+            if (std::chrono::steady_clock::now() > end)
+                throw std::runtime_error("the stand-in host was not ready within a minute");
         }
-        if (std::chrono::steady_clock::now() > end) {
-            Stop(std::chrono::seconds(1));
-            throw std::runtime_error("the stand-in host was not ready within a minute");
-        }
-    }
-    window_ = ProcessWindow(process_.dwProcessId);
-    if (window_ == nullptr || !InRunningObjectTable(progId_)) {
+        window_ = ProcessWindow(process_.dwProcessId);
+        if (window_ == nullptr) throw std::runtime_error("the stand-in host has no window");
+        if (!InRunningObjectTable(progId_))
+            throw std::runtime_error("the stand-in host's object is not in the running object table");
+    } catch (...) {
+        // No destructor runs for a constructor that throws.
         Stop(std::chrono::seconds(5));
-        throw std::runtime_error(window_ == nullptr ? "the stand-in host has no window"
-                                                    : "the stand-in host's object is not in the running object table");
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+        throw;
     }
 }
 

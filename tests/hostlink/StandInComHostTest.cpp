@@ -549,6 +549,16 @@ TEST_F(StandInComHostTest, RegisteredAloneTheHostIsInstalledButNotRunning) {
     EXPECT_HRESULT_FAILED(CLSIDFromProgID(progId.c_str(), &clsid));
 }
 
+TEST_F(StandInComHostTest, AScriptMistakeStopsTheHostWithTheLineNamed) {
+    try {
+        StandInComHost host("progid\tRimtextStandIn.Mistake\n# a comment\nbusy-polls\ttwo\n");
+        FAIL() << "the stand-in started on a script it cannot read";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string::npos, std::string(error.what()).find("3 行目 (busy-polls): 整数ではありません: \"two\""))
+            << error.what();
+    }
+}
+
 TEST_F(StandInComHostTest, StopsOnWmCloseAndLeavesTheRunningObjectTable) {
     auto host = std::make_unique<StandInComHost>("progid\tRimtextStandIn.Stop\n");
     const std::wstring progId = host->ProgId();
