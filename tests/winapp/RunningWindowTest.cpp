@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/hostlink/StandInComHost.h"
 #include "tests/support/TestSupport.h"
 #include "tests/winapp/WindowProbe.h"
 
@@ -76,6 +77,11 @@ protected:
         return window_->Control(className, place, parent);
     }
     std::filesystem::path Settings() const { return dir_.Path() / "rimtext.ini"; }
+    // The host CAD the window looks for, by the settings file's ProgID:
+    // each test its own, so that tests running at once do not meet.
+    void UseHost(const std::wstring& progId) {
+        WriteFileBytes(Settings(), "[Host]\r\nProgID=" + Utf8(progId) + "\r\n");
+    }
 
     // Closes the window as its close box does and waits for the program's end.
     void CloseWindow() {
@@ -298,6 +304,9 @@ TEST_F(RunningWindowTest, DxfModeRunByMessages) {
 // CAD mode without a host: the file beside the program, and the words of
 // the Linux window without a host.
 TEST_F(RunningWindowTest, CadModeWithoutAHostSaysWhereTheFileWent) {
+    const std::wstring progId = L"Rimtext.Test.Window.Installed";
+    ASSERT_EQ(StandInComHost::Register(progId), 0u);
+    UseHost(progId);
     Start();
     ASSERT_NE(form_, nullptr);
     PostMessageW(Find(L"Button", Rect(79, 104, 49, 20)), BM_CLICK, 0, 0);
@@ -392,6 +401,102 @@ TEST_F(RunningWindowTest, SettingsAreReadAtStartAndWrittenAtClose) {
         test::SectionLines(Settings()),
         (std::vector<std::wstring>{L"TextB=10", L"DxfOut=1", L"NoOutLine=0", L"Haatch=0", L"Text=看板", L"TextH=12.5",
                                    L"TextW=1.0", L"TextO=0.0", L"HatchP=2.0", L"HatchR=0.0", L"Font=ＭＳ Ｐ明朝"}));
+}
+
+// No host CAD installed under the settings file's ProgID: the platform's
+// error in the error box, and the way on; nothing is written.
+TEST_F(RunningWindowTest, CadModeWithoutAnInstalledHostSaysHowToGoOn) {
+    const std::wstring progId = L"Rimtext.Test.Window.NeverInstalled";
+    StandInComHost::Unregister(progId);
+    UseHost(progId);
+    Start();
+    ASSERT_NE(form_, nullptr);
+    PostMessageW(Find(L"Button", Rect(79, 104, 49, 20)), BM_CLICK, 0, 0);
+    HWND box = window_->Dialog(L"Rimtext Ver.1.21b");
+    ASSERT_NE(box, nullptr);
+    const std::wstring message = MessageBoxText(box);
+    EXPECT_EQ(message.rfind(L"クラス文字列が無効です: Rimtext.Test.Window.NeverInstalled は登録されていません", 0), 0u)
+        << Utf8(message);
+    EXPECT_NE(message.find(L"[Host] の ProgID"), std::wstring::npos) << Utf8(message);
+    EXPECT_TRUE(ShowsIcon(box));
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    EXPECT_TRUE(Eventually([&] { return !IsWindow(box); }));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "rimtext.dxf"));
+    CloseWindow();
+    // The ProgID stays in the settings file as the user set it.
+    EXPECT_NE(ReadFileBytes(Settings()).find("P\0r\0o\0g\0I\0D\0=\0R\0"), std::string::npos);
+}
+
+// 作成 with the host running: the window goes down while the host takes
+// the file, and comes back once the host is idle; the lettering is in the
+// host's drawing on its current layer.
+TEST_F(RunningWindowTest, CadModeInsertsIntoTheRunningHost) {
+    StandInComHost host("progid\tRimtext.Test.Window.Host\nclayer\t\"看板\"\ninsert-point\t100\t50\nbusy-polls\t10\n");
+    UseHost(host.ProgId());
+    Start();
+    ASSERT_NE(form_, nullptr);
+    PostMessageW(Find(L"Button", Rect(79, 104, 49, 20)), BM_CLICK, 0, 0);
+    const StandInDump sent = host.WaitForDump([](const StandInDump& d) { return !d.commands.empty(); });
+    ASSERT_EQ(sent.commands.size(), 1u);
+    const std::filesystem::path file = dir_.Path() / "rimtext.dxf";
+    EXPECT_EQ(sent.commands[0], "-INSERT \"*" + Utf8(file.wstring()) + "\"\\rS 1 R 0\\r");
+    EXPECT_TRUE(IsIconic(form_)) << "minimised while the host inserts";
+    EXPECT_TRUE(Eventually([&] { return !IsIconic(form_); })) << "restored once the host is idle";
+
+    const StandInDump dump = host.WaitForDump([](const StandInDump& d) { return !d.entities.empty(); });
+    const std::string bytes = ReadFileBytes(file);
+    ASSERT_EQ(dump.entities.size(), CountDxfEntities(bytes, "POLYLINE") + CountDxfEntities(bytes, "LINE"));
+    for (const StandInDump::Entity& entity : dump.entities) EXPECT_EQ(entity.layer, "看板");
+    CloseWindow();
+    EXPECT_EQ(host.Dump().liveObjects, 0) << "every host object released at the end of the command";
+}
+
+// 変換: the picked TEXT's values in the boxes, its face in the label, the
+// lettering at its point on its layer, the TEXT gone; a shape-font TEXT
+// asks first, and No leaves everything as it was.
+TEST_F(RunningWindowTest, ConversionTakesThePickedText) {
+    StandInComHost host(
+        "progid\tRimtext.Test.Window.Convert\nclayer\t0\n"
+        "style\tStandard\t\t-\t-\nstyle\tGothic\tIPAGothic\t-\t-\n"
+        "text\t1001\t看板\tGothic\t10\t20\t0\t1.5707963267948966\t2.5\t0.8\t0.2617993877991494\t4\t0\t0\t0\t0\t袋\n"
+        "text\t1002\t0\tStandard\t0\t0\t0\t0\t7\t1\t0\t0\t0\t0\t0\t0\tSHX\n"
+        "pick\t1001\npick\t1002\n");
+    UseHost(host.ProgId());
+    Start();
+    ASSERT_NE(form_, nullptr);
+    HWND convert = Find(L"Button", Rect(130, 103, 49, 21));
+    PostMessageW(convert, BM_CLICK, 0, 0);
+    const StandInDump done = host.WaitForDump([](const StandInDump& d) { return !d.erased.empty(); });
+    EXPECT_EQ(done.erased, (std::vector<std::int64_t>{1001}));
+    ASSERT_EQ(done.commands.size(), 1u);
+    EXPECT_NE(done.commands[0].find("\\r10,20\\r1\\r90\\r"), std::string::npos) << done.commands[0];
+    EXPECT_TRUE(Eventually([&] { return !IsIconic(form_); }));
+    EXPECT_EQ(WindowText(Find(L"Edit", Rect(68, 6, 39, 20), panel1_)), L"-2.5") << "upside down";
+    EXPECT_EQ(WindowText(Find(L"Edit", Rect(68, 28, 39, 20), panel1_)), L"0.80");
+    EXPECT_EQ(WindowText(Find(L"Edit", Rect(68, 50, 39, 20), panel1_)), L"15.0");
+    EXPECT_EQ(WindowText(Find(L"Edit", Rect(4, 146, 229, 45))), L"袋");
+    std::wstring label;
+    for (const FoundControl& control : window_->Controls())
+        if (control.className == L"Static" && control.text.rfind(L"FontName : ", 0) == 0) label = control.text;
+    EXPECT_EQ(label, L"FontName : IPAGothic");
+    for (const StandInDump::Entity& entity : done.entities) {
+        if (entity.id != 1002) {
+            EXPECT_EQ(entity.layer, "看板");
+        }
+    }
+
+    PostMessageW(convert, BM_CLICK, 0, 0);
+    HWND question = window_->Dialog(L"Rimtext");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(MessageBoxText(question), L"SHX ﾌｫﾝﾄです.TTF 袋文字に変換しますか？");
+    PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(question, IDNO)));
+    EXPECT_TRUE(Eventually([&] { return !IsWindow(question) && !IsIconic(form_); }));
+    const StandInDump after = host.Dump();
+    EXPECT_EQ(after.erased, (std::vector<std::int64_t>{1001})) << "No erases nothing";
+    EXPECT_EQ(after.commands.size(), 1u);
+    EXPECT_EQ(WindowText(Find(L"Edit", Rect(4, 146, 229, 45))), L"袋") << "No leaves the boxes";
+    CloseWindow();
 }
 
 }  // namespace
