@@ -109,7 +109,7 @@ TEST_F(CliHostTest, CadModeInsertsWhatItWouldWriteOnTheHostsLayer) {
     EXPECT_EQ(cad.output, Utf8(cadFile.wstring()) + "\n");
 
     const ProgramRun file = RunProgram(program, {L"--font", L"IPAGothic", L"--hatch", L"--layer", L"看板", L"Ab", L"-o",
-                                          (host.Folder() / L"file.dxf").wstring()});
+                                                 (host.Folder() / L"file.dxf").wstring()});
     ASSERT_EQ(file.exitCode, 0u) << file.output;
     const std::string written = ReadBytes(host.Folder() / "file.dxf");
     EXPECT_EQ(ReadBytes(cadFile), written) << "the file CAD mode inserts is the one -o writes";
@@ -131,7 +131,8 @@ TEST_F(CliHostTest, CadModeInsertsWhatItWouldWriteOnTheHostsLayer) {
 
 TEST_F(CliHostTest, ACancelledInsertionIsNotReportedAsInserted) {
     StandInComHost host("progid\tRimtext.Test.CliCancel\nclayer\t0\ncancel-inserts\n" + std::string(kStyles));
-    const ProgramRun cad = RunProgram(Program(host), {L"--cad", L"--progid", host.ProgId(), L"--font", L"IPAGothic", L"A"});
+    const ProgramRun cad =
+        RunProgram(Program(host), {L"--cad", L"--progid", host.ProgId(), L"--font", L"IPAGothic", L"A"});
     EXPECT_EQ(cad.exitCode, 3u) << cad.output;
     EXPECT_NE(cad.output.find("袋文字が図面に入りませんでした"), std::string::npos) << cad.output;
     EXPECT_TRUE(host.Dump().entities.empty());
