@@ -451,6 +451,27 @@ TEST_F(RunningWindowTest, CadModeInsertsIntoTheRunningHost) {
     EXPECT_EQ(host.Dump().liveObjects, 0) << "every host object released at the end of the command";
 }
 
+// A call the host refuses: its message in the standard error box, nothing
+// written, and the window goes on.
+TEST_F(RunningWindowTest, AFailingHostCallIsShownInTheErrorBox) {
+    StandInComHost host("progid\tRimtext.Test.Window.Failing\nfail-call\tGetVariable\tシステム変数を読めません\n");
+    UseHost(host.ProgId());
+    Start();
+    ASSERT_NE(form_, nullptr);
+    PostMessageW(Find(L"Button", Rect(79, 104, 49, 20)), BM_CLICK, 0, 0);
+    HWND box = window_->Dialog(L"Rimtext Ver.1.21b");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box),
+              L"ホスト CAD (Rimtext.Test.Window.Failing) の GetVariable が失敗しました: システム変数を読めません");
+    EXPECT_TRUE(ShowsIcon(box));
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    EXPECT_TRUE(Eventually([&] { return !IsWindow(box); }));
+    EXPECT_FALSE(IsIconic(form_));
+    EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "rimtext.dxf"));
+    CloseWindow();
+    EXPECT_EQ(host.Dump().liveObjects, 0) << "released on the error's road too";
+}
+
 // 変換: the picked TEXT's values in the boxes, its face in the label, the
 // lettering at its point on its layer, the TEXT gone; a shape-font TEXT
 // asks first, and No leaves everything as it was.
