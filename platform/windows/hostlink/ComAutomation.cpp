@@ -15,11 +15,17 @@ namespace {
 // How often a call the host rejected as busy is tried again.
 constexpr DWORD kBusyRetryMilliseconds = 100;
 
-std::string Hex(HRESULT result) {
+}  // namespace
+
+std::string ComErrorCode(HRESULT result) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
     return text;
 }
+
+namespace {
+
+std::string Hex(HRESULT result) { return ComErrorCode(result); }
 
 std::string Seconds(std::chrono::milliseconds time) {
     char text[32];

@@ -97,6 +97,8 @@ std::u16string TextOfBstr(BSTR text);
 
 // The reason of a failed COM call in the program's words, with its code.
 std::string ComErrorText(HRESULT result);
+// The code alone, "0x800401F3".
+std::string ComErrorCode(HRESULT result);
 
 // The calls whose failure means the host is gone (closed, killed, or its
 // connection broken), not a refusal of the host.

@@ -259,7 +259,7 @@ CLSID ClassOf(const std::string& progId) {
     const HRESULT result = CLSIDFromProgID(wide.c_str(), &clsid);
     if (SUCCEEDED(result)) return clsid;
     if (result == CO_E_CLASSSTRING || result == REGDB_E_CLASSNOTREG || result == REGDB_E_READREGDB)
-        throw HostNotRegistered("クラス文字列が無効です: " + progId + " は登録されていません (" + ComErrorText(result) +
+        throw HostNotRegistered("クラス文字列が無効です: " + progId + " は登録されていません (" + ComErrorCode(result) +
                                 ")");
     throw HostError("ホスト CAD (" + progId + ") のクラスを調べられません: " + ComErrorText(result));
 }

@@ -33,7 +33,8 @@ bool IntelliCadProbe::ProbeIntelliCad() {
     if (FAILED(looked)) {
         const std::string reason = ComErrorText(looked);
         if (looked == CO_E_CLASSSTRING || looked == REGDB_E_CLASSNOTREG)
-            throw HostNotRegistered("クラス文字列が無効です: Icad.Application は登録されていません (" + reason + ")");
+            throw HostNotRegistered("クラス文字列が無効です: Icad.Application は登録されていません (" +
+                                    ComErrorCode(looked) + ")");
         throw HostError("IntelliCAD (Icad.Application) のクラスを調べられません: " + reason);
     }
     ComRef<IUnknown> running;
