@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <charconv>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -327,5 +329,51 @@ std::filesystem::path StandInComHost::Program() {
 DWORD StandInComHost::Register(const std::wstring& progId) { return RunAlone(L"--register \"" + progId + L"\""); }
 
 DWORD StandInComHost::Unregister(const std::wstring& progId) { return RunAlone(L"--unregister \"" + progId + L"\""); }
+
+namespace {
+
+std::wstring Quoted(const std::wstring& argument) { return L"\"" + argument + L"\""; }
+
+}  // namespace
+
+ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments) {
+    std::wstring commandLine = Quoted(program.wstring());
+    for (const std::wstring& argument : arguments) commandLine += L" " + Quoted(argument);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return {9999, "no pipe"};
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                        nullptr, program.parent_path().c_str(), &startup, &process);
+    CloseHandle(writeEnd);
+    ProgramRun run;
+    if (!started) {
+        CloseHandle(readEnd);
+        return {9999, "not started"};
+    }
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) run.output.append(buffer, got);
+    CloseHandle(readEnd);
+    WaitForSingleObject(process.hProcess, 120'000);
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return run;
+}
+
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 }  // namespace rimtext::test

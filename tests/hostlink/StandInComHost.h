@@ -95,6 +95,16 @@ private:
     std::optional<DWORD> exitCode_;
 };
 
+// A program run to its end, its standard output and error together, as a
+// console shows them.
+struct ProgramRun {
+    DWORD exitCode = 0;
+    std::string output;
+};
+ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::wstring>& arguments);
+
+std::string ReadBytes(const std::filesystem::path& file);
+
 // UTF-8 and UTF-16 for the tests' comparisons.
 std::string Utf8(std::wstring_view text);
 std::wstring Wide(std::string_view text);

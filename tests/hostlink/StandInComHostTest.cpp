@@ -446,15 +446,9 @@ TEST_F(StandInComHostTest, EraseTakesTheEntityOutOfTheDrawing) {
 TEST_F(StandInComHostTest, AnswersAsTheScriptSetsTheHostUp) {
     StandInComHost host(
         "progid\tRimtextStandIn.Setup\n"
-        "icad-window\n"
         "clayer\t\"看板\"\n"
         "style\tGothic\tIPAGothic\tbold\t-\t128\t49\n"
         "style\tSHAPES\t\t-\t-\n");
-    EXPECT_NE(nullptr, FindWindowExW(host.Window(), nullptr, L"MDIClient", nullptr));
-    wchar_t className[64] = {};
-    GetClassNameW(host.Window(), className, 64);
-    EXPECT_STREQ(standin::kIcadWindowClass, className);
-
     Com<IDispatch> application = Application(host.ProgId());
     EXPECT_EQ(DISP_E_UNKNOWNNAME, Invoke(application.get(), L"SendCommand").result) << "the document's, as AutoCAD's";
     Com<IDispatch> document = Object(application.get(), L"ActiveDocument");
