@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/Utf.h"
 #include "tests/hostlink/standin/StandInIdentity.h"
 
 namespace rimtext::test {
@@ -160,13 +161,8 @@ bool InRunningObjectTable(const std::wstring& progId) {
 }  // namespace
 
 std::string Utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
-                        nullptr);
-    return narrow;
+    static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wide strings");
+    return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
 std::wstring Wide(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "base/Utf.h"
 #include "dxf/DxfTags.h"
 
 namespace rimtext::standin {
@@ -23,13 +24,8 @@ std::wstring Wide(std::string_view text, UINT codePage = CP_UTF8) {
 }
 
 std::string Utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
-                        nullptr);
-    return narrow;
+    static_assert(sizeof(wchar_t) == sizeof(char16_t), "UTF-16 wide strings");
+    return Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
 std::wstring Lower(std::wstring text) {
