@@ -306,9 +306,17 @@ void TForm1::FormCreate() {
         SettingsFile file(services_.settingsPath);
         file.Load();
         ApplySettings(ReadRimkitSettings(file));
+        hostProgId_ = ReadHostProgId(file, kHostProgId);
         canvasFont_.face = Edit4->font().family().toStdString();
         ShowFaceName();
     });
+}
+
+HostConnector& TForm1::Host() {
+    if (services_.host != nullptr) return *services_.host;
+    // The host link is made for the first command that asks for it.
+    if (!ownedHost_ && services_.connectHost) ownedHost_ = services_.connectHost(hostProgId_);
+    return ownedHost_ ? *ownedHost_ : notRunningHost_;
 }
 
 void TForm1::ApplySettings(const RimkitSettings& s) {
@@ -359,6 +367,7 @@ void TForm1::FormDestroy() {
         SettingsFile file(services_.settingsPath);
         file.Load();  // what else the file holds is written back unchanged
         WriteRimkitSettings(file, CollectSettings());
+        WriteHostProgId(file, hostProgId_);
         file.Save();
     } catch (const std::exception& error) {
         // The window is going away: the box stands on its own.
@@ -461,8 +470,7 @@ void TForm1::Button3Click() {
         TForm1& form_;
     };
     FormSide side(*this);
-    const ConversionOutcome outcome =
-        RunTextConversion(state_, services_.host ? *services_.host : notRunningHost_, side, DecimalSeparator());
+    const ConversionOutcome outcome = RunTextConversion(state_, Host(), side, DecimalSeparator());
     const std::string message = WindowConversionMessage(outcome);
     if (!message.empty()) ShowMessage(message);
 }
@@ -568,7 +576,7 @@ CreateResult TForm1::RunCreate(Command command) {
     const CreateFields fields = Fields();
     const NumberFormat format{DecimalSeparator()};
     GlyphSource& glyphs = GlyphSourceForRun();
-    CreateEnvironment environment(glyphs, services_.host ? *services_.host : notRunningHost_, *this);
+    CreateEnvironment environment(glyphs, Host(), *this);
     environment.icadProbe = &icadProbe_;
     environment.executablePath = services_.executablePath;
     if (!state_.DxfMode())

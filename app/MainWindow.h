@@ -53,8 +53,10 @@ struct FormServices {
     // The application's standard error box.
     std::function<void(QWidget* parent, const QString& text)> showError;
     std::function<std::unique_ptr<GlyphSource>(const GlyphFontChoice&)> makeGlyphSource;
-    // Null: a host that is never running.
+    // The host CAD; null: the one connectHost gives for the settings
+    // file's ProgID, else a host that is never running.
     HostConnector* host = nullptr;
+    std::function<std::unique_ptr<HostConnector>(const std::string& progId)> connectHost;
     // Button3Click's TEXT conversion; empty: the host is asked for and its
     // absence reported.
     std::function<void(TForm1&)> convertText;
@@ -150,6 +152,7 @@ private:
     // Runs a handler's body; an error that escapes it goes to the error box.
     void Guarded(const std::function<void()>& body);
     CreateResult RunCreate(Command command);
+    HostConnector& Host();
     GlyphSource& GlyphSourceForRun();
 
     FormServices services_;
@@ -157,6 +160,9 @@ private:
     GlyphFontChoice canvasFont_;
     NotRunningHostConnector notRunningHost_;
     DesktopIcadProbe icadProbe_;
+    // The host CAD's class as the settings file names it.
+    std::string hostProgId_ = kHostProgId;
+    std::unique_ptr<HostConnector> ownedHost_;
     NumericKeyFilter* keyFilter_;
     std::unique_ptr<GlyphSource> glyphSource_;
     std::optional<GlyphFontChoice> glyphSourceFont_;

@@ -9,7 +9,7 @@
 
 #include "app/Application.h"
 #include "app/MainWindow.h"
-#include "platform/linux/hostlink/HostTransport.h"
+#include "platform/hostlink/HostLink.h"
 
 namespace {
 
@@ -44,10 +44,14 @@ int main(int argc, char** argv) {
                      "rimtext: Qt の日本語カタログ (qtbase_ja, qt6-translations-l10n) がないため, "
                      "Qt のダイアログは英語のままです\n");
 
-    // CAD mode attaches to the host CAD registered in the user's host folder.
-    rimtext::SocketHostConnector host;
+    // CAD mode attaches to the host CAD registered in the user's host folder
+    // under the settings file's ProgID.
     rimtext::FormServices services;
-    services.host = &host;
+    services.connectHost = [](const std::string& progId) {
+        rimtext::HostLinkOptions options;
+        options.progId = progId;
+        return rimtext::ConnectHostCad(options);
+    };
     QTemporaryDir screenshotSettings;
     if (screenshot) services.settingsPath = (screenshotSettings.path() + "/rimtext.ini").toStdString();
 

@@ -463,8 +463,13 @@ TEST_F(WindowTest, FirstStartShowsDefaultsAndCloseWritesThem) {
     }
     EXPECT_EQ(ReadFileBytes(SettingsPath()),
               "[Rimkit]\nTextH=200.0\nTextW=1.0\nTextO=0.0\nTextB=5\nHatchP=2.0\nHatchR=0.0\n"
-              "NoOutLine=0\nHaatch=0\nDxfOut=0\nText=AutoCAD\nFont=ＭＳ Ｐ明朝\n");
+              "NoOutLine=0\nHaatch=0\nDxfOut=0\nText=AutoCAD\nFont=ＭＳ Ｐ明朝\n\n\n"
+              "[Host]\nProgID=BricscadApp.AcadApplication\n");
     EXPECT_TRUE(errors.empty());
+    // Saved again, the file stays as it is.
+    const std::string first = ReadFileBytes(SettingsPath());
+    Open().reset();
+    EXPECT_EQ(ReadFileBytes(SettingsPath()), first);
 }
 
 TEST_F(WindowTest, WhatTheUserEnteredSurvivesARestart) {
@@ -711,6 +716,33 @@ TEST_F(WindowTest, CreateWithoutARunningHostSaysWhereTheFileWent) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], Q("ホスト CAD が起動していないので, 袋文字は図面に入れていません. ファイル ") +
                                QString::fromStdString(file.string()) + Q(" に書きました. "));
+}
+
+// The host CAD is the one the settings file's ProgID names, asked for by
+// the first command that needs it; the ProgID stays in the file.
+TEST_F(WindowTest, HostIsTheOneTheSettingsFileNames) {
+    test::WriteFileBytes(SettingsPath(), "[Host]\nProgID=AutoCAD.Application\n");
+    std::vector<std::string> asked;
+    FormServices services;
+    services.settingsPath = SettingsPath();
+    services.executablePath = dir_ / "rimtext";
+    services.showMessage = [this](QWidget*, const QString& text) { messages.push_back(text); };
+    services.showError = [this](QWidget*, const QString& text) { errors.push_back(text); };
+    services.connectHost = [&asked](const std::string& progId) -> std::unique_ptr<HostConnector> {
+        asked.push_back(progId);
+        return std::make_unique<NotRunningHostConnector>();
+    };
+    {
+        TForm1 form(std::move(services));
+        EXPECT_TRUE(asked.empty()) << "no host link before a command asks for one";
+        form.Button2->click();
+        form.Button3->click();
+        EXPECT_EQ(asked, std::vector<std::string>{"AutoCAD.Application"});
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].toStdString());
+        EXPECT_EQ(messages.size(), 2u);
+    }
+    const std::string saved = test::ReadFileBytes(SettingsPath());
+    EXPECT_NE(saved.find("[Host]\nProgID=AutoCAD.Application\n"), std::string::npos) << saved;
 }
 
 // A number box that shows nothing gives no value: the run ends in the
