@@ -29,8 +29,14 @@ public:
     }
     LONG References() const { return references_; }
     int invokes = 0;
+    int busyQuestions = 0;  // QueryInterface rejected as busy this many times
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (busyQuestions > 0) {
+            --busyQuestions;
+            *object = nullptr;
+            return RPC_E_CALL_REJECTED;
+        }
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch)) {
             *object = static_cast<IDispatch*>(this);
             AddRef();
@@ -184,6 +190,12 @@ TEST_F(ComAutomationTest, ABusyHostIsTriedAgainForABoundedTime) {
     EXPECT_NE(message.find("IsQuiescent が 0.3 秒たっても受け付けられませんでした"), std::string::npos) << message;
     EXPECT_NE(message.find("呼び出し先が呼び出しを拒否しました (0x80010001)"), std::string::npos) << message;
     EXPECT_LT(fake_.invokes, 4 + 30) << "tried every 100 ms for 300 ms, not in a busy loop";
+
+    // The question for an interface goes to the host too.
+    fake_.busyQuestions = 2;
+    DispatchObject object = Object();
+    EXPECT_NO_THROW(object.As(nullptr, "図形"));
+    EXPECT_EQ(fake_.busyQuestions, 0);
 }
 
 TEST_F(ComAutomationTest, AHostThatIsGoneIsNotARefusal) {

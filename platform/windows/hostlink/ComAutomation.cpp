@@ -439,7 +439,13 @@ DispatchObject DispatchObject::Object(const char* name, VARIANTARG* arguments, s
 
 DispatchObject DispatchObject::As(const IID* iid, const char* what) const {
     ComRef<IDispatch> other;
-    const HRESULT result = dispatch_->QueryInterface(iid != nullptr ? *iid : IID_IDispatch, other.OutVoid());
+    // The question goes to the host's process too, which may be busy.
+    const auto started = std::chrono::steady_clock::now();
+    HRESULT result = dispatch_->QueryInterface(iid != nullptr ? *iid : IID_IDispatch, other.OutVoid());
+    while (IsBusyRejection(result) && std::chrono::steady_clock::now() - started < context_->busyLimit) {
+        Sleep(kBusyRetryMilliseconds);
+        result = dispatch_->QueryInterface(iid != nullptr ? *iid : IID_IDispatch, other.OutVoid());
+    }
     if (FAILED(result) || !other) {
         const std::string host = "ホスト CAD (" + context_->progId + ") の" + what;
         if (IsConnectionLost(result))
