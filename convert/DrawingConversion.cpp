@@ -204,8 +204,27 @@ struct StyleFace {
     std::string face;  // UTF-8
     bool bold = false;
     bool italic = false;
-    std::string font;  // as messages name it: the font file, or the family
+    std::string font;       // as messages name it: the font file, or the family
+    std::string shapeFont;  // the shape font it stands in for ("txt.shx"), if any
 };
+
+// The shape font a style letters in, as the faces look it up: the big
+// font's file name where the style names one (it draws the Japanese
+// characters, which are most of such a style's text), else the font's; in
+// lower case, with the extension CADs leave out ("txt" is "txt.shx").
+// Empty for no style or a style without a font file.
+std::string ShapeFontOfStyle(const DxfTextStyle* style) {
+    if (style == nullptr) return {};
+    std::string_view file = TrimmedDxfValue(style->bigFont);
+    if (file.empty()) file = TrimmedDxfValue(style->fontFile);
+    const std::size_t slash = file.find_last_of("/\\");
+    if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+    if (file.empty()) return {};
+    std::string name;
+    for (char c : file) name.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    if (name.find('.') == std::string::npos) name += ".shx";
+    return name;
+}
 
 // The lettering of the TEXT entities in file order, in memory up to a
 // limit and then in a scratch file; read back in the same order.
@@ -419,6 +438,7 @@ private:
         const std::size_t count = drawing_.texts.size();
         fates_.assign(count, Fate::Convert);
         faces_.assign(count, {});
+        shapeFonts_.assign(count, {});
         std::vector<bool> referenced(count, false);
         for (const DxfReference& reference : drawing_.references)
             if (reference.kind == DxfReferenceKind::Other || reference.begin < drawing_.texts[reference.text].begin)
@@ -452,7 +472,18 @@ private:
             const DxfTextStyle* style = FindStyle(parsed.style);
             const StyleFace face = FaceOfStyle(style);
             if (face.face.empty()) {
+                // A shape font that a face stands in for is lettered
+                // without the question, in the user's face if chosen.
+                const std::string shapeFont = ShapeFontOfStyle(style);
+                if (!shapeFont.empty() && Glyphs(shapeFont, false, false) != nullptr) {
+                    faces_[i] = options_.shapeFontFaceChosen
+                                    ? StyleFace{options_.shapeFontFace, options_.shapeFontBold,
+                                                options_.shapeFontItalic, options_.shapeFontFace, shapeFont}
+                                    : StyleFace{shapeFont, false, false, shapeFont, shapeFont};
+                    continue;
+                }
                 fates_[i] = Fate::AskShapeFont;
+                shapeFonts_[i] = shapeFont;
                 continue;
             }
             if (Glyphs(face.face, face.bold, face.italic) != nullptr) {
@@ -460,7 +491,7 @@ private:
                 continue;
             }
             if (options_.missingFontFace) {
-                faces_[i] = StyleFace{*options_.missingFontFace, face.bold, face.italic, face.font};
+                faces_[i] = StyleFace{*options_.missingFontFace, face.bold, face.italic, face.font, {}};
                 continue;
             }
             const std::string styleName = ForMessage(style != nullptr ? TrimmedDxfValue(style->name) : parsed.style);
@@ -482,7 +513,7 @@ private:
             fates_[i] = convert ? Fate::Convert : Fate::ShapeFontKept;
             if (convert)
                 faces_[i] = StyleFace{options_.shapeFontFace, options_.shapeFontBold, options_.shapeFontItalic,
-                                      options_.shapeFontFace};
+                                      options_.shapeFontFace, shapeFonts_[i]};
         }
     }
 
@@ -531,6 +562,7 @@ private:
             if (fate == Fate::Unreadable) ++counts_.unreadable;
             if (fate == Fate::Referenced) ++counts_.referenced;
         }
+        counts_.shapeFontFaces.assign(shapeFontFaces_.begin(), shapeFontFaces_.end());
     }
 
     void LetterOne(std::size_t i, const DxfPairStyle& pairStyle, std::string& buffer) {
@@ -578,6 +610,8 @@ private:
         lettered_[i] = Lettered{mark, store_.End() - mark, writer.FirstHandle(), writer.Entities()};
         counts_.underlineOverline += reading.underlineOverlineCodes;
         environment_.faces.Lettered(glyphs, placed.text);
+        if (!face.shapeFont.empty() && !shapeFontFaces_.contains(face.shapeFont))
+            shapeFontFaces_.emplace(face.shapeFont, environment_.faces.FamilyOf(glyphs, face.face));
     }
 
     // The pair of a reference again, once for each of the lettering's
@@ -653,6 +687,8 @@ private:
     const CodePage* percentCodePage_ = nullptr;
     std::vector<Fate> fates_;
     std::vector<StyleFace> faces_;
+    std::vector<std::string> shapeFonts_;  // of the TEXT asked about
+    std::map<std::string, std::string> shapeFontFaces_;
     std::unordered_map<std::string, GlyphSource*> glyphsByFace_;
     std::unordered_map<GlyphSource*, double> capitalTops_;
     std::vector<Lettered> lettered_;
@@ -690,6 +726,11 @@ std::string DrawingConversionSummary(const DrawingConversionCounts& counts) {
     add(counts.badValues, "値が数でないか大きすぎる TEXT");
     add(counts.unreadable, "文字コードを読めない TEXT");
     add(counts.referenced, "ほかのオブジェクトが指している TEXT");
+    // Which face stood in for each shape font: the user sees what the
+    // drawing's lettering became.
+    for (std::size_t i = 0; i < counts.shapeFontFaces.size(); ++i)
+        line += (i == 0 ? ", SHX フォントは " : ", ") + counts.shapeFontFaces[i].first + " → " +
+                counts.shapeFontFaces[i].second + (i + 1 == counts.shapeFontFaces.size() ? " で変換" : "");
     if (counts.underlineOverline > 0)
         line += ", 下線・上線 (%%u, %%o) " + std::to_string(counts.underlineOverline) + " 個は描かずに除きました";
     return line;

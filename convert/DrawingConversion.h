@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/CodePage.h"
@@ -43,18 +44,25 @@ public:
     // The text the run letters in those glyphs (for a warning about
     // characters the face lacks).
     virtual void Lettered(GlyphSource& /*glyphs*/, const std::u16string& /*text*/) {}
+    // The family the glyphs of `face` are drawn in, for the closing line.
+    virtual std::string FamilyOf(GlyphSource& /*glyphs*/, const std::string& face) { return face; }
 };
 
 struct DrawingConversionOptions {
     // Subdivisions, hatching, pitch, no outline, keeping overlaps: the
     // user's; height, width factor and oblique angle come from each TEXT.
     LetteringValues lettering;
-    // The face of TEXT whose style uses a shape font (asked once, before
-    // anything is written: false leaves them as they are).
+    // The face of TEXT whose style uses a shape font that no installed face
+    // stands in for (the faces look the shape font up by its file name,
+    // "txt.shx"; the big font's where the style names one): asked once,
+    // before anything is written; false leaves them as they are.
     std::string shapeFontFace;
     bool shapeFontBold = false;
     bool shapeFontItalic = false;
     std::function<bool()> convertShapeFontText;
+    // The user chose shapeFontFace: it letters the shape fonts that a face
+    // stands in for as well.
+    bool shapeFontFaceChosen = false;
     // The face of TEXT whose style's face is not installed; none: such
     // styles end the run before anything is written.
     std::optional<std::string> missingFontFace;
@@ -90,6 +98,9 @@ struct DrawingConversionCounts {
     int badValues = 0;   // not numbers, or beyond any drawing
     int unreadable = 0;  // bytes the drawing's code page cannot read
     int referenced = 0;  // pointed at by an object that cannot take its lettering
+    // The shape fonts of converted TEXT ("txt.shx") and the family each was
+    // lettered in, by name.
+    std::vector<std::pair<std::string, std::string>> shapeFontFaces;
 };
 
 // The closing line: "TEXT 12 件を変換, MTEXT 3 件はそのまま", with what else

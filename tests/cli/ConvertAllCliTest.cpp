@@ -147,7 +147,9 @@ TEST_P(ConvertAllRuns, EveryTextBecomesLetteringWhereACadDrawsIt) {
     }
 }
 
-const std::string kAllConverted = "TEXT 17 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま";
+const std::string kAllConverted =
+    "TEXT 17 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま, SHX "
+    "フォントは handmade.shx → IPAPMincho で変換";
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ConvertAllRuns,
@@ -158,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "TEXT 1 件はそのまま (--answer yes で袋文字にします. フォントは --font FACE で選べます)"},
         RunCase{"R2000InPlace", "R2000", false, "yes", kAllConverted},
         RunCase{"R12InPlace", "R12", false, "yes",
-                "TEXT 17 件を変換, MTEXT 0 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま"}),
+                "TEXT 17 件を変換, MTEXT 0 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま, SHX フォントは "
+                "handmade.shx → IPAPMincho で変換"}),
     [](const ::testing::TestParamInfo<RunCase>& row) { return row.param.name; });
 
 TEST_F(ConvertAll, LeftTextIsTheSameLetteringAsTheCreateCommandMakes) {
@@ -290,6 +293,47 @@ INSTANTIATE_TEST_SUITE_P(
                   "件はそのまま",
                   [](const Json& r) { EXPECT_EQ(r["layers"]["plain"]["entities"], 5); }}),
     [](const ::testing::TestParamInfo<FaultCase>& row) { return row.param.name; });
+
+// The number of contours the Create command draws for `text` in `face`.
+std::size_t CreatedContours(const fs::path& folder, const std::string& text, const std::string& face) {
+    const fs::path single = folder / "single.dxf";
+    EXPECT_EQ(RunCli({text, "--font", face, "--height", "10", "-o", single.string()}).exitCode, 0);
+    return test::ReadDxfShapes(test::ReadFileBytes(single)).polylines.size();
+}
+
+// A shape font that a face stands in for is lettered in it without the
+// question (txt.shx in DejaVu Sans, the big font extfont2.shx in
+// IPAGothic), the closing line names those faces, and only a shape font
+// no face stands in for is asked about; --font letters them all.
+TEST_F(ConvertAll, ShapeFontsAreLetteredInTheFacesThatStandInForThem) {
+    MakeFaultDrawing("shapefonts");
+    const fs::path out = temp_ / "out.dxf";
+    test::CommandResult result = Run({"--convert-all", drawing_.string(), "--answer", "no", "-o", out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("TEXT 2 件を変換, MTEXT 0 件はそのまま, SHX フォントの TEXT 1 件はそのまま, "
+                                 "SHX フォントは extfont2.shx → IPAGothic, txt.shx → DejaVu Sans で変換"),
+              std::string::npos)
+        << result.output;
+    Json report = Check(out);
+    ExpectSound(report);
+    EXPECT_EQ(report["texts"], 1);
+    EXPECT_EQ(report["layers"]["txt"]["entities"].get<std::size_t>(),
+              CreatedContours(temp_.Path(), "Ab", "DejaVu Sans"));
+    EXPECT_EQ(report["layers"]["big"]["entities"].get<std::size_t>(),
+              CreatedContours(temp_.Path(), "袋文字", "IPAGothic"));
+    EXPECT_EQ(report["layers"]["hand"]["entities"], 0);
+
+    result = Run({"--convert-all", drawing_.string(), "--answer", "yes", "--font", "IPAMincho", "-o", out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("TEXT 3 件を変換, MTEXT 0 件はそのまま, SHX フォントは extfont2.shx → IPAMincho, "
+                                 "handmade.shx → IPAMincho, txt.shx → IPAMincho で変換\n"),
+              std::string::npos)
+        << result.output;
+    report = Check(out);
+    ExpectSound(report);
+    EXPECT_EQ(report["texts"], 0);
+    EXPECT_EQ(report["layers"]["txt"]["entities"].get<std::size_t>(), CreatedContours(temp_.Path(), "Ab", "IPAMincho"));
+}
 
 TEST_F(ConvertAll, StylesWithoutTheirFontsAreListedAndNothingIsWritten) {
     MakeFaultDrawing("missing");

@@ -9,6 +9,8 @@ Each TEXT lies on a layer of its own, named for what it shows. The cases:
   carried       colour, true colour, lineweight, linetype and its scale,
                 transparency; a grouped TEXT; a TEXT in paper space
   windows       styles naming Windows font files (msgothic.ttc, arial.ttf, arialbd.ttf)
+  shapefonts    styles naming shape fonts: txt.shx, txt.shx with the big font
+                extfont2.shx, and handmade.shx, which no face stands in for
   missing       styles whose fonts are not installed, and an ordinary TEXT
   nan           a TEXT whose height is not a number, and an ordinary one
   japanese      R2000 in ANSI_932 with a Japanese layer
@@ -85,6 +87,17 @@ def windows():
                        ("ARIALBD", "ARIALBD.TTF")):
         doc.styles.add(name, font=font)
         text(doc, name.lower(), "Ab袋" if name == "GOTHIC" else "Ab", style=name)
+    return doc, []
+
+
+def shapefonts():
+    doc = new()
+    doc.styles.add("TXT", font="txt.shx")
+    doc.styles.add("BIG", font="txt.shx").dxf.bigfont = "extfont2.shx"
+    doc.styles.add("HAND", font="handmade.shx")
+    text(doc, "txt", "Ab", style="TXT")
+    text(doc, "big", "袋文字", insert=(0.0, 20.0), style="BIG")
+    text(doc, "hand", "Cd", insert=(0.0, 40.0), style="HAND")
     return doc, []
 
 

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,25 @@ class BoxFaces final : public DrawingFaces {
 public:
     GlyphSource* Glyphs(const std::string& face, bool, bool) override {
         asked.push_back(face);
+        if (standIns.contains(face)) return &standIn;
         return face == "Box" || face == "box.ttf" ? &glyphs : nullptr;
+    }
+    std::string FamilyOf(GlyphSource& source, const std::string& face) override {
+        return &source == &standIn ? "Stand-in" : face;
     }
     GlyphSource& RequiredGlyphs(const std::string& face, bool bold, bool italic) override {
         if (GlyphSource* found = Glyphs(face, bold, italic)) return *found;
         throw UserError("no face " + face);
     }
-    void Lettered(GlyphSource&, const std::u16string& text) override { lettered.push_back(text); }
+    void Lettered(GlyphSource& source, const std::u16string& text) override {
+        lettered.push_back(text);
+        letteredIn.push_back(&source);
+    }
     test::BoxGlyphs glyphs;
+    // The faces that stand in for shape fonts, by the names asked.
+    std::set<std::string> standIns;
+    test::BoxGlyphs standIn;
+    std::vector<GlyphSource*> letteredIn;
     std::vector<std::string> asked;
     std::vector<std::u16string> lettered;
 };
@@ -379,6 +391,59 @@ TEST_F(DrawingConversionTest, R12PolylinesGetHandlesOnlyWhereTheDrawingHasThem) 
         EXPECT_EQ(output_.text.find("$HANDSEED\r\n  5\r\nA6\r\n") != std::string::npos, handles);
     }
 }
+
+// Where a face stands in for a style's shape font, the TEXT is lettered in
+// it without the question: the style's big font decides where it names
+// one; the file name counts in any case and without its extension.
+struct ShapeFontCase {
+    std::string name;
+    std::string font;     // the style's 3
+    std::string bigFont;  // its 4
+    std::string standIn;  // the name the faces know
+    bool fontChosen;      // --font given
+    bool asked;
+    std::string summary;  // part of the closing line
+};
+
+void PrintTo(const ShapeFontCase& c, std::ostream* out) { *out << c.name; }
+
+class ShapeFontStyles : public DrawingConversionTest, public ::testing::WithParamInterface<ShapeFontCase> {};
+
+TEST_P(ShapeFontStyles, AreLetteredInTheirStandInWithoutTheQuestion) {
+    const ShapeFontCase& c = GetParam();
+    std::string drawing = Drawing(Text("20", "A", "", "MAPPED"));
+    const std::string style = "  0\r\nSTYLE\r\n  5\r\n14\r\n  2\r\nMAPPED\r\n  3\r\n" + c.font + "\r\n" +
+                              (c.bigFont.empty() ? "" : "  4\r\n" + c.bigFont + "\r\n");
+    drawing.insert(drawing.find("  0\r\nENDTAB"), style);
+    faces_.standIns = {"txt.shx", "extfont2.shx"};
+    int asked = 0;
+    options_.shapeFontFace = "Box";
+    options_.shapeFontFaceChosen = c.fontChosen;
+    options_.convertShapeFontText = [&] {
+        ++asked;
+        return true;
+    };
+    const DrawingConversionCounts counts = Convert(drawing);
+    EXPECT_EQ(asked, c.asked ? 1 : 0);
+    EXPECT_EQ(counts.converted, 1);
+    EXPECT_EQ(std::count(faces_.asked.begin(), faces_.asked.end(), c.standIn), 1) << c.standIn;
+    ASSERT_EQ(faces_.letteredIn.size(), 1u);
+    EXPECT_EQ(faces_.letteredIn[0], c.fontChosen || c.asked ? &faces_.glyphs : &faces_.standIn);
+    EXPECT_NE(DrawingConversionSummary(counts).find(c.summary), std::string::npos) << DrawingConversionSummary(counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, ShapeFontStyles,
+    ::testing::Values(
+        ShapeFontCase{"Mapped", "txt.shx", "", "txt.shx", false, false, "SHX フォントは txt.shx → Stand-in で変換"},
+        ShapeFontCase{"WithoutExtensionInCapitals", "TXT", "", "txt.shx", false, false, "txt.shx → Stand-in"},
+        ShapeFontCase{"InAFolder", "C:\\CAD\\Fonts\\txt.shx", "", "txt.shx", false, false, "txt.shx → Stand-in"},
+        ShapeFontCase{"BigFontDecides", "romans.shx", "EXTFONT2.SHX", "extfont2.shx", false, false,
+                      "extfont2.shx → Stand-in"},
+        ShapeFontCase{"UnmappedIsAsked", "custom.shx", "", "custom.shx", false, true, "custom.shx → Box"},
+        ShapeFontCase{"UnmappedBigFontIsAsked", "txt.shx", "custom.shx", "custom.shx", false, true, "custom.shx → Box"},
+        ShapeFontCase{"ChosenFaceWins", "txt.shx", "", "txt.shx", true, false, "txt.shx → Box"}),
+    [](const ::testing::TestParamInfo<ShapeFontCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace rimtext
