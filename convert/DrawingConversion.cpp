@@ -553,6 +553,8 @@ private:
             if (fates_[i] == Fate::Convert) LetterOne(i, pairStyle, buffer);
             if (environment_.progress) environment_.progress(i + 1, total);
         }
+        for (std::size_t i = 0; i < total; ++i)
+            if (fates_[i] == Fate::Convert && drawing_.texts[i].inBlock) ++counts_.convertedInBlocks;
         for (Fate fate : fates_) {
             if (fate == Fate::Convert) ++counts_.converted;
             if (fate == Fate::Blank) ++counts_.blank;
@@ -711,13 +713,15 @@ MissingStyleFonts::MissingStyleFonts(std::vector<MissingStyleFont> styles)
     : UserError(MissingFontsMessage(styles)), styles_(std::move(styles)) {}
 
 std::string DrawingConversionSummary(const DrawingConversionCounts& counts) {
-    std::string line = "TEXT " + std::to_string(counts.converted) + " 件を変換, MTEXT " +
-                       std::to_string(counts.mtexts) + " 件はそのまま";
+    std::string line = "TEXT " + std::to_string(counts.converted) + " 件を変換";
+    if (counts.convertedInBlocks > 0)
+        line += " (うちブロック定義の中 " + std::to_string(counts.convertedInBlocks) + " 件)";
+    line += ", MTEXT " + std::to_string(counts.mtexts) + " 件はそのまま";
     const auto add = [&line](int count, const std::string& what) {
         if (count > 0) line += ", " + what + " " + std::to_string(count) + " 件はそのまま";
     };
     add(counts.attributes, "ATTRIB");
-    add(counts.textsInBlocks, "ブロック内の TEXT/MTEXT");
+    add(counts.textsInBlocks, "ブロック内の MTEXT");
     add(counts.dimensions, "DIMENSION の文字");
     add(counts.leaders, "LEADER の文字");
     add(counts.shapeFontKept, "SHX フォントの TEXT");

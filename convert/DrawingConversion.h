@@ -3,15 +3,18 @@
 // file: the new file is the old one byte for byte, except that each
 // converted TEXT entity is replaced by the entities of its lettering (of
 // the drawing's release, with the TEXT's layer, colour, linetype,
-// lineweight, ...), the objects that held the TEXT (a group, its extension
-// dictionary) hold its lettering instead, and $HANDSEED lies past the new
-// handles. Nothing else of the header, tables, blocks or objects changes.
+// lineweight, owner, ...), the objects that held the TEXT (a group, its
+// extension dictionary) hold its lettering instead, and $HANDSEED lies past
+// the new handles. A TEXT of a block definition is lettered inside the
+// block, once however often the block is inserted; a dimension's own block
+// (*D) keeps its text, which the CAD draws again from the DIMENSION.
+// Nothing else of the header, tables, blocks or objects changes.
 //
 // A TEXT that cannot be lettered where it stands (values that are not
 // numbers, an extrusion off the z axis, a string its code page cannot
 // read, a pointer to it that cannot move to its lettering) stays, and the
-// closing count says so; so do MTEXT, ATTRIB, text in block definitions
-// and the text of dimensions and leaders.
+// closing count says so; so do MTEXT, ATTRIB and the text of dimensions
+// and leaders.
 
 #include <cstddef>
 #include <functional>
@@ -86,6 +89,7 @@ struct DrawingConversionEnvironment {
 
 struct DrawingConversionCounts {
     int converted = 0;
+    int convertedInBlocks = 0;  // of them, TEXT of block definitions (each block once)
     int mtexts = 0;
     int attributes = 0;
     int textsInBlocks = 0;

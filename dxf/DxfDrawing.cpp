@@ -129,11 +129,14 @@ private:
                 inBlock_ = true;
                 dimensionBlock_ = false;
             }
-            if ((name == "TEXT" || name == "MTEXT") && !dimensionBlock_) ++drawing_.textsInBlocks;
-            return;
+            // A dimension's block is its DIMENSION's drawing, which a CAD
+            // makes again: its text stays.
+            if (name == "MTEXT" && !dimensionBlock_) ++drawing_.textsInBlocks;
+            if (name != "TEXT" || dimensionBlock_) return;
         }
         if (name == "TEXT") {
-            drawing_.texts.push_back(DxfEntitySpan{tag.begin, tag.end, tag.line, std::nullopt});
+            drawing_.texts.push_back(
+                DxfEntitySpan{tag.begin, tag.end, tag.line, std::nullopt, section_ == Section::Blocks});
             inText_ = true;
             textHandleRead_ = false;
         } else if (name == "MTEXT") {

@@ -33,12 +33,14 @@ struct DxfTextStyle {
 inline constexpr std::int64_t kDxfStyleItalic = 0x01000000;
 inline constexpr std::int64_t kDxfStyleBold = 0x02000000;
 
-// One entity of the ENTITIES section: from its "0" pair to the next one.
+// One entity of the ENTITIES section, or of a block definition: from its
+// "0" pair to the next one.
 struct DxfEntitySpan {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::size_t line = 0;
     std::optional<std::uint64_t> handle;
+    bool inBlock = false;  // between a BLOCK and its ENDBLK
 };
 
 // How a pair elsewhere refers to a TEXT.
@@ -66,12 +68,14 @@ struct DxfDrawing {
     bool handling = false;                     // new entities get handles: R13 and later always, R12 with $HANDLING 1
     std::uint64_t largestHandle = 0;           // of every handle (5, 105) outside the header
     std::vector<DxfTextStyle> styles;
-    std::vector<DxfEntitySpan> texts;      // TEXT of the ENTITIES section, in file order
+    // TEXT of the ENTITIES section and of block definitions (but not of a
+    // dimension's own block, *D), in file order.
+    std::vector<DxfEntitySpan> texts;
     std::vector<DxfReference> references;  // in file order
     // What of the drawing's text is never converted.
     int mtexts = 0;         // MTEXT of the ENTITIES section, but not a LEADER's
     int attributes = 0;     // ATTRIB of the ENTITIES section (the values of block references)
-    int textsInBlocks = 0;  // TEXT and MTEXT of block definitions, but not a dimension's own block (*D)
+    int textsInBlocks = 0;  // MTEXT of block definitions, but not a dimension's own block (*D)
     int dimensions = 0;     // DIMENSION entities, whose text lies in their *D block
     int leaders = 0;        // LEADER holding an MTEXT of the ENTITIES section, MULTILEADER holding text
     // How the file writes its pairs, so that new ones look alike: its line

@@ -107,6 +107,20 @@ void PrintTo(const RunCase& c, std::ostream* out) {
     *out << c.name << " (" << c.release << (c.toOutput ? ", -o" : ", in place") << ", --answer " << c.answer << ")";
 }
 
+// ezdxf's audit drops the SEQEND of every POLYLINE in an R12 block, its
+// own as well (ezdxf.new("R12") with a polyline in a block, saved and read
+// again): that finding alone is let through.
+void LetThroughR12BlockSeqends(Json& report) {
+    Json& fixes = report["audit"]["fixes"];
+    Json kept = Json::array();
+    for (const Json& fix : fixes) {
+        const std::string message = fix.get<std::string>();
+        if (message.rfind("Deleted SEQEND(", 0) != 0 || message.find("invalid owner handle #None") == std::string::npos)
+            kept.push_back(fix);
+    }
+    fixes = kept;
+}
+
 class ConvertAllRuns : public ConvertAll, public ::testing::WithParamInterface<RunCase> {};
 
 // Every TEXT becomes lettering where a CAD draws it (within 0.08 of its
@@ -131,12 +145,13 @@ TEST_P(ConvertAllRuns, EveryTextBecomesLetteringWhereACadDrawsIt) {
         EXPECT_TRUE(test::ReadFileBytes(bak) == original_);
         EXPECT_EQ(Folder(), (std::vector<std::string>{"図面.bak", "図面.dxf"}));
     }
-    const Json report = Check(c.toOutput ? out : drawing_);
+    Json report = Check(c.toOutput ? out : drawing_);
+    if (c.release == "R12") LetThroughR12BlockSeqends(report);
     ExpectSound(report);
     const bool shapeFontKept = c.answer == "no";
     EXPECT_EQ(report["texts"], shapeFontKept ? 1 : 0) << report.dump(1);
     EXPECT_EQ(report["mtexts"], c.release == "R12" ? 0 : 1);
-    EXPECT_EQ(report["block_texts"], 1);
+    EXPECT_EQ(report["block_texts"], 0);  // lettered inside the block
     EXPECT_EQ(report["layers"]["shx"]["entities"].get<int>() > 0, !shapeFontKept);
     for (const auto& [name, height] : kPlacedCases) {
         const Json& layer = report["layers"][name];
@@ -148,20 +163,20 @@ TEST_P(ConvertAllRuns, EveryTextBecomesLetteringWhereACadDrawsIt) {
 }
 
 const std::string kAllConverted =
-    "TEXT 17 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま, SHX "
-    "フォントは handmade.shx → IPAPMincho で変換";
+    "TEXT 18 件を変換 (うちブロック定義の中 1 件), MTEXT 1 件はそのまま, SHX フォントは handmade.shx → IPAPMincho "
+    "で変換";
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ConvertAllRuns,
     ::testing::Values(
         RunCase{"R2010InPlace", "R2010", false, "yes", kAllConverted},
         RunCase{"R2018ToOutputKeepingShapeFontText", "R2018", true, "no",
-                "TEXT 16 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま, SHX フォントの "
+                "TEXT 17 件を変換 (うちブロック定義の中 1 件), MTEXT 1 件はそのまま, SHX フォントの "
                 "TEXT 1 件はそのまま (--answer yes で袋文字にします. フォントは --font FACE で選べます)"},
         RunCase{"R2000InPlace", "R2000", false, "yes", kAllConverted},
         RunCase{"R12InPlace", "R12", false, "yes",
-                "TEXT 17 件を変換, MTEXT 0 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま, SHX フォントは "
-                "handmade.shx → IPAPMincho で変換"}),
+                "TEXT 18 件を変換 (うちブロック定義の中 1 件), MTEXT 0 件はそのまま, SHX フォントは handmade.shx → "
+                "IPAPMincho で変換"}),
     [](const ::testing::TestParamInfo<RunCase>& row) { return row.param.name; });
 
 TEST_F(ConvertAll, LeftTextIsTheSameLetteringAsTheCreateCommandMakes) {
@@ -334,6 +349,51 @@ TEST_F(ConvertAll, ShapeFontsAreLetteredInTheFacesThatStandInForThem) {
     EXPECT_EQ(report["texts"], 0);
     EXPECT_EQ(report["layers"]["txt"]["entities"].get<std::size_t>(), CreatedContours(temp_.Path(), "Ab", "IPAMincho"));
 }
+
+// A TEXT of a block definition is lettered inside the block, owned by its
+// block record as the block's other entities are, once however often the
+// block is inserted; a dimension's own block keeps its TEXT, and a block's
+// MTEXT stays, counted.
+class ConvertAllBlocks : public ConvertAll, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ConvertAllBlocks, TextInsideABlockIsLetteredOnceInsideIt) {
+    MakeFaultDrawing(GetParam());
+    const bool r12 = GetParam() == "blocks12";
+    const test::CommandResult result = Run({"--convert-all", drawing_.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(
+        result.output.find(r12 ? "TEXT 2 件を変換 (うちブロック定義の中 1 件), MTEXT 0 件はそのまま\n"
+                               : "TEXT 2 件を変換 (うちブロック定義の中 1 件), MTEXT 0 件はそのまま, ブロック内の "
+                                 "MTEXT 1 件はそのまま\n"),
+        std::string::npos)
+        << result.output;
+    Json report = Check(drawing_);
+    if (r12) LetThroughR12BlockSeqends(report);
+    ExpectSound(report);
+    const Json& part = report["blocks"]["PART"];
+    EXPECT_EQ(part["texts"], 0) << part.dump();
+    EXPECT_EQ(part["lines"], 1) << part.dump();
+    EXPECT_EQ(part["inserts"], 50) << part.dump();
+    EXPECT_EQ(part["lettering"].get<std::size_t>(), CreatedContours(temp_.Path(), "AB", "IPAGothic")) << part.dump();
+    if (!r12) {
+        EXPECT_EQ(part["owners"], Json::array({part["record"]})) << part.dump();
+    }
+    // Only the model space's own TEXT was lettered there: the block's
+    // lettering is not repeated per INSERT.
+    EXPECT_EQ(report["lettering_in_layouts"].get<std::size_t>(), CreatedContours(temp_.Path(), "CD", "IPAGothic"));
+    bool dimensionBlockSeen = false;
+    for (const auto& [name, block] : report["blocks"].items()) {
+        if (name.rfind("*D", 0) != 0) continue;
+        dimensionBlockSeen = true;
+        EXPECT_EQ(block["texts"], 1) << name;
+        EXPECT_EQ(block["lettering"], 0) << name;
+    }
+    EXPECT_TRUE(dimensionBlockSeen);
+    EXPECT_EQ(report["blocks"]["NOTE"]["mtexts"], r12 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, ConvertAllBlocks, ::testing::Values("blocks", "blocks12"),
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 
 TEST_F(ConvertAll, StylesWithoutTheirFontsAreListedAndNothingIsWritten) {
     MakeFaultDrawing("missing");

@@ -11,6 +11,11 @@ Prints JSON:
   the records that differ otherwise;
 - handseed: whether $HANDSEED lies past every handle of AFTER;
 - circles: the model space's CIRCLE entities; groups: each group's members;
+- blocks: per block definition of AFTER (not the layouts' own blocks): its
+  TEXT, MTEXT, lettering (POLYLINE, LWPOLYLINE) and LINE entities, the
+  owners of its entities (the block record's handle), and the INSERTs of it;
+- lettering_in_layouts: the POLYLINE and LWPOLYLINE entities of every
+  layout;
 - layers: per layer of a TEXT of BEFORE (one case a layer), the new
   entities' count, their extents, the first one's colour, linetype and the
   like, and the extents ezdxf's text2path gives that TEXT."""
@@ -78,13 +83,14 @@ NEW_TYPES = {"POLYLINE", "LWPOLYLINE", "VERTEX", "SEQEND", "LINE"}
 
 
 def compare_bytes(before, after):
-    """Walks both record lists: a TEXT of BEFORE's ENTITIES may stand for
-    any run of new entities in AFTER; every other record must be equal."""
+    """Walks both record lists: a TEXT of BEFORE's ENTITIES or BLOCKS may
+    stand for any run of new entities in AFTER; every other record must be
+    equal."""
     old, new = records(before), records(after)
     changed, i, j = [], 0, 0
     while i < len(old) and j < len(new):
         a, b = old[i], new[j]
-        if a[0] == "ENTITIES" and a[1] == "TEXT" and (b[1] != "TEXT" or a[2] != b[2]):
+        if a[0] in ("ENTITIES", "BLOCKS") and a[1] == "TEXT" and (b[1] != "TEXT" or a[2] != b[2]):
             i += 1
             nxt = old[i][2] if i < len(old) else None
             while j < len(new) and new[j][1] in NEW_TYPES and new[j][2] != nxt:
@@ -150,6 +156,25 @@ def seed_and_handles(data):
     return seed, handles
 
 
+def blocks_of(doc):
+    inserts = {}
+    for layout in doc.layouts:
+        for insert in layout.query("INSERT"):
+            inserts[insert.dxf.name] = inserts.get(insert.dxf.name, 0) + 1
+    out = {}
+    for block in doc.blocks:
+        if block.name.lower() in ("*model_space", "*paper_space") or block.name.lower().startswith("*paper_space"):
+            continue
+        kinds = [entity.dxftype() for entity in block]
+        out[block.name] = {
+            "texts": kinds.count("TEXT"), "mtexts": kinds.count("MTEXT"),
+            "lettering": kinds.count("POLYLINE") + kinds.count("LWPOLYLINE"), "lines": kinds.count("LINE"),
+            "owners": sorted({entity.dxf.get("owner") for entity in block if entity.dxf.get("owner")}),
+            "record": block.block_record.dxf.handle if block.block_record is not None else None,
+            "inserts": inserts.get(block.name, 0)}
+    return out
+
+
 def main():
     add_installed_font("ipag.ttf", "IPAGothic")
     with open(sys.argv[1], "rb") as f:
@@ -209,6 +234,9 @@ def main():
         "handseed": seed > max(handles, default=0),
         "circles": len(msp.query("CIRCLE")),
         "groups": {name: [entity.dxftype() for entity in group] for name, group in after.groups},
+        "blocks": blocks_of(after),
+        "lettering_in_layouts": sum(1 for layout in after.layouts for entity in layout
+                                    if entity.dxftype() in ("POLYLINE", "LWPOLYLINE")),
         "layers": layers,
     }, ensure_ascii=False, indent=1))
 

@@ -19,6 +19,10 @@ Each TEXT lies on a layer of its own, named for what it shows. The cases:
                 and one extruded along -z at z = 12.5
   elevated12    the same in R12
   dimensions    a DIMENSION, a LEADER with its MTEXT, an MTEXT, and a TEXT
+  blocks        a block PART holding a TEXT "AB" (layer inblock), inserted 50
+                times; a dimension's own block (*D) holding a TEXT; a block
+                NOTE holding an MTEXT, inserted once; a TEXT in model space
+  blocks12      the same in R12
 """
 
 import sys
@@ -160,6 +164,29 @@ def dimensions():
     msp.add_mtext("alone", dxfattribs={"layer": "dims", "insert": (0, 60)})
     text(doc, "plain", "AB", insert=(0.0, -30.0))
     return doc, []
+
+
+def blocks(release="R2010"):
+    doc = new(release)
+    msp = doc.modelspace()
+    doc.layers.add("inblock")
+    part = doc.blocks.new("PART")
+    part.add_line((0, 0), (30, 0))
+    part.add_text("AB", dxfattribs={"style": "TTF", "layer": "inblock", "height": 10.0, "insert": (0.0, 2.0)})
+    for i in range(50):
+        msp.add_blockref("PART", (40.0 * (i % 10), 30.0 * (i // 10)))
+    dimension = doc.blocks.new_anonymous_block("D")
+    dimension.add_text("12.5", dxfattribs={"style": "TTF", "layer": "dimtext", "height": 2.5})
+    note = doc.blocks.new("NOTE")
+    if release != "R12":
+        note.add_mtext("note", dxfattribs={"style": "TTF"})
+    msp.add_blockref("NOTE", (0.0, -40.0))
+    text(doc, "plain", "CD", insert=(0.0, -20.0))
+    return doc, []
+
+
+def blocks12():
+    return blocks("R12")
 
 
 def main():
