@@ -31,7 +31,18 @@ constexpr std::array<int, 4> kCarriedR12{8, 6, 62, 67};
 constexpr std::array<int, 14> kCarriedR2000{67, 410, 8, 6, 347, 62, 370, 48, 60, 420, 430, 440, 390, 284};
 
 // What happens to one TEXT.
-enum class Fate { Convert, AskShapeFont, Blank, ShapeFontKept, NotInXyPlane, BadValues, Unreadable, Referenced };
+enum class Fate {
+    Convert,
+    AskShapeFont,
+    Blank,
+    ShapeFontKept,
+    NotInXyPlane,
+    BadValues,
+    Unreadable,
+    Referenced,
+    Invisible,      // an ATTRIB not shown (flag 1)
+    AttributeKept,  // an ATTRIB whose chain has no SEQEND, or that holds an MTEXT (R2018)
+};
 
 // A TEXT entity's pairs, read.
 struct ParsedText {
@@ -40,6 +51,8 @@ struct ParsedText {
     std::string_view style = "STANDARD";
     DxfCarriedPairs carried;
     std::optional<double> thickness;  // along the TEXT's extrusion
+    bool invisible = false;           // an ATTRIB's flag 1
+    bool embeddedText = false;        // an ATTRIB with an MTEXT of its own (101)
 };
 
 std::string_view Bytes(std::string_view text, std::size_t begin, std::size_t end) {
@@ -63,8 +76,11 @@ std::int32_t Integer(const DxfTag& tag) {
     return static_cast<std::int32_t>(*value);
 }
 
+// An ATTRIB is read as a TEXT is, but that its vertical alignment is 74
+// (73 is its field length), its flags 70 and its layout that of its INSERT.
 ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r2000) {
     ParsedText text;
+    const bool attribute = span.insert.has_value();
     DxfTagReader reader(drawing);
     reader.Seek(span.begin, span.line);
     DxfTag tag;
@@ -76,6 +92,11 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
     std::array<double, 3> alignment{0.0, 0.0, 0.0};
     bool alignmentGiven = false;
     while (reader.Offset() < span.end && reader.Next(tag)) {
+        if (attribute && tag.code == 101) {
+            // An MTEXT of its own follows, with pairs of the same codes.
+            text.embeddedText = true;
+            break;
+        }
         if (tag.code == 1001 && !xdata) {
             xdata = true;
             text.carried.xdata.assign(Bytes(drawing, tag.begin, span.end));
@@ -98,7 +119,8 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
         if (tag.code == 100) subclassSeen = true;
         if (tag.code == 330 && !subclassSeen && text.carried.owner.empty())
             text.carried.owner.assign(Bytes(drawing, tag.begin, tag.end));
-        if (IsCarried(tag.code, r2000)) text.carried.common.append(Bytes(drawing, tag.begin, tag.end));
+        if (IsCarried(tag.code, r2000) && !(attribute && (tag.code == 67 || tag.code == 410)))
+            text.carried.common.append(Bytes(drawing, tag.begin, tag.end));
         TextEntityValues& v = text.values;
         switch (tag.code) {
         case 1:
@@ -149,7 +171,13 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
             v.horizontal = Integer(tag);
             break;
         case 73:
-            v.vertical = Integer(tag);
+            if (!attribute) v.vertical = Integer(tag);
+            break;
+        case 74:
+            if (attribute) v.vertical = Integer(tag);
+            break;
+        case 70:
+            if (attribute) text.invisible = (Integer(tag) & 1) != 0;
             break;
         case 210:
             v.normal[0] = Real(tag);
@@ -166,6 +194,13 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
     }
     if (alignmentGiven) text.values.alignmentPoint = alignment;
     return text;
+}
+
+// An ATTRIB's lettering lies after its chain's SEQEND, in the layout of
+// the INSERT and owned as the INSERT is.
+void TakeInsertsPlace(ParsedText& text, const DxfInsertChain& chain) {
+    text.carried.owner.assign(chain.owner);
+    text.carried.common.insert(0, chain.layout);
 }
 
 // Flags and alignments outside their ranges make values no CAD draws.
@@ -447,6 +482,16 @@ private:
         std::map<std::string, MissingStyleFont> missing;
         for (std::size_t i = 0; i < count; ++i) {
             const ParsedText parsed = ParseText(text_, drawing_.texts[i], r2000_);
+            if (const std::optional<std::size_t> insert = drawing_.texts[i].insert) {
+                if (parsed.invisible) {
+                    fates_[i] = Fate::Invisible;
+                    continue;
+                }
+                if (parsed.embeddedText || !drawing_.inserts[*insert].seqendBegin) {
+                    fates_[i] = Fate::AttributeKept;
+                    continue;
+                }
+            }
             const std::optional<TextStringReading> reading = ReadString(parsed);
             if (!reading) {
                 fates_[i] = Fate::Unreadable;
@@ -555,7 +600,20 @@ private:
         }
         for (std::size_t i = 0; i < total; ++i)
             if (fates_[i] == Fate::Convert && drawing_.texts[i].inBlock) ++counts_.convertedInBlocks;
-        for (Fate fate : fates_) {
+        // An ATTRIB that stays is counted as an attribute, whatever kept it.
+        std::vector<Fate> textFates;
+        for (std::size_t i = 0; i < total; ++i) {
+            if (!drawing_.texts[i].insert) {
+                textFates.push_back(fates_[i]);
+            } else if (fates_[i] == Fate::Convert) {
+                ++counts_.convertedAttributes;
+                --counts_.attributes;
+            } else if (fates_[i] == Fate::Invisible) {
+                ++counts_.invisibleAttributes;
+                --counts_.attributes;
+            }
+        }
+        for (Fate fate : textFates) {
             if (fate == Fate::Convert) ++counts_.converted;
             if (fate == Fate::Blank) ++counts_.blank;
             if (fate == Fate::ShapeFontKept) ++counts_.shapeFontKept;
@@ -568,7 +626,9 @@ private:
     }
 
     void LetterOne(std::size_t i, const DxfPairStyle& pairStyle, std::string& buffer) {
-        const ParsedText parsed = ParseText(text_, drawing_.texts[i], r2000_);
+        ParsedText parsed = ParseText(text_, drawing_.texts[i], r2000_);
+        if (const std::optional<std::size_t> insert = drawing_.texts[i].insert)
+            TakeInsertsPlace(parsed, drawing_.inserts[*insert]);
         const TextStringReading reading = *ReadString(parsed);
         const StyleFace& face = faces_[i];
         GlyphSource& glyphs = FaceGlyphs(face);
@@ -646,10 +706,34 @@ private:
         }
         // A pointer inside a converted TEXT goes with that TEXT's pairs.
         std::unordered_set<std::size_t> convertedRecords;
+        // An ATTRIB leaves its chain, its lettering follows the chain's
+        // SEQEND; a chain left without attributes is no chain (its 66 and
+        // SEQEND go, as a CAD writes an INSERT without attributes).
+        std::vector<int> attributesLeft(drawing_.inserts.size(), 0);
+        for (const DxfEntitySpan& span : drawing_.texts)
+            if (span.insert) ++attributesLeft[*span.insert];
+        const std::vector<int> attributesIn = attributesLeft;
         for (std::size_t i = 0; i < drawing_.texts.size(); ++i) {
             if (fates_[i] != Fate::Convert) continue;
-            edits.push_back(Edit{drawing_.texts[i].begin, drawing_.texts[i].end, i, {}});
-            convertedRecords.insert(drawing_.texts[i].begin);
+            const DxfEntitySpan& span = drawing_.texts[i];
+            convertedRecords.insert(span.begin);
+            if (!span.insert) {
+                edits.push_back(Edit{span.begin, span.end, i, {}});
+                continue;
+            }
+            const std::size_t after = drawing_.inserts[*span.insert].seqendEnd;
+            edits.push_back(Edit{span.begin, span.end, kNone, {}});
+            edits.push_back(Edit{after, after, i, {}});
+            --attributesLeft[*span.insert];
+        }
+        for (std::size_t k = 0; k < drawing_.inserts.size(); ++k) {
+            const DxfInsertChain& chain = drawing_.inserts[k];
+            if (attributesLeft[k] != 0 || !chain.seqendBegin || chain.followsEnd == 0) continue;
+            if (attributesIn[k] == 0) continue;
+            edits.push_back(Edit{chain.followsBegin, chain.followsEnd, kNone, {}});
+            edits.push_back(Edit{*chain.seqendBegin, chain.seqendEnd, kNone, {}});
+            // A pointer inside the SEQEND goes with it.
+            convertedRecords.insert(*chain.seqendBegin);
         }
         for (const DxfReference& reference : drawing_.references) {
             if (fates_[reference.text] != Fate::Convert) continue;
@@ -663,11 +747,15 @@ private:
                 edits.push_back(Edit{reference.begin, reference.end, kNone, ReferencePairs(reference, lettering)});
             }
         }
-        std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+        // Stable: lettering that follows a SEQEND goes in file order, before
+        // an edit of the record after it.
+        std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
 
         store_.StartReading();
         std::size_t at = 0;
         for (const Edit& edit : edits) {
+            // Edits never overlap; one that did would write the drawing wrong.
+            if (edit.begin < at) throw UserError("図面 '" + name_ + "' の書き換えが重なりました (何も書いていません)");
             output.Write(Bytes(text_, at, edit.begin));
             if (edit.text != kNone) {
                 store_.CopyTo(output, lettered_[edit.text].offset, lettered_[edit.text].bytes);
@@ -720,7 +808,9 @@ std::string DrawingConversionSummary(const DrawingConversionCounts& counts) {
     const auto add = [&line](int count, const std::string& what) {
         if (count > 0) line += ", " + what + " " + std::to_string(count) + " 件はそのまま";
     };
+    if (counts.convertedAttributes > 0) line += ", ATTRIB " + std::to_string(counts.convertedAttributes) + " 件を変換";
     add(counts.attributes, "ATTRIB");
+    add(counts.invisibleAttributes, "非表示の ATTRIB");
     add(counts.textsInBlocks, "ブロック内の MTEXT");
     add(counts.dimensions, "DIMENSION の文字");
     add(counts.leaders, "LEADER の文字");

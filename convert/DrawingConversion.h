@@ -89,9 +89,11 @@ struct DrawingConversionEnvironment {
 
 struct DrawingConversionCounts {
     int converted = 0;
-    int convertedInBlocks = 0;  // of them, TEXT of block definitions (each block once)
+    int convertedInBlocks = 0;    // of them, TEXT of block definitions (each block once)
+    int convertedAttributes = 0;  // ATTRIB of block references
     int mtexts = 0;
-    int attributes = 0;
+    int attributes = 0;           // ATTRIB that stay, but the invisible ones
+    int invisibleAttributes = 0;  // not shown: not lettered
     int textsInBlocks = 0;
     int dimensions = 0;         // DIMENSION, whose text stays with it
     int leaders = 0;            // LEADER and MULTILEADER

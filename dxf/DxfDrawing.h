@@ -41,6 +41,19 @@ struct DxfEntitySpan {
     std::size_t line = 0;
     std::optional<std::uint64_t> handle;
     bool inBlock = false;  // between a BLOCK and its ENDBLK
+    // An ATTRIB: the index of its block reference in DxfDrawing::inserts.
+    std::optional<std::size_t> insert;
+};
+
+// A block reference of the ENTITIES section with its attributes: INSERT
+// (66 1), its ATTRIB entities, SEQEND.
+struct DxfInsertChain {
+    std::size_t followsBegin = 0;  // the INSERT's 66 pair
+    std::size_t followsEnd = 0;
+    std::string_view owner;                  // its owner pair (330) as the file has it; empty in R12
+    std::string layout;                      // its 67 and 410 pairs: the layout it lies in
+    std::optional<std::size_t> seqendBegin;  // the SEQEND record; none for a chain cut short
+    std::size_t seqendEnd = 0;
 };
 
 // How a pair elsewhere refers to a TEXT.
@@ -70,7 +83,10 @@ struct DxfDrawing {
     std::vector<DxfTextStyle> styles;
     // TEXT of the ENTITIES section and of block definitions (but not of a
     // dimension's own block, *D), in file order.
+    // ATTRIB of the block references of the ENTITIES section are among
+    // them (DxfEntitySpan::insert).
     std::vector<DxfEntitySpan> texts;
+    std::vector<DxfInsertChain> inserts;   // block references with attributes
     std::vector<DxfReference> references;  // in file order
     // What of the drawing's text is never converted.
     int mtexts = 0;         // MTEXT of the ENTITIES section, but not a LEADER's

@@ -395,6 +395,57 @@ TEST_P(ConvertAllBlocks, TextInsideABlockIsLetteredOnceInsideIt) {
 INSTANTIATE_TEST_SUITE_P(Releases, ConvertAllBlocks, ::testing::Values("blocks", "blocks12"),
                          [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 
+// The attributes of a block reference are lettered where a CAD draws them
+// (within 0.08 of their height of where ezdxf's text2path puts them), on
+// their layer, in their colour and in the INSERT's layout, after the
+// chain's SEQEND; the ATTRIB leaves the chain, an invisible one stays, and
+// a chain left without attributes is an INSERT without them (no 66, no
+// SEQEND). The block's ATTDEFs stay.
+class ConvertAllAttributes : public ConvertAll, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ConvertAllAttributes, AreLetteredWhereTheyAreShownAndLeaveTheirChain) {
+    MakeFaultDrawing(GetParam());
+    const test::CommandResult result = Run({"--convert-all", drawing_.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("TEXT 1 件を変換, MTEXT 0 件はそのまま, ATTRIB 4 件を変換, 非表示の ATTRIB 1 "
+                                 "件はそのまま\n"),
+              std::string::npos)
+        << result.output;
+    const Json report = Check(drawing_);
+    ExpectSound(report);
+    for (const auto& [layer, height] : std::vector<std::pair<std::string, double>>{
+             {"attr_a", 10.0}, {"attr_b", 5.0}, {"attr_only", 8.0}, {"attr_paper", 4.0}}) {
+        const Json& lettered = report["layers"][layer];
+        ASSERT_TRUE(lettered["lettering"].is_array()) << layer << ": no lettering";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(lettered["lettering"][i].get<double>(), lettered["ezdxf"][i].get<double>(), 0.08 * height)
+                << layer << " extents " << lettered.dump();
+    }
+    EXPECT_EQ(report["layers"]["attr_a"]["attributes"]["color"], 3);
+    EXPECT_EQ(report["layers"]["attr_paper"]["attributes"]["paperspace"], 1);
+    EXPECT_EQ(report["layers"]["attr_c"]["entities"], 0);
+    int chains = 0;
+    int plain = 0;
+    for (const auto& [handle, insert] : report["inserts"].items()) {
+        if (insert["follows"].get<bool>()) {
+            ++chains;
+            EXPECT_EQ(insert["attribs"], Json::parse(R"([["C", true]])")) << insert.dump();
+            // The SEQEND stays as it was, with its owner.
+            EXPECT_EQ(insert["seqend_owner"], report["inserts_before"][handle]["seqend_owner"]) << insert.dump();
+            EXPECT_FALSE(insert["seqend_owner"].is_null());
+        } else {
+            ++plain;
+            EXPECT_EQ(insert["attribs"], Json::array()) << insert.dump();
+            EXPECT_TRUE(insert["seqend_owner"].is_null()) << insert.dump();
+        }
+    }
+    EXPECT_EQ(chains, 1);
+    EXPECT_EQ(plain, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, ConvertAllAttributes, ::testing::Values("attributes", "attributes12"),
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+
 TEST_F(ConvertAll, StylesWithoutTheirFontsAreListedAndNothingIsWritten) {
     MakeFaultDrawing("missing");
     test::CommandResult result = Run({"--convert-all", drawing_.string()});

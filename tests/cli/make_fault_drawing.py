@@ -23,6 +23,12 @@ Each TEXT lies on a layer of its own, named for what it shows. The cases:
                 times; a dimension's own block (*D) holding a TEXT; a block
                 NOTE holding an MTEXT, inserted once; a TEXT in model space
   blocks12      the same in R12
+  attributes    R2010: an INSERT of block TAG with three attributes (attr_a
+                centred, colour 3; attr_b turned 30 degrees, 0.8 wide,
+                slanted 10 degrees; attr_c invisible), an INSERT with one
+                attribute (attr_only) and a TEXT after it, an INSERT with one
+                attribute in paper space (attr_paper); TAG holds ATTDEFs
+  attributes12  the same in R12
 """
 
 import sys
@@ -187,6 +193,36 @@ def blocks(release="R2010"):
 
 def blocks12():
     return blocks("R12")
+
+
+def attributes(release="R2010"):
+    doc = new(release)
+    msp = doc.modelspace()
+    tag = doc.blocks.new("TAG")
+    tag.add_line((0, 0), (50, 0))
+    for name in ("A", "B", "C"):
+        tag.add_attdef(name, (0.0, 0.0), dxfattribs={"style": "TTF", "height": 5.0})
+    for layer in ("attr_a", "attr_b", "attr_c", "attr_only", "attr_paper"):
+        doc.layers.add(layer)
+    first = msp.add_blockref("TAG", (0.0, 0.0))
+    a = first.add_attrib("A", "AB", (10.0, 10.0), dxfattribs={"style": "TTF", "height": 10.0, "layer": "attr_a",
+                                                               "color": 3})
+    a.set_placement((10.0, 10.0), align=TextEntityAlignment.CENTER)
+    first.add_attrib("B", "Cd", (40.0, 0.0), dxfattribs={"style": "TTF", "height": 5.0, "layer": "attr_b",
+                                                          "rotation": 30.0, "width": 0.8, "oblique": 10.0})
+    first.add_attrib("C", "hidden", (0.0, -10.0), dxfattribs={"style": "TTF", "height": 5.0, "layer": "attr_c",
+                                                               "flags": 1})
+    second = msp.add_blockref("TAG", (100.0, 0.0))
+    second.add_attrib("A", "EF", (100.0, 10.0), dxfattribs={"style": "TTF", "height": 8.0, "layer": "attr_only"})
+    text(doc, "plain", "GH", insert=(0.0, -40.0))
+    paper = doc.layouts.active_layout()
+    third = paper.add_blockref("TAG", (10.0, 10.0))
+    third.add_attrib("A", "IJ", (10.0, 20.0), dxfattribs={"style": "TTF", "height": 4.0, "layer": "attr_paper"})
+    return doc, []
+
+
+def attributes12():
+    return attributes("R12")
 
 
 def main():

@@ -233,6 +233,35 @@ TEST(ReadDxfDrawing, CountsDimensionsAndLeaders) {
     EXPECT_TRUE(drawing.texts[0].inBlock);
 }
 
+// A block reference's attributes are the TEXT of its chain, up to its
+// SEQEND; an ATTRIB outside a chain is only counted.
+TEST(ReadDxfDrawing, FindsTheAttributeChainsOfBlockReferences) {
+    const std::string text =
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nINSERT\n  5\n30\n102\n{ACAD_REACTORS\n330\n99\n102\n}\n330\n1F\n100\nAcDbEntity\n 67\n1\n"
+        "410\nLayout1\n100\nAcDbBlockReference\n 66\n1\n  2\nTAG\n1001\nAPP\n1070\n67\n"
+        "  0\nATTRIB\n  5\n31\n330\n30\n  1\na\n"
+        "  0\nSEQEND\n  5\n32\n330\n30\n"
+        "  0\nATTRIB\n  5\n33\n  1\nalone\n"
+        "  0\nINSERT\n  5\n34\n 66\n1\n  0\nATTRIB\n  5\n35\n  1\ncut\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    const DxfDrawing drawing = ReadDxfDrawing(text);
+    EXPECT_EQ(drawing.attributes, 3);
+    ASSERT_EQ(drawing.inserts.size(), 2u);
+    const DxfInsertChain& chain = drawing.inserts[0];
+    EXPECT_EQ(text.substr(chain.followsBegin, chain.followsEnd - chain.followsBegin), " 66\n1\n");
+    EXPECT_EQ(chain.owner, "330\n1F\n");
+    EXPECT_EQ(chain.layout, " 67\n1\n410\nLayout1\n");
+    ASSERT_TRUE(chain.seqendBegin);
+    EXPECT_EQ(text.substr(*chain.seqendBegin, chain.seqendEnd - *chain.seqendBegin), "  0\nSEQEND\n  5\n32\n330\n30\n");
+    EXPECT_FALSE(drawing.inserts[1].seqendBegin);  // cut short
+    ASSERT_EQ(drawing.texts.size(), 2u);
+    EXPECT_EQ(drawing.texts[0].handle, 0x31u);
+    EXPECT_EQ(drawing.texts[0].insert, 0u);
+    EXPECT_EQ(drawing.texts[1].handle, 0x35u);
+    EXPECT_EQ(drawing.texts[1].insert, 1u);
+}
+
 TEST(DxfEntityWriter, R2000EntitiesCarryTheReplacedEntitysPairs) {
     DxfCarriedPairs carried;
     carried.reactors = "102\r\n{ACAD_REACTORS\r\n330\r\n26\r\n102\r\n}\r\n";
