@@ -50,6 +50,11 @@ public:
             if (face.glyphs.get() == &glyphs)
                 AddMissingCharacters(*face.glyphs, text, face.missing, rimtext::kNoCodeUnitLimit);
     }
+    std::string FamilyOf(rimtext::GlyphSource& glyphs, const std::string& face) override {
+        for (auto& [key, entry] : faces_)
+            if (entry.glyphs.get() == &glyphs) return entry.glyphs->FamilyName();
+        return face;
+    }
     void WarnMissingCharacters() const {
         for (const auto& [key, face] : faces_)
             if (face.glyphs) cli::WarnMissingCharacters(*face.glyphs, face.face, face.missing);
@@ -102,6 +107,7 @@ int RunConvertAll(const Options& options) {
             return AnswerYesNo(rimtext::kShapeFontQuestion, options.answer);
         };
         if (options.fontGiven) conversion.missingFontFace = options.font.face;
+        conversion.shapeFontFaceChosen = options.fontGiven;
 
         TerminalProgress progress;
         rimtext::ScopeExit clearProgress([&progress] { progress.Finish(); });

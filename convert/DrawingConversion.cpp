@@ -31,7 +31,18 @@ constexpr std::array<int, 4> kCarriedR12{8, 6, 62, 67};
 constexpr std::array<int, 14> kCarriedR2000{67, 410, 8, 6, 347, 62, 370, 48, 60, 420, 430, 440, 390, 284};
 
 // What happens to one TEXT.
-enum class Fate { Convert, AskShapeFont, Blank, ShapeFontKept, NotInXyPlane, BadValues, Unreadable, Referenced };
+enum class Fate {
+    Convert,
+    AskShapeFont,
+    Blank,
+    ShapeFontKept,
+    NotInXyPlane,
+    BadValues,
+    Unreadable,
+    Referenced,
+    Invisible,      // an ATTRIB not shown (flag 1)
+    AttributeKept,  // an ATTRIB whose chain has no SEQEND, or that holds an MTEXT (R2018)
+};
 
 // A TEXT entity's pairs, read.
 struct ParsedText {
@@ -40,6 +51,8 @@ struct ParsedText {
     std::string_view style = "STANDARD";
     DxfCarriedPairs carried;
     std::optional<double> thickness;  // along the TEXT's extrusion
+    bool invisible = false;           // an ATTRIB's flag 1
+    bool embeddedText = false;        // an ATTRIB with an MTEXT of its own (101)
 };
 
 std::string_view Bytes(std::string_view text, std::size_t begin, std::size_t end) {
@@ -63,8 +76,11 @@ std::int32_t Integer(const DxfTag& tag) {
     return static_cast<std::int32_t>(*value);
 }
 
+// An ATTRIB is read as a TEXT is, but that its vertical alignment is 74
+// (73 is its field length), its flags 70 and its layout that of its INSERT.
 ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r2000) {
     ParsedText text;
+    const bool attribute = span.insert.has_value();
     DxfTagReader reader(drawing);
     reader.Seek(span.begin, span.line);
     DxfTag tag;
@@ -76,6 +92,11 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
     std::array<double, 3> alignment{0.0, 0.0, 0.0};
     bool alignmentGiven = false;
     while (reader.Offset() < span.end && reader.Next(tag)) {
+        if (attribute && tag.code == 101) {
+            // An MTEXT of its own follows, with pairs of the same codes.
+            text.embeddedText = true;
+            break;
+        }
         if (tag.code == 1001 && !xdata) {
             xdata = true;
             text.carried.xdata.assign(Bytes(drawing, tag.begin, span.end));
@@ -98,7 +119,8 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
         if (tag.code == 100) subclassSeen = true;
         if (tag.code == 330 && !subclassSeen && text.carried.owner.empty())
             text.carried.owner.assign(Bytes(drawing, tag.begin, tag.end));
-        if (IsCarried(tag.code, r2000)) text.carried.common.append(Bytes(drawing, tag.begin, tag.end));
+        if (IsCarried(tag.code, r2000) && !(attribute && (tag.code == 67 || tag.code == 410)))
+            text.carried.common.append(Bytes(drawing, tag.begin, tag.end));
         TextEntityValues& v = text.values;
         switch (tag.code) {
         case 1:
@@ -149,7 +171,13 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
             v.horizontal = Integer(tag);
             break;
         case 73:
-            v.vertical = Integer(tag);
+            if (!attribute) v.vertical = Integer(tag);
+            break;
+        case 74:
+            if (attribute) v.vertical = Integer(tag);
+            break;
+        case 70:
+            if (attribute) text.invisible = (Integer(tag) & 1) != 0;
             break;
         case 210:
             v.normal[0] = Real(tag);
@@ -166,6 +194,13 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
     }
     if (alignmentGiven) text.values.alignmentPoint = alignment;
     return text;
+}
+
+// An ATTRIB's lettering lies after its chain's SEQEND, in the layout of
+// the INSERT and owned as the INSERT is.
+void TakeInsertsPlace(ParsedText& text, const DxfInsertChain& chain) {
+    text.carried.owner.assign(chain.owner);
+    text.carried.common.insert(0, chain.layout);
 }
 
 // Flags and alignments outside their ranges make values no CAD draws.
@@ -204,8 +239,27 @@ struct StyleFace {
     std::string face;  // UTF-8
     bool bold = false;
     bool italic = false;
-    std::string font;  // as messages name it: the font file, or the family
+    std::string font;       // as messages name it: the font file, or the family
+    std::string shapeFont;  // the shape font it stands in for ("txt.shx"), if any
 };
+
+// The shape font a style letters in, as the faces look it up: the big
+// font's file name where the style names one (it draws the Japanese
+// characters, which are most of such a style's text), else the font's; in
+// lower case, with the extension CADs leave out ("txt" is "txt.shx").
+// Empty for no style or a style without a font file.
+std::string ShapeFontOfStyle(const DxfTextStyle* style) {
+    if (style == nullptr) return {};
+    std::string_view file = TrimmedDxfValue(style->bigFont);
+    if (file.empty()) file = TrimmedDxfValue(style->fontFile);
+    const std::size_t slash = file.find_last_of("/\\");
+    if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
+    if (file.empty()) return {};
+    std::string name;
+    for (char c : file) name.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    if (name.find('.') == std::string::npos) name += ".shx";
+    return name;
+}
 
 // The lettering of the TEXT entities in file order, in memory up to a
 // limit and then in a scratch file; read back in the same order.
@@ -419,6 +473,7 @@ private:
         const std::size_t count = drawing_.texts.size();
         fates_.assign(count, Fate::Convert);
         faces_.assign(count, {});
+        shapeFonts_.assign(count, {});
         std::vector<bool> referenced(count, false);
         for (const DxfReference& reference : drawing_.references)
             if (reference.kind == DxfReferenceKind::Other || reference.begin < drawing_.texts[reference.text].begin)
@@ -427,6 +482,16 @@ private:
         std::map<std::string, MissingStyleFont> missing;
         for (std::size_t i = 0; i < count; ++i) {
             const ParsedText parsed = ParseText(text_, drawing_.texts[i], r2000_);
+            if (const std::optional<std::size_t> insert = drawing_.texts[i].insert) {
+                if (parsed.invisible) {
+                    fates_[i] = Fate::Invisible;
+                    continue;
+                }
+                if (parsed.embeddedText || !drawing_.inserts[*insert].seqendBegin) {
+                    fates_[i] = Fate::AttributeKept;
+                    continue;
+                }
+            }
             const std::optional<TextStringReading> reading = ReadString(parsed);
             if (!reading) {
                 fates_[i] = Fate::Unreadable;
@@ -452,7 +517,18 @@ private:
             const DxfTextStyle* style = FindStyle(parsed.style);
             const StyleFace face = FaceOfStyle(style);
             if (face.face.empty()) {
+                // A shape font that a face stands in for is lettered
+                // without the question, in the user's face if chosen.
+                const std::string shapeFont = ShapeFontOfStyle(style);
+                if (!shapeFont.empty() && Glyphs(shapeFont, false, false) != nullptr) {
+                    faces_[i] = options_.shapeFontFaceChosen
+                                    ? StyleFace{options_.shapeFontFace, options_.shapeFontBold,
+                                                options_.shapeFontItalic, options_.shapeFontFace, shapeFont}
+                                    : StyleFace{shapeFont, false, false, shapeFont, shapeFont};
+                    continue;
+                }
                 fates_[i] = Fate::AskShapeFont;
+                shapeFonts_[i] = shapeFont;
                 continue;
             }
             if (Glyphs(face.face, face.bold, face.italic) != nullptr) {
@@ -460,7 +536,7 @@ private:
                 continue;
             }
             if (options_.missingFontFace) {
-                faces_[i] = StyleFace{*options_.missingFontFace, face.bold, face.italic, face.font};
+                faces_[i] = StyleFace{*options_.missingFontFace, face.bold, face.italic, face.font, {}};
                 continue;
             }
             const std::string styleName = ForMessage(style != nullptr ? TrimmedDxfValue(style->name) : parsed.style);
@@ -482,7 +558,7 @@ private:
             fates_[i] = convert ? Fate::Convert : Fate::ShapeFontKept;
             if (convert)
                 faces_[i] = StyleFace{options_.shapeFontFace, options_.shapeFontBold, options_.shapeFontItalic,
-                                      options_.shapeFontFace};
+                                      options_.shapeFontFace, shapeFonts_[i]};
         }
     }
 
@@ -522,7 +598,22 @@ private:
             if (fates_[i] == Fate::Convert) LetterOne(i, pairStyle, buffer);
             if (environment_.progress) environment_.progress(i + 1, total);
         }
-        for (Fate fate : fates_) {
+        for (std::size_t i = 0; i < total; ++i)
+            if (fates_[i] == Fate::Convert && drawing_.texts[i].inBlock) ++counts_.convertedInBlocks;
+        // An ATTRIB that stays is counted as an attribute, whatever kept it.
+        std::vector<Fate> textFates;
+        for (std::size_t i = 0; i < total; ++i) {
+            if (!drawing_.texts[i].insert) {
+                textFates.push_back(fates_[i]);
+            } else if (fates_[i] == Fate::Convert) {
+                ++counts_.convertedAttributes;
+                --counts_.attributes;
+            } else if (fates_[i] == Fate::Invisible) {
+                ++counts_.invisibleAttributes;
+                --counts_.attributes;
+            }
+        }
+        for (Fate fate : textFates) {
             if (fate == Fate::Convert) ++counts_.converted;
             if (fate == Fate::Blank) ++counts_.blank;
             if (fate == Fate::ShapeFontKept) ++counts_.shapeFontKept;
@@ -531,10 +622,13 @@ private:
             if (fate == Fate::Unreadable) ++counts_.unreadable;
             if (fate == Fate::Referenced) ++counts_.referenced;
         }
+        counts_.shapeFontFaces.assign(shapeFontFaces_.begin(), shapeFontFaces_.end());
     }
 
     void LetterOne(std::size_t i, const DxfPairStyle& pairStyle, std::string& buffer) {
-        const ParsedText parsed = ParseText(text_, drawing_.texts[i], r2000_);
+        ParsedText parsed = ParseText(text_, drawing_.texts[i], r2000_);
+        if (const std::optional<std::size_t> insert = drawing_.texts[i].insert)
+            TakeInsertsPlace(parsed, drawing_.inserts[*insert]);
         const TextStringReading reading = *ReadString(parsed);
         const StyleFace& face = faces_[i];
         GlyphSource& glyphs = FaceGlyphs(face);
@@ -578,6 +672,8 @@ private:
         lettered_[i] = Lettered{mark, store_.End() - mark, writer.FirstHandle(), writer.Entities()};
         counts_.underlineOverline += reading.underlineOverlineCodes;
         environment_.faces.Lettered(glyphs, placed.text);
+        if (!face.shapeFont.empty() && !shapeFontFaces_.contains(face.shapeFont))
+            shapeFontFaces_.emplace(face.shapeFont, environment_.faces.FamilyOf(glyphs, face.face));
     }
 
     // The pair of a reference again, once for each of the lettering's
@@ -610,10 +706,34 @@ private:
         }
         // A pointer inside a converted TEXT goes with that TEXT's pairs.
         std::unordered_set<std::size_t> convertedRecords;
+        // An ATTRIB leaves its chain, its lettering follows the chain's
+        // SEQEND; a chain left without attributes is no chain (its 66 and
+        // SEQEND go, as a CAD writes an INSERT without attributes).
+        std::vector<int> attributesLeft(drawing_.inserts.size(), 0);
+        for (const DxfEntitySpan& span : drawing_.texts)
+            if (span.insert) ++attributesLeft[*span.insert];
+        const std::vector<int> attributesIn = attributesLeft;
         for (std::size_t i = 0; i < drawing_.texts.size(); ++i) {
             if (fates_[i] != Fate::Convert) continue;
-            edits.push_back(Edit{drawing_.texts[i].begin, drawing_.texts[i].end, i, {}});
-            convertedRecords.insert(drawing_.texts[i].begin);
+            const DxfEntitySpan& span = drawing_.texts[i];
+            convertedRecords.insert(span.begin);
+            if (!span.insert) {
+                edits.push_back(Edit{span.begin, span.end, i, {}});
+                continue;
+            }
+            const std::size_t after = drawing_.inserts[*span.insert].seqendEnd;
+            edits.push_back(Edit{span.begin, span.end, kNone, {}});
+            edits.push_back(Edit{after, after, i, {}});
+            --attributesLeft[*span.insert];
+        }
+        for (std::size_t k = 0; k < drawing_.inserts.size(); ++k) {
+            const DxfInsertChain& chain = drawing_.inserts[k];
+            if (attributesLeft[k] != 0 || !chain.seqendBegin || chain.followsEnd == 0) continue;
+            if (attributesIn[k] == 0) continue;
+            edits.push_back(Edit{chain.followsBegin, chain.followsEnd, kNone, {}});
+            edits.push_back(Edit{*chain.seqendBegin, chain.seqendEnd, kNone, {}});
+            // A pointer inside the SEQEND goes with it.
+            convertedRecords.insert(*chain.seqendBegin);
         }
         for (const DxfReference& reference : drawing_.references) {
             if (fates_[reference.text] != Fate::Convert) continue;
@@ -627,11 +747,15 @@ private:
                 edits.push_back(Edit{reference.begin, reference.end, kNone, ReferencePairs(reference, lettering)});
             }
         }
-        std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+        // Stable: lettering that follows a SEQEND goes in file order, before
+        // an edit of the record after it.
+        std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
 
         store_.StartReading();
         std::size_t at = 0;
         for (const Edit& edit : edits) {
+            // Edits never overlap; one that did would write the drawing wrong.
+            if (edit.begin < at) throw UserError("図面 '" + name_ + "' の書き換えが重なりました (何も書いていません)");
             output.Write(Bytes(text_, at, edit.begin));
             if (edit.text != kNone) {
                 store_.CopyTo(output, lettered_[edit.text].offset, lettered_[edit.text].bytes);
@@ -653,6 +777,8 @@ private:
     const CodePage* percentCodePage_ = nullptr;
     std::vector<Fate> fates_;
     std::vector<StyleFace> faces_;
+    std::vector<std::string> shapeFonts_;  // of the TEXT asked about
+    std::map<std::string, std::string> shapeFontFaces_;
     std::unordered_map<std::string, GlyphSource*> glyphsByFace_;
     std::unordered_map<GlyphSource*, double> capitalTops_;
     std::vector<Lettered> lettered_;
@@ -675,13 +801,17 @@ MissingStyleFonts::MissingStyleFonts(std::vector<MissingStyleFont> styles)
     : UserError(MissingFontsMessage(styles)), styles_(std::move(styles)) {}
 
 std::string DrawingConversionSummary(const DrawingConversionCounts& counts) {
-    std::string line = "TEXT " + std::to_string(counts.converted) + " 件を変換, MTEXT " +
-                       std::to_string(counts.mtexts) + " 件はそのまま";
+    std::string line = "TEXT " + std::to_string(counts.converted) + " 件を変換";
+    if (counts.convertedInBlocks > 0)
+        line += " (うちブロック定義の中 " + std::to_string(counts.convertedInBlocks) + " 件)";
+    line += ", MTEXT " + std::to_string(counts.mtexts) + " 件はそのまま";
     const auto add = [&line](int count, const std::string& what) {
         if (count > 0) line += ", " + what + " " + std::to_string(count) + " 件はそのまま";
     };
+    if (counts.convertedAttributes > 0) line += ", ATTRIB " + std::to_string(counts.convertedAttributes) + " 件を変換";
     add(counts.attributes, "ATTRIB");
-    add(counts.textsInBlocks, "ブロック内の TEXT/MTEXT");
+    add(counts.invisibleAttributes, "非表示の ATTRIB");
+    add(counts.textsInBlocks, "ブロック内の MTEXT");
     add(counts.dimensions, "DIMENSION の文字");
     add(counts.leaders, "LEADER の文字");
     add(counts.shapeFontKept, "SHX フォントの TEXT");
@@ -690,6 +820,11 @@ std::string DrawingConversionSummary(const DrawingConversionCounts& counts) {
     add(counts.badValues, "値が数でないか大きすぎる TEXT");
     add(counts.unreadable, "文字コードを読めない TEXT");
     add(counts.referenced, "ほかのオブジェクトが指している TEXT");
+    // Which face stood in for each shape font: the user sees what the
+    // drawing's lettering became.
+    for (std::size_t i = 0; i < counts.shapeFontFaces.size(); ++i)
+        line += (i == 0 ? ", SHX フォントは " : ", ") + counts.shapeFontFaces[i].first + " → " +
+                counts.shapeFontFaces[i].second + (i + 1 == counts.shapeFontFaces.size() ? " で変換" : "");
     if (counts.underlineOverline > 0)
         line += ", 下線・上線 (%%u, %%o) " + std::to_string(counts.underlineOverline) + " 個は描かずに除きました";
     return line;

@@ -3,21 +3,25 @@
 // file: the new file is the old one byte for byte, except that each
 // converted TEXT entity is replaced by the entities of its lettering (of
 // the drawing's release, with the TEXT's layer, colour, linetype,
-// lineweight, ...), the objects that held the TEXT (a group, its extension
-// dictionary) hold its lettering instead, and $HANDSEED lies past the new
-// handles. Nothing else of the header, tables, blocks or objects changes.
+// lineweight, owner, ...), the objects that held the TEXT (a group, its
+// extension dictionary) hold its lettering instead, and $HANDSEED lies past
+// the new handles. A TEXT of a block definition is lettered inside the
+// block, once however often the block is inserted; a dimension's own block
+// (*D) keeps its text, which the CAD draws again from the DIMENSION.
+// Nothing else of the header, tables, blocks or objects changes.
 //
 // A TEXT that cannot be lettered where it stands (values that are not
 // numbers, an extrusion off the z axis, a string its code page cannot
 // read, a pointer to it that cannot move to its lettering) stays, and the
-// closing count says so; so do MTEXT, ATTRIB, text in block definitions
-// and the text of dimensions and leaders.
+// closing count says so; so do MTEXT, ATTRIB and the text of dimensions
+// and leaders.
 
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/CodePage.h"
@@ -43,18 +47,25 @@ public:
     // The text the run letters in those glyphs (for a warning about
     // characters the face lacks).
     virtual void Lettered(GlyphSource& /*glyphs*/, const std::u16string& /*text*/) {}
+    // The family the glyphs of `face` are drawn in, for the closing line.
+    virtual std::string FamilyOf(GlyphSource& /*glyphs*/, const std::string& face) { return face; }
 };
 
 struct DrawingConversionOptions {
     // Subdivisions, hatching, pitch, no outline, keeping overlaps: the
     // user's; height, width factor and oblique angle come from each TEXT.
     LetteringValues lettering;
-    // The face of TEXT whose style uses a shape font (asked once, before
-    // anything is written: false leaves them as they are).
+    // The face of TEXT whose style uses a shape font that no installed face
+    // stands in for (the faces look the shape font up by its file name,
+    // "txt.shx"; the big font's where the style names one): asked once,
+    // before anything is written; false leaves them as they are.
     std::string shapeFontFace;
     bool shapeFontBold = false;
     bool shapeFontItalic = false;
     std::function<bool()> convertShapeFontText;
+    // The user chose shapeFontFace: it letters the shape fonts that a face
+    // stands in for as well.
+    bool shapeFontFaceChosen = false;
     // The face of TEXT whose style's face is not installed; none: such
     // styles end the run before anything is written.
     std::optional<std::string> missingFontFace;
@@ -78,8 +89,11 @@ struct DrawingConversionEnvironment {
 
 struct DrawingConversionCounts {
     int converted = 0;
+    int convertedInBlocks = 0;    // of them, TEXT of block definitions (each block once)
+    int convertedAttributes = 0;  // ATTRIB of block references
     int mtexts = 0;
-    int attributes = 0;
+    int attributes = 0;           // ATTRIB that stay, but the invisible ones
+    int invisibleAttributes = 0;  // not shown: not lettered
     int textsInBlocks = 0;
     int dimensions = 0;         // DIMENSION, whose text stays with it
     int leaders = 0;            // LEADER and MULTILEADER
@@ -90,6 +104,9 @@ struct DrawingConversionCounts {
     int badValues = 0;   // not numbers, or beyond any drawing
     int unreadable = 0;  // bytes the drawing's code page cannot read
     int referenced = 0;  // pointed at by an object that cannot take its lettering
+    // The shape fonts of converted TEXT ("txt.shx") and the family each was
+    // lettered in, by name.
+    std::vector<std::pair<std::string, std::string>> shapeFontFaces;
 };
 
 // The closing line: "TEXT 12 件を変換, MTEXT 3 件はそのまま", with what else

@@ -76,6 +76,7 @@ public:
             if (section_ == Section::Header) ReadHeaderPair(tag);
             if (inStyle_) ReadStylePair(tag);
             if (record_ != Record::Other) ReadLeaderPair(tag);
+            if (inInsert_) ReadInsertPair(tag);
             if (inText_ && tag.code == 5 && !textHandleRead_) {
                 drawing_.texts.back().handle = DxfHandleValue(tag.value);
                 textHandleRead_ = true;
@@ -122,6 +123,19 @@ private:
         }
         if (section_ != Section::Blocks && section_ != Section::Entities) return;
         if (name == "DIMENSION") ++drawing_.dimensions;
+        // A block reference's attributes follow it up to its SEQEND.
+        const bool inChain = chainOpen_ && section_ == Section::Entities;
+        chainOpen_ = false;
+        if (inChain && name == "ATTRIB") chainOpen_ = true;
+        if (inChain && name == "SEQEND") {
+            drawing_.inserts.back().seqendBegin = tag.begin;
+            inSeqend_ = true;
+        }
+        if (section_ == Section::Entities && name == "INSERT") {
+            drawing_.inserts.emplace_back();
+            inInsert_ = true;
+            insertPart_ = InsertPart::Entity;
+        }
         record_ = Record::Other;
         if (name == "MULTILEADER" || name == "MLEADER") record_ = Record::MultiLeader;
         if (section_ == Section::Blocks) {
@@ -129,11 +143,14 @@ private:
                 inBlock_ = true;
                 dimensionBlock_ = false;
             }
-            if ((name == "TEXT" || name == "MTEXT") && !dimensionBlock_) ++drawing_.textsInBlocks;
-            return;
+            // A dimension's block is its DIMENSION's drawing, which a CAD
+            // makes again: its text stays.
+            if (name == "MTEXT" && !dimensionBlock_) ++drawing_.textsInBlocks;
+            if (name != "TEXT" || dimensionBlock_) return;
         }
         if (name == "TEXT") {
-            drawing_.texts.push_back(DxfEntitySpan{tag.begin, tag.end, tag.line, std::nullopt});
+            drawing_.texts.push_back(
+                DxfEntitySpan{tag.begin, tag.end, tag.line, std::nullopt, section_ == Section::Blocks, std::nullopt});
             inText_ = true;
             textHandleRead_ = false;
         } else if (name == "MTEXT") {
@@ -143,6 +160,12 @@ private:
             record_ = Record::Leader;
         } else if (name == "ATTRIB") {
             ++drawing_.attributes;
+            if (inChain) {
+                drawing_.texts.push_back(
+                    DxfEntitySpan{tag.begin, tag.end, tag.line, std::nullopt, false, drawing_.inserts.size() - 1});
+                inText_ = true;
+                textHandleRead_ = false;
+            }
         }
     }
 
@@ -162,7 +185,34 @@ private:
         }
     }
 
+    // What a chain's edit needs of its INSERT: the 66 pair, the owner, the
+    // layout pairs (the XDATA and application groups are passed over).
+    void ReadInsertPair(const DxfTag& tag) {
+        if (tag.code == 1001) insertPart_ = InsertPart::Xdata;
+        if (insertPart_ == InsertPart::Xdata) return;
+        if (tag.code == 102) {
+            const std::string_view value = TrimmedDxfValue(tag.value);
+            insertPart_ = !value.empty() && value.front() == '{' ? InsertPart::Group : InsertPart::Entity;
+            return;
+        }
+        if (insertPart_ == InsertPart::Group) return;
+        DxfInsertChain& chain = drawing_.inserts.back();
+        const std::string_view pair = text_.substr(tag.begin, tag.end - tag.begin);
+        if (tag.code == 100) insertSubclassSeen_ = true;
+        if (tag.code == 330 && !insertSubclassSeen_ && chain.owner.empty()) chain.owner = pair;
+        if (tag.code == 67 || tag.code == 410) chain.layout.append(pair);
+        if (tag.code == 66) {
+            chain.followsBegin = tag.begin;
+            chain.followsEnd = tag.end;
+            chainOpen_ = DxfIntegerValue(tag.value).value_or(0) == 1;
+        }
+    }
+
     void EndRecord(std::size_t at) {
+        if (inSeqend_) drawing_.inserts.back().seqendEnd = at;
+        inSeqend_ = false;
+        inInsert_ = false;
+        insertSubclassSeen_ = false;
         record_ = Record::Other;
         if (inText_) drawing_.texts.back().end = at;
         inText_ = false;
@@ -220,6 +270,12 @@ private:
     std::vector<std::uint64_t> leaderAnnotations_;
     int sections_ = 0;
     bool endedAtEof_ = false;
+    bool inInsert_ = false;  // in an INSERT record of the ENTITIES section
+    enum class InsertPart { Entity, Group, Xdata };
+    InsertPart insertPart_ = InsertPart::Entity;
+    bool insertSubclassSeen_ = false;
+    bool chainOpen_ = false;       // past an INSERT with 66 1 and its ATTRIB so far
+    bool inSeqend_ = false;        // in the SEQEND that ends a chain
     bool inBlock_ = false;         // in a BLOCK record, before its name
     bool dimensionBlock_ = false;  // in the entities of a "*D" block
 };

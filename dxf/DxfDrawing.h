@@ -33,12 +33,27 @@ struct DxfTextStyle {
 inline constexpr std::int64_t kDxfStyleItalic = 0x01000000;
 inline constexpr std::int64_t kDxfStyleBold = 0x02000000;
 
-// One entity of the ENTITIES section: from its "0" pair to the next one.
+// One entity of the ENTITIES section, or of a block definition: from its
+// "0" pair to the next one.
 struct DxfEntitySpan {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::size_t line = 0;
     std::optional<std::uint64_t> handle;
+    bool inBlock = false;  // between a BLOCK and its ENDBLK
+    // An ATTRIB: the index of its block reference in DxfDrawing::inserts.
+    std::optional<std::size_t> insert;
+};
+
+// A block reference of the ENTITIES section with its attributes: INSERT
+// (66 1), its ATTRIB entities, SEQEND.
+struct DxfInsertChain {
+    std::size_t followsBegin = 0;  // the INSERT's 66 pair
+    std::size_t followsEnd = 0;
+    std::string_view owner;                  // its owner pair (330) as the file has it; empty in R12
+    std::string layout;                      // its 67 and 410 pairs: the layout it lies in
+    std::optional<std::size_t> seqendBegin;  // the SEQEND record; none for a chain cut short
+    std::size_t seqendEnd = 0;
 };
 
 // How a pair elsewhere refers to a TEXT.
@@ -66,12 +81,17 @@ struct DxfDrawing {
     bool handling = false;                     // new entities get handles: R13 and later always, R12 with $HANDLING 1
     std::uint64_t largestHandle = 0;           // of every handle (5, 105) outside the header
     std::vector<DxfTextStyle> styles;
-    std::vector<DxfEntitySpan> texts;      // TEXT of the ENTITIES section, in file order
+    // TEXT of the ENTITIES section and of block definitions (but not of a
+    // dimension's own block, *D), in file order.
+    // ATTRIB of the block references of the ENTITIES section are among
+    // them (DxfEntitySpan::insert).
+    std::vector<DxfEntitySpan> texts;
+    std::vector<DxfInsertChain> inserts;   // block references with attributes
     std::vector<DxfReference> references;  // in file order
     // What of the drawing's text is never converted.
     int mtexts = 0;         // MTEXT of the ENTITIES section, but not a LEADER's
     int attributes = 0;     // ATTRIB of the ENTITIES section (the values of block references)
-    int textsInBlocks = 0;  // TEXT and MTEXT of block definitions, but not a dimension's own block (*D)
+    int textsInBlocks = 0;  // MTEXT of block definitions, but not a dimension's own block (*D)
     int dimensions = 0;     // DIMENSION entities, whose text lies in their *D block
     int leaders = 0;        // LEADER holding an MTEXT of the ENTITIES section, MULTILEADER holding text
     // How the file writes its pairs, so that new ones look alike: its line

@@ -85,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         const rimtext::DxfDrawing after = rimtext::ReadDxfDrawing(output.text);
-        Expect(after.texts.size() + static_cast<std::size_t>(counts.converted) == before.texts.size(),
+        // The attributes of block references are among the TEXT read.
+        Expect(after.texts.size() + static_cast<std::size_t>(counts.converted + counts.convertedAttributes) ==
+                   before.texts.size(),
                "the converted file's TEXT are not the old ones less those converted");
     } catch (const rimtext::DxfFormatError& error) {
         ShowOutput(output.text, error.what());

@@ -1,5 +1,6 @@
 // The drawing reader on any bytes: it answers or throws DxfFormatError,
-// and every span and reference it gives lies inside the text, in order.
+// and every span, chain and reference it gives lies inside the text, in
+// order.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Expect(span.begin >= previousEnd, "TEXT spans overlap or are out of order");
         Expect(span.begin < span.end && span.end <= size, "a TEXT span lies outside the text");
         previousEnd = span.end;
+    }
+    // A chain's pieces lie in order inside the text, its ATTRIB between its
+    // INSERT's 66 and its SEQEND.
+    for (const rimtext::DxfInsertChain& chain : drawing.inserts) {
+        Expect(chain.followsBegin <= chain.followsEnd && chain.followsEnd <= size, "a 66 pair lies outside the text");
+        if (chain.seqendBegin)
+            Expect(*chain.seqendBegin >= chain.followsEnd && *chain.seqendBegin < chain.seqendEnd &&
+                       chain.seqendEnd <= size,
+                   "a SEQEND lies outside its chain");
+    }
+    for (const rimtext::DxfEntitySpan& span : drawing.texts) {
+        if (!span.insert) continue;
+        Expect(*span.insert < drawing.inserts.size(), "an ATTRIB names no chain");
+        const rimtext::DxfInsertChain& chain = drawing.inserts[*span.insert];
+        Expect(span.begin >= chain.followsEnd, "an ATTRIB lies before its INSERT's 66");
+        if (chain.seqendBegin) Expect(span.end <= *chain.seqendBegin, "an ATTRIB lies past its SEQEND");
     }
     for (const rimtext::DxfReference& reference : drawing.references) {
         Expect(reference.text < drawing.texts.size(), "a reference names no TEXT");

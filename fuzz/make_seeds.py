@@ -77,6 +77,22 @@ drawings = {
                  (330, "C"), (100, "AcDbGroup"), (300, ""), (70, "1"), (71, "1"), (340, "20")],
         blocks=[(0, "BLOCK"), (5, "40"), (2, "B"), (0, "TEXT"), (5, "41"), (1, "in block"), (0, "ENDBLK"),
                 (5, "42")]),
+    # Block references with attributes: a chain converted whole, one with
+    # an invisible attribute, one cut short before its SEQEND.
+    "r2000_attributes.dxf": drawing(
+        "AC1015", "ANSI_1252",
+        [(0, "INSERT"), (5, "50"), (330, "1F"), (100, "AcDbEntity"), (8, "0"), (100, "AcDbBlockReference"),
+         (66, "1"), (2, "B"), (10, "0"), (20, "0"), (30, "0")]
+        + [(0, "ATTRIB"), (5, "51"), (330, "50"), (100, "AcDbEntity"), (8, "A"), (100, "AcDbText"),
+           (10, "1.0"), (20, "2.0"), (30, "0.0"), (40, "5.0"), (1, "V"), (100, "AcDbAttribute"), (2, "T"),
+           (70, "0"), (74, "2")]
+        + [(0, "SEQEND"), (5, "52"), (330, "50"), (100, "AcDbEntity"), (8, "0")]
+        + [(0, "INSERT"), (5, "53"), (66, "1"), (2, "B"), (10, "0"), (20, "0"), (30, "0")]
+        + [(0, "ATTRIB"), (5, "54"), (330, "53"), (10, "1.0"), (20, "2.0"), (40, "5.0"), (1, "H"), (70, "1")]
+        + [(0, "ATTRIB"), (5, "55"), (330, "53"), (10, "1.0"), (20, "2.0"), (40, "5.0"), (1, "W"), (70, "0")]
+        + [(0, "SEQEND"), (5, "56"), (330, "53")]
+        + [(0, "INSERT"), (5, "57"), (66, "1"), (2, "B"), (0, "ATTRIB"), (5, "58"), (1, "cut"), (40, "2")]
+        + text("20", "after")),
     "r2000_shape_font.dxf": drawing("AC1015", "ANSI_1252", text("20", "S", extra=[(7, "SHX")])),
     "r12_text.dxf": drawing("AC1009", "ANSI_1252", text("20", "R12 %%p1", r2000=False), end="\n", padded=False),
     "r12_no_version.dxf": pairs([(0, "SECTION"), (2, "ENTITIES")] + text("20", "X", r2000=False)

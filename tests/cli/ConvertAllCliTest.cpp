@@ -107,6 +107,20 @@ void PrintTo(const RunCase& c, std::ostream* out) {
     *out << c.name << " (" << c.release << (c.toOutput ? ", -o" : ", in place") << ", --answer " << c.answer << ")";
 }
 
+// ezdxf's audit drops the SEQEND of every POLYLINE in an R12 block, its
+// own as well (ezdxf.new("R12") with a polyline in a block, saved and read
+// again): that finding alone is let through.
+void LetThroughR12BlockSeqends(Json& report) {
+    Json& fixes = report["audit"]["fixes"];
+    Json kept = Json::array();
+    for (const Json& fix : fixes) {
+        const std::string message = fix.get<std::string>();
+        if (message.rfind("Deleted SEQEND(", 0) != 0 || message.find("invalid owner handle #None") == std::string::npos)
+            kept.push_back(fix);
+    }
+    fixes = kept;
+}
+
 class ConvertAllRuns : public ConvertAll, public ::testing::WithParamInterface<RunCase> {};
 
 // Every TEXT becomes lettering where a CAD draws it (within 0.08 of its
@@ -131,12 +145,13 @@ TEST_P(ConvertAllRuns, EveryTextBecomesLetteringWhereACadDrawsIt) {
         EXPECT_TRUE(test::ReadFileBytes(bak) == original_);
         EXPECT_EQ(Folder(), (std::vector<std::string>{"図面.bak", "図面.dxf"}));
     }
-    const Json report = Check(c.toOutput ? out : drawing_);
+    Json report = Check(c.toOutput ? out : drawing_);
+    if (c.release == "R12") LetThroughR12BlockSeqends(report);
     ExpectSound(report);
     const bool shapeFontKept = c.answer == "no";
     EXPECT_EQ(report["texts"], shapeFontKept ? 1 : 0) << report.dump(1);
     EXPECT_EQ(report["mtexts"], c.release == "R12" ? 0 : 1);
-    EXPECT_EQ(report["block_texts"], 1);
+    EXPECT_EQ(report["block_texts"], 0);  // lettered inside the block
     EXPECT_EQ(report["layers"]["shx"]["entities"].get<int>() > 0, !shapeFontKept);
     for (const auto& [name, height] : kPlacedCases) {
         const Json& layer = report["layers"][name];
@@ -147,18 +162,21 @@ TEST_P(ConvertAllRuns, EveryTextBecomesLetteringWhereACadDrawsIt) {
     }
 }
 
-const std::string kAllConverted = "TEXT 17 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま";
+const std::string kAllConverted =
+    "TEXT 18 件を変換 (うちブロック定義の中 1 件), MTEXT 1 件はそのまま, SHX フォントは handmade.shx → IPAPMincho "
+    "で変換";
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ConvertAllRuns,
     ::testing::Values(
         RunCase{"R2010InPlace", "R2010", false, "yes", kAllConverted},
         RunCase{"R2018ToOutputKeepingShapeFontText", "R2018", true, "no",
-                "TEXT 16 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま, SHX フォントの "
+                "TEXT 17 件を変換 (うちブロック定義の中 1 件), MTEXT 1 件はそのまま, SHX フォントの "
                 "TEXT 1 件はそのまま (--answer yes で袋文字にします. フォントは --font FACE で選べます)"},
         RunCase{"R2000InPlace", "R2000", false, "yes", kAllConverted},
         RunCase{"R12InPlace", "R12", false, "yes",
-                "TEXT 17 件を変換, MTEXT 0 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま"}),
+                "TEXT 18 件を変換 (うちブロック定義の中 1 件), MTEXT 0 件はそのまま, SHX フォントは handmade.shx → "
+                "IPAPMincho で変換"}),
     [](const ::testing::TestParamInfo<RunCase>& row) { return row.param.name; });
 
 TEST_F(ConvertAll, LeftTextIsTheSameLetteringAsTheCreateCommandMakes) {
@@ -290,6 +308,143 @@ INSTANTIATE_TEST_SUITE_P(
                   "件はそのまま",
                   [](const Json& r) { EXPECT_EQ(r["layers"]["plain"]["entities"], 5); }}),
     [](const ::testing::TestParamInfo<FaultCase>& row) { return row.param.name; });
+
+// The number of contours the Create command draws for `text` in `face`.
+std::size_t CreatedContours(const fs::path& folder, const std::string& text, const std::string& face) {
+    const fs::path single = folder / "single.dxf";
+    EXPECT_EQ(RunCli({text, "--font", face, "--height", "10", "-o", single.string()}).exitCode, 0);
+    return test::ReadDxfShapes(test::ReadFileBytes(single)).polylines.size();
+}
+
+// A shape font that a face stands in for is lettered in it without the
+// question (txt.shx in DejaVu Sans, the big font extfont2.shx in
+// IPAGothic), the closing line names those faces, and only a shape font
+// no face stands in for is asked about; --font letters them all.
+TEST_F(ConvertAll, ShapeFontsAreLetteredInTheFacesThatStandInForThem) {
+    MakeFaultDrawing("shapefonts");
+    const fs::path out = temp_ / "out.dxf";
+    test::CommandResult result = Run({"--convert-all", drawing_.string(), "--answer", "no", "-o", out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("TEXT 2 件を変換, MTEXT 0 件はそのまま, SHX フォントの TEXT 1 件はそのまま, "
+                                 "SHX フォントは extfont2.shx → IPAGothic, txt.shx → DejaVu Sans で変換"),
+              std::string::npos)
+        << result.output;
+    Json report = Check(out);
+    ExpectSound(report);
+    EXPECT_EQ(report["texts"], 1);
+    EXPECT_EQ(report["layers"]["txt"]["entities"].get<std::size_t>(),
+              CreatedContours(temp_.Path(), "Ab", "DejaVu Sans"));
+    EXPECT_EQ(report["layers"]["big"]["entities"].get<std::size_t>(),
+              CreatedContours(temp_.Path(), "袋文字", "IPAGothic"));
+    EXPECT_EQ(report["layers"]["hand"]["entities"], 0);
+
+    result = Run({"--convert-all", drawing_.string(), "--answer", "yes", "--font", "IPAMincho", "-o", out.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("TEXT 3 件を変換, MTEXT 0 件はそのまま, SHX フォントは extfont2.shx → IPAMincho, "
+                                 "handmade.shx → IPAMincho, txt.shx → IPAMincho で変換\n"),
+              std::string::npos)
+        << result.output;
+    report = Check(out);
+    ExpectSound(report);
+    EXPECT_EQ(report["texts"], 0);
+    EXPECT_EQ(report["layers"]["txt"]["entities"].get<std::size_t>(), CreatedContours(temp_.Path(), "Ab", "IPAMincho"));
+}
+
+// A TEXT of a block definition is lettered inside the block, owned by its
+// block record as the block's other entities are, once however often the
+// block is inserted; a dimension's own block keeps its TEXT, and a block's
+// MTEXT stays, counted.
+class ConvertAllBlocks : public ConvertAll, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ConvertAllBlocks, TextInsideABlockIsLetteredOnceInsideIt) {
+    MakeFaultDrawing(GetParam());
+    const bool r12 = GetParam() == "blocks12";
+    const test::CommandResult result = Run({"--convert-all", drawing_.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(
+        result.output.find(r12 ? "TEXT 2 件を変換 (うちブロック定義の中 1 件), MTEXT 0 件はそのまま\n"
+                               : "TEXT 2 件を変換 (うちブロック定義の中 1 件), MTEXT 0 件はそのまま, ブロック内の "
+                                 "MTEXT 1 件はそのまま\n"),
+        std::string::npos)
+        << result.output;
+    Json report = Check(drawing_);
+    if (r12) LetThroughR12BlockSeqends(report);
+    ExpectSound(report);
+    const Json& part = report["blocks"]["PART"];
+    EXPECT_EQ(part["texts"], 0) << part.dump();
+    EXPECT_EQ(part["lines"], 1) << part.dump();
+    EXPECT_EQ(part["inserts"], 50) << part.dump();
+    EXPECT_EQ(part["lettering"].get<std::size_t>(), CreatedContours(temp_.Path(), "AB", "IPAGothic")) << part.dump();
+    if (!r12) {
+        EXPECT_EQ(part["owners"], Json::array({part["record"]})) << part.dump();
+    }
+    // Only the model space's own TEXT was lettered there: the block's
+    // lettering is not repeated per INSERT.
+    EXPECT_EQ(report["lettering_in_layouts"].get<std::size_t>(), CreatedContours(temp_.Path(), "CD", "IPAGothic"));
+    bool dimensionBlockSeen = false;
+    for (const auto& [name, block] : report["blocks"].items()) {
+        if (name.rfind("*D", 0) != 0) continue;
+        dimensionBlockSeen = true;
+        EXPECT_EQ(block["texts"], 1) << name;
+        EXPECT_EQ(block["lettering"], 0) << name;
+    }
+    EXPECT_TRUE(dimensionBlockSeen);
+    EXPECT_EQ(report["blocks"]["NOTE"]["mtexts"], r12 ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, ConvertAllBlocks, ::testing::Values("blocks", "blocks12"),
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
+
+// The attributes of a block reference are lettered where a CAD draws them
+// (within 0.08 of their height of where ezdxf's text2path puts them), on
+// their layer, in their colour and in the INSERT's layout, after the
+// chain's SEQEND; the ATTRIB leaves the chain, an invisible one stays, and
+// a chain left without attributes is an INSERT without them (no 66, no
+// SEQEND). The block's ATTDEFs stay.
+class ConvertAllAttributes : public ConvertAll, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ConvertAllAttributes, AreLetteredWhereTheyAreShownAndLeaveTheirChain) {
+    MakeFaultDrawing(GetParam());
+    const test::CommandResult result = Run({"--convert-all", drawing_.string()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("TEXT 1 件を変換, MTEXT 0 件はそのまま, ATTRIB 4 件を変換, 非表示の ATTRIB 1 "
+                                 "件はそのまま\n"),
+              std::string::npos)
+        << result.output;
+    const Json report = Check(drawing_);
+    ExpectSound(report);
+    for (const auto& [layer, height] : std::vector<std::pair<std::string, double>>{
+             {"attr_a", 10.0}, {"attr_b", 5.0}, {"attr_only", 8.0}, {"attr_paper", 4.0}}) {
+        const Json& lettered = report["layers"][layer];
+        ASSERT_TRUE(lettered["lettering"].is_array()) << layer << ": no lettering";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(lettered["lettering"][i].get<double>(), lettered["ezdxf"][i].get<double>(), 0.08 * height)
+                << layer << " extents " << lettered.dump();
+    }
+    EXPECT_EQ(report["layers"]["attr_a"]["attributes"]["color"], 3);
+    EXPECT_EQ(report["layers"]["attr_paper"]["attributes"]["paperspace"], 1);
+    EXPECT_EQ(report["layers"]["attr_c"]["entities"], 0);
+    int chains = 0;
+    int plain = 0;
+    for (const auto& [handle, insert] : report["inserts"].items()) {
+        if (insert["follows"].get<bool>()) {
+            ++chains;
+            EXPECT_EQ(insert["attribs"], Json::parse(R"([["C", true]])")) << insert.dump();
+            // The SEQEND stays as it was, with its owner.
+            EXPECT_EQ(insert["seqend_owner"], report["inserts_before"][handle]["seqend_owner"]) << insert.dump();
+            EXPECT_FALSE(insert["seqend_owner"].is_null());
+        } else {
+            ++plain;
+            EXPECT_EQ(insert["attribs"], Json::array()) << insert.dump();
+            EXPECT_TRUE(insert["seqend_owner"].is_null()) << insert.dump();
+        }
+    }
+    EXPECT_EQ(chains, 1);
+    EXPECT_EQ(plain, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, ConvertAllAttributes, ::testing::Values("attributes", "attributes12"),
+                         [](const ::testing::TestParamInfo<std::string>& row) { return row.param; });
 
 TEST_F(ConvertAll, StylesWithoutTheirFontsAreListedAndNothingIsWritten) {
     MakeFaultDrawing("missing");

@@ -11,6 +11,14 @@ Prints JSON:
   the records that differ otherwise;
 - handseed: whether $HANDSEED lies past every handle of AFTER;
 - circles: the model space's CIRCLE entities; groups: each group's members;
+- blocks: per block definition of AFTER (not the layouts' own blocks): its
+  TEXT, MTEXT, lettering (POLYLINE, LWPOLYLINE) and LINE entities, the
+  owners of its entities (the block record's handle), and the INSERTs of it;
+- lettering_in_layouts: the POLYLINE and LWPOLYLINE entities of every
+  layout;
+- inserts: per INSERT of the ENTITIES section (by handle) its attributes
+  left, its flag 66, its owner and the owner of its SEQEND (inserts_before:
+  the same of BEFORE);
 - layers: per layer of a TEXT of BEFORE (one case a layer), the new
   entities' count, their extents, the first one's colour, linetype and the
   like, and the extents ezdxf's text2path gives that TEXT."""
@@ -77,18 +85,50 @@ def without_members(raw):
 NEW_TYPES = {"POLYLINE", "LWPOLYLINE", "VERTEX", "SEQEND", "LINE"}
 
 
+def without_follows(raw):
+    """An INSERT without its attributes-follow flag (66)."""
+    return re.sub(rb"\n *66\r?\n *1\r?(?=\n)", b"", raw)
+
+
 def compare_bytes(before, after):
-    """Walks both record lists: a TEXT of BEFORE's ENTITIES may stand for
-    any run of new entities in AFTER; every other record must be equal."""
+    """Walks both record lists: a TEXT of BEFORE's ENTITIES or BLOCKS may
+    stand for any run of new entities in AFTER; an ATTRIB of BEFORE's
+    ENTITIES may leave its chain, its lettering a run of new entities after
+    the chain's end; an INSERT may lose its flag 66 and then its SEQEND with
+    its last attribute; every other record must be equal."""
     old, new = records(before), records(after)
     changed, i, j = [], 0, 0
+    chain_removed = False  # the INSERT before lost its 66: its SEQEND goes too
+
+    def skip_new_run():
+        nonlocal j
+        nxt = old[i][2] if i < len(old) else None
+        while j < len(new) and new[j][1] in NEW_TYPES and new[j][2] != nxt:
+            j += 1
+
     while i < len(old) and j < len(new):
         a, b = old[i], new[j]
-        if a[0] == "ENTITIES" and a[1] == "TEXT" and (b[1] != "TEXT" or a[2] != b[2]):
+        if a[0] in ("ENTITIES", "BLOCKS") and a[1] == "TEXT" and (b[1] != "TEXT" or a[2] != b[2]):
             i += 1
-            nxt = old[i][2] if i < len(old) else None
-            while j < len(new) and new[j][1] in NEW_TYPES and new[j][2] != nxt:
-                j += 1
+            skip_new_run()
+            continue
+        if a[0] == "ENTITIES" and a[1] == "ATTRIB" and a[2] != b[2]:
+            i += 1
+            continue
+        if a[0] == "ENTITIES" and a[1] == "SEQEND" and chain_removed:
+            chain_removed = False
+            i += 1
+            skip_new_run()
+            continue
+        if a[0] == "ENTITIES" and a[1] == "SEQEND" and a[2] == b[2]:
+            i += 1
+            j += 1
+            skip_new_run()
+            continue
+        if a[1] == "INSERT" and b[1] == "INSERT" and a[2] != b[2] and without_follows(a[2]) == b[2]:
+            chain_removed = True
+            i += 1
+            j += 1
             continue
         if a[1] == "GROUP" and b[1] == "GROUP":
             same = without_members(a[2]) == without_members(b[2])
@@ -150,6 +190,53 @@ def seed_and_handles(data):
     return seed, handles
 
 
+def inserts_of(doc, data):
+    """Per INSERT of the layouts (by handle): its attributes left (tag and
+    whether invisible), whether its record holds 66, and the owner of the
+    SEQEND that follows it in the file (None without one)."""
+    out = {}
+    recs = records(data)
+    for k, (section, kind, raw) in enumerate(recs):
+        if section != "ENTITIES" or kind != "INSERT":
+            continue
+        handle = re.search(rb"\n *5\r?\n([0-9A-Fa-f]+)", raw)
+        handle = handle.group(1).decode() if handle else None
+        follows = re.search(rb"\n *66\r?\n *1\r?\n", raw) is not None
+        seqend_owner = None
+        m = k + 1
+        while m < len(recs) and recs[m][1] == "ATTRIB":
+            m += 1
+        if m < len(recs) and recs[m][1] == "SEQEND":
+            owner = re.search(rb"\n *330\r?\n([0-9A-Fa-f]+)", recs[m][2])
+            seqend_owner = owner.group(1).decode() if owner else "(none)"
+        out[handle] = {"follows": follows, "seqend_owner": seqend_owner, "attribs": []}
+    for layout in doc.layouts:
+        for insert in layout.query("INSERT"):
+            if insert.dxf.handle in out:
+                out[insert.dxf.handle]["attribs"] = [[a.dxf.tag, a.is_invisible] for a in insert.attribs]
+                out[insert.dxf.handle]["owner"] = insert.dxf.get("owner")
+    return out
+
+
+def blocks_of(doc):
+    inserts = {}
+    for layout in doc.layouts:
+        for insert in layout.query("INSERT"):
+            inserts[insert.dxf.name] = inserts.get(insert.dxf.name, 0) + 1
+    out = {}
+    for block in doc.blocks:
+        if block.name.lower() in ("*model_space", "*paper_space") or block.name.lower().startswith("*paper_space"):
+            continue
+        kinds = [entity.dxftype() for entity in block]
+        out[block.name] = {
+            "texts": kinds.count("TEXT"), "mtexts": kinds.count("MTEXT"),
+            "lettering": kinds.count("POLYLINE") + kinds.count("LWPOLYLINE"), "lines": kinds.count("LINE"),
+            "owners": sorted({entity.dxf.get("owner") for entity in block if entity.dxf.get("owner")}),
+            "record": block.block_record.dxf.handle if block.block_record is not None else None,
+            "inserts": inserts.get(block.name, 0)}
+    return out
+
+
 def main():
     add_installed_font("ipag.ttf", "IPAGothic")
     with open(sys.argv[1], "rb") as f:
@@ -164,6 +251,10 @@ def main():
     for layout in before.layouts:
         if not layout.is_modelspace:
             texts += list(layout.query("TEXT"))
+    # Attributes of block references, each on a layer of its own too.
+    for layout in before.layouts:
+        for insert in layout.query("INSERT"):
+            texts += list(insert.attribs)
     for text in texts:
         layers[text.dxf.layer] = {"ezdxf": text_extents(text), "entities": 0, "lines": 0, "lettering": None}
     for entity in [entity for layout in after.layouts for entity in layout]:
@@ -209,6 +300,11 @@ def main():
         "handseed": seed > max(handles, default=0),
         "circles": len(msp.query("CIRCLE")),
         "groups": {name: [entity.dxftype() for entity in group] for name, group in after.groups},
+        "blocks": blocks_of(after),
+        "inserts": inserts_of(after, after_bytes),
+        "inserts_before": inserts_of(before, before_bytes),
+        "lettering_in_layouts": sum(1 for layout in after.layouts for entity in layout
+                                    if entity.dxftype() in ("POLYLINE", "LWPOLYLINE")),
         "layers": layers,
     }, ensure_ascii=False, indent=1))
 

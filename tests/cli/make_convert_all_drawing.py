@@ -3,7 +3,8 @@
 
 Each model-space TEXT lies on a layer of its own, named for its case, so
 that its lettering can be told apart afterwards. Two styles: one that names
-only a TrueType file, one a shape font. Besides: an MTEXT, and a block
+only a TrueType file, one a shape font that no face stands in for
+(so that the question is asked). Besides: an MTEXT, and a block
 holding a TEXT (inserted once), which all stay as they are. COPIES more
 TEXT like the first case, side by side, make a run that lasts."""
 
@@ -43,7 +44,7 @@ def main():
     out = sys.argv[1]
     doc = ezdxf.new(sys.argv[2] if len(sys.argv) > 2 else "R2010")
     doc.styles.add("TTF", font="ipag.ttf")
-    doc.styles.add("SHX", font="txt.shx")
+    doc.styles.add("SHX", font="handmade.shx")
     msp = doc.modelspace()
     for case, text, style, height, width, rotation, oblique, flags, alignment, p1, p2 in CASES:
         doc.layers.add(case)

@@ -9,6 +9,8 @@ Each TEXT lies on a layer of its own, named for what it shows. The cases:
   carried       colour, true colour, lineweight, linetype and its scale,
                 transparency; a grouped TEXT; a TEXT in paper space
   windows       styles naming Windows font files (msgothic.ttc, arial.ttf, arialbd.ttf)
+  shapefonts    styles naming shape fonts: txt.shx, txt.shx with the big font
+                extfont2.shx, and handmade.shx, which no face stands in for
   missing       styles whose fonts are not installed, and an ordinary TEXT
   nan           a TEXT whose height is not a number, and an ordinary one
   japanese      R2000 in ANSI_932 with a Japanese layer
@@ -17,6 +19,16 @@ Each TEXT lies on a layer of its own, named for what it shows. The cases:
                 and one extruded along -z at z = 12.5
   elevated12    the same in R12
   dimensions    a DIMENSION, a LEADER with its MTEXT, an MTEXT, and a TEXT
+  blocks        a block PART holding a TEXT "AB" (layer inblock), inserted 50
+                times; a dimension's own block (*D) holding a TEXT; a block
+                NOTE holding an MTEXT, inserted once; a TEXT in model space
+  blocks12      the same in R12
+  attributes    R2010: an INSERT of block TAG with three attributes (attr_a
+                centred, colour 3; attr_b turned 30 degrees, 0.8 wide,
+                slanted 10 degrees; attr_c invisible), an INSERT with one
+                attribute (attr_only) and a TEXT after it, an INSERT with one
+                attribute in paper space (attr_paper); TAG holds ATTDEFs
+  attributes12  the same in R12
 """
 
 import sys
@@ -88,6 +100,17 @@ def windows():
     return doc, []
 
 
+def shapefonts():
+    doc = new()
+    doc.styles.add("TXT", font="txt.shx")
+    doc.styles.add("BIG", font="txt.shx").dxf.bigfont = "extfont2.shx"
+    doc.styles.add("HAND", font="handmade.shx")
+    text(doc, "txt", "Ab", style="TXT")
+    text(doc, "big", "袋文字", insert=(0.0, 20.0), style="BIG")
+    text(doc, "hand", "Cd", insert=(0.0, 40.0), style="HAND")
+    return doc, []
+
+
 def missing():
     doc = new()
     doc.styles.add("GONE", font="nofont.ttf")
@@ -147,6 +170,59 @@ def dimensions():
     msp.add_mtext("alone", dxfattribs={"layer": "dims", "insert": (0, 60)})
     text(doc, "plain", "AB", insert=(0.0, -30.0))
     return doc, []
+
+
+def blocks(release="R2010"):
+    doc = new(release)
+    msp = doc.modelspace()
+    doc.layers.add("inblock")
+    part = doc.blocks.new("PART")
+    part.add_line((0, 0), (30, 0))
+    part.add_text("AB", dxfattribs={"style": "TTF", "layer": "inblock", "height": 10.0, "insert": (0.0, 2.0)})
+    for i in range(50):
+        msp.add_blockref("PART", (40.0 * (i % 10), 30.0 * (i // 10)))
+    dimension = doc.blocks.new_anonymous_block("D")
+    dimension.add_text("12.5", dxfattribs={"style": "TTF", "layer": "dimtext", "height": 2.5})
+    note = doc.blocks.new("NOTE")
+    if release != "R12":
+        note.add_mtext("note", dxfattribs={"style": "TTF"})
+    msp.add_blockref("NOTE", (0.0, -40.0))
+    text(doc, "plain", "CD", insert=(0.0, -20.0))
+    return doc, []
+
+
+def blocks12():
+    return blocks("R12")
+
+
+def attributes(release="R2010"):
+    doc = new(release)
+    msp = doc.modelspace()
+    tag = doc.blocks.new("TAG")
+    tag.add_line((0, 0), (50, 0))
+    for name in ("A", "B", "C"):
+        tag.add_attdef(name, (0.0, 0.0), dxfattribs={"style": "TTF", "height": 5.0})
+    for layer in ("attr_a", "attr_b", "attr_c", "attr_only", "attr_paper"):
+        doc.layers.add(layer)
+    first = msp.add_blockref("TAG", (0.0, 0.0))
+    a = first.add_attrib("A", "AB", (10.0, 10.0), dxfattribs={"style": "TTF", "height": 10.0, "layer": "attr_a",
+                                                               "color": 3})
+    a.set_placement((10.0, 10.0), align=TextEntityAlignment.CENTER)
+    first.add_attrib("B", "Cd", (40.0, 0.0), dxfattribs={"style": "TTF", "height": 5.0, "layer": "attr_b",
+                                                          "rotation": 30.0, "width": 0.8, "oblique": 10.0})
+    first.add_attrib("C", "hidden", (0.0, -10.0), dxfattribs={"style": "TTF", "height": 5.0, "layer": "attr_c",
+                                                               "flags": 1})
+    second = msp.add_blockref("TAG", (100.0, 0.0))
+    second.add_attrib("A", "EF", (100.0, 10.0), dxfattribs={"style": "TTF", "height": 8.0, "layer": "attr_only"})
+    text(doc, "plain", "GH", insert=(0.0, -40.0))
+    paper = doc.layouts.active_layout()
+    third = paper.add_blockref("TAG", (10.0, 10.0))
+    third.add_attrib("A", "IJ", (10.0, 20.0), dxfattribs={"style": "TTF", "height": 4.0, "layer": "attr_paper"})
+    return doc, []
+
+
+def attributes12():
+    return attributes("R12")
 
 
 def main():

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,25 @@ class BoxFaces final : public DrawingFaces {
 public:
     GlyphSource* Glyphs(const std::string& face, bool, bool) override {
         asked.push_back(face);
+        if (standIns.contains(face)) return &standIn;
         return face == "Box" || face == "box.ttf" ? &glyphs : nullptr;
+    }
+    std::string FamilyOf(GlyphSource& source, const std::string& face) override {
+        return &source == &standIn ? "Stand-in" : face;
     }
     GlyphSource& RequiredGlyphs(const std::string& face, bool bold, bool italic) override {
         if (GlyphSource* found = Glyphs(face, bold, italic)) return *found;
         throw UserError("no face " + face);
     }
-    void Lettered(GlyphSource&, const std::u16string& text) override { lettered.push_back(text); }
+    void Lettered(GlyphSource& source, const std::u16string& text) override {
+        lettered.push_back(text);
+        letteredIn.push_back(&source);
+    }
     test::BoxGlyphs glyphs;
+    // The faces that stand in for shape fonts, by the names asked.
+    std::set<std::string> standIns;
+    test::BoxGlyphs standIn;
+    std::vector<GlyphSource*> letteredIn;
     std::vector<std::string> asked;
     std::vector<std::u16string> lettered;
 };
@@ -379,6 +391,135 @@ TEST_F(DrawingConversionTest, R12PolylinesGetHandlesOnlyWhereTheDrawingHasThem) 
         EXPECT_EQ(output_.text.find("$HANDSEED\r\n  5\r\nA6\r\n") != std::string::npos, handles);
     }
 }
+
+// A block reference with attributes follow (66 1) owned by 1F, an ATTRIB
+// of it in style BOX at (100, 50), 10 high, on layer AL; its SEQEND.
+std::string Insert(const std::string& handle) {
+    return "  0\r\nINSERT\r\n  5\r\n" + handle +
+           "\r\n330\r\n1F\r\n100\r\nAcDbEntity\r\n  8\r\n0\r\n100\r\nAcDbBlockReference\r\n 66\r\n1\r\n"
+           "  2\r\nTAG\r\n 10\r\n0.0\r\n 20\r\n0.0\r\n 30\r\n0.0\r\n";
+}
+std::string Attrib(const std::string& handle, const std::string& insert, const std::string& value, int flags = 0,
+                   const std::string& more = "") {
+    return "  0\r\nATTRIB\r\n  5\r\n" + handle + "\r\n330\r\n" + insert +
+           "\r\n100\r\nAcDbEntity\r\n  8\r\nAL\r\n100\r\nAcDbText\r\n 10\r\n100.0\r\n 20\r\n50.0\r\n 30\r\n0.0\r\n"
+           " 40\r\n10.0\r\n  1\r\n" +
+           value + "\r\n  7\r\nBOX\r\n100\r\nAcDbAttribute\r\n  2\r\nT\r\n 70\r\n" + std::to_string(flags) +
+           "\r\n 73\r\n0\r\n" + more;
+}
+std::string Seqend(const std::string& handle, const std::string& insert) {
+    return "  0\r\nSEQEND\r\n  5\r\n" + handle + "\r\n330\r\n" + insert + "\r\n100\r\nAcDbEntity\r\n  8\r\n0\r\n";
+}
+
+// The records of the output's ENTITIES section: type and handle.
+std::vector<std::string> EntityRecords(const std::string& text) {
+    std::vector<std::string> records;
+    DxfTagReader reader(text);
+    DxfTag tag;
+    bool inEntities = false;
+    std::string previous;
+    while (reader.Next(tag)) {
+        if (tag.code == 2 && previous == "SECTION") inEntities = tag.value == "ENTITIES";
+        if (tag.code == 0) {
+            previous = std::string(tag.value);
+            if (tag.value == "ENDSEC") inEntities = false;
+            if (inEntities) records.push_back(previous);
+        } else if (tag.code == 5 && inEntities && !records.empty() && records.back().find(' ') == std::string::npos) {
+            records.back() += " " + std::string(tag.value);
+        } else if (tag.code == 330 && inEntities && !records.empty() && records.back().find('@') == std::string::npos) {
+            records.back() += "@" + std::string(tag.value);
+        }
+    }
+    return records;
+}
+
+// An ATTRIB leaves its chain; its lettering follows the SEQEND, owned as
+// the INSERT is; a chain left without attributes loses its 66 and SEQEND.
+TEST_F(DrawingConversionTest, AttributesLeaveTheirChainForLetteringAfterIt) {
+    const std::string drawing = Drawing(Insert("30") + Attrib("31", "30", "A") + Seqend("32", "30") + Text("20", "B"));
+    const DrawingConversionCounts counts = Convert(drawing);
+    EXPECT_EQ(counts.converted, 1);
+    EXPECT_EQ(counts.convertedAttributes, 1);
+    EXPECT_EQ(counts.attributes, 0);
+    EXPECT_EQ(EntityRecords(output_.text),
+              (std::vector<std::string>{"INSERT 30@1F", "LWPOLYLINE 40@1F", "LWPOLYLINE 41@1F"}));
+    EXPECT_EQ(output_.text.find(" 66\r\n"), std::string::npos);
+    ASSERT_EQ(Entities("LWPOLYLINE").size(), 2u);
+    EXPECT_EQ(Value(Entities("LWPOLYLINE")[0], 8), "AL");
+    EXPECT_NE(DrawingConversionSummary(counts).find("ATTRIB 1 件を変換"), std::string::npos);
+}
+
+// What stays in the chain keeps it: an invisible attribute (counted), an
+// attribute holding an MTEXT of its own, a chain without its SEQEND.
+TEST_F(DrawingConversionTest, AttributesThatStayKeepTheirChain) {
+    const std::string embedded = "101\r\nEmbedded Object\r\n 10\r\n100.0\r\n  1\r\nm\r\n";
+    const std::string drawing = Drawing(Insert("30") + Attrib("31", "30", "A") + Attrib("32", "30", "H", 1) +
+                                        Attrib("33", "30", "M", 0, embedded) + Seqend("34", "30") + Insert("35") +
+                                        Attrib("36", "35", "C") + Text("20", "B"));
+    const DrawingConversionCounts counts = Convert(drawing);
+    EXPECT_EQ(counts.convertedAttributes, 1);
+    EXPECT_EQ(counts.invisibleAttributes, 1);
+    EXPECT_EQ(counts.attributes, 2);  // the MTEXT one, the one of a chain cut short
+    EXPECT_EQ(EntityRecords(output_.text),
+              (std::vector<std::string>{"INSERT 30@1F", "ATTRIB 32@30", "ATTRIB 33@30", "SEQEND 34@30",
+                                        "LWPOLYLINE 40@1F", "INSERT 35@1F", "ATTRIB 36@35", "LWPOLYLINE 41@1F"}));
+    EXPECT_NE(DrawingConversionSummary(counts).find("ATTRIB 2 件はそのまま, 非表示の ATTRIB 1 件はそのまま"),
+              std::string::npos)
+        << DrawingConversionSummary(counts);
+}
+
+// Where a face stands in for a style's shape font, the TEXT is lettered in
+// it without the question: the style's big font decides where it names
+// one; the file name counts in any case and without its extension.
+struct ShapeFontCase {
+    std::string name;
+    std::string font;     // the style's 3
+    std::string bigFont;  // its 4
+    std::string standIn;  // the name the faces know
+    bool fontChosen;      // --font given
+    bool asked;
+    std::string summary;  // part of the closing line
+};
+
+void PrintTo(const ShapeFontCase& c, std::ostream* out) { *out << c.name; }
+
+class ShapeFontStyles : public DrawingConversionTest, public ::testing::WithParamInterface<ShapeFontCase> {};
+
+TEST_P(ShapeFontStyles, AreLetteredInTheirStandInWithoutTheQuestion) {
+    const ShapeFontCase& c = GetParam();
+    std::string drawing = Drawing(Text("20", "A", "", "MAPPED"));
+    const std::string style = "  0\r\nSTYLE\r\n  5\r\n14\r\n  2\r\nMAPPED\r\n  3\r\n" + c.font + "\r\n" +
+                              (c.bigFont.empty() ? "" : "  4\r\n" + c.bigFont + "\r\n");
+    drawing.insert(drawing.find("  0\r\nENDTAB"), style);
+    faces_.standIns = {"txt.shx", "extfont2.shx"};
+    int asked = 0;
+    options_.shapeFontFace = "Box";
+    options_.shapeFontFaceChosen = c.fontChosen;
+    options_.convertShapeFontText = [&] {
+        ++asked;
+        return true;
+    };
+    const DrawingConversionCounts counts = Convert(drawing);
+    EXPECT_EQ(asked, c.asked ? 1 : 0);
+    EXPECT_EQ(counts.converted, 1);
+    EXPECT_EQ(std::count(faces_.asked.begin(), faces_.asked.end(), c.standIn), 1) << c.standIn;
+    ASSERT_EQ(faces_.letteredIn.size(), 1u);
+    EXPECT_EQ(faces_.letteredIn[0], c.fontChosen || c.asked ? &faces_.glyphs : &faces_.standIn);
+    EXPECT_NE(DrawingConversionSummary(counts).find(c.summary), std::string::npos) << DrawingConversionSummary(counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, ShapeFontStyles,
+    ::testing::Values(
+        ShapeFontCase{"Mapped", "txt.shx", "", "txt.shx", false, false, "SHX フォントは txt.shx → Stand-in で変換"},
+        ShapeFontCase{"WithoutExtensionInCapitals", "TXT", "", "txt.shx", false, false, "txt.shx → Stand-in"},
+        ShapeFontCase{"InAFolder", "C:\\CAD\\Fonts\\txt.shx", "", "txt.shx", false, false, "txt.shx → Stand-in"},
+        ShapeFontCase{"BigFontDecides", "romans.shx", "EXTFONT2.SHX", "extfont2.shx", false, false,
+                      "extfont2.shx → Stand-in"},
+        ShapeFontCase{"UnmappedIsAsked", "custom.shx", "", "custom.shx", false, true, "custom.shx → Box"},
+        ShapeFontCase{"UnmappedBigFontIsAsked", "txt.shx", "custom.shx", "custom.shx", false, true, "custom.shx → Box"},
+        ShapeFontCase{"ChosenFaceWins", "txt.shx", "", "txt.shx", true, false, "txt.shx → Box"}),
+    [](const ::testing::TestParamInfo<ShapeFontCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace rimtext

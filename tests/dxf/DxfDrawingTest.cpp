@@ -96,7 +96,8 @@ TEST(DxfHandles, ReadAndWrittenInCapitals) {
 
 // An R2000 drawing with what the editor must find: the header's release,
 // code page and handle seed, a style with its family in XDATA, two TEXT (one
-// in a group, with an extension dictionary), an MTEXT, a TEXT in a block.
+// in a group, with an extension dictionary), an MTEXT, a TEXT and an MTEXT
+// in a block.
 const std::string kDrawing =
     "  0\r\nSECTION\r\n  2\r\nHEADER\r\n"
     "  9\r\n$ACADVER\r\n  1\r\nAC1015\r\n"
@@ -110,7 +111,8 @@ const std::string kDrawing =
     "1001\r\nACAD\r\n1000\r\nMS Gothic\r\n1071\r\n50331648\r\n"
     "  0\r\nENDTAB\r\n  0\r\nENDSEC\r\n"
     "  0\r\nSECTION\r\n  2\r\nBLOCKS\r\n"
-    "  0\r\nBLOCK\r\n  2\r\nB\r\n  0\r\nTEXT\r\n  5\r\n12\r\n  1\r\nin\r\n  0\r\nENDBLK\r\n"
+    "  0\r\nBLOCK\r\n  2\r\nB\r\n  0\r\nTEXT\r\n  5\r\n12\r\n  1\r\nin\r\n"
+    "  0\r\nMTEXT\r\n  5\r\n13\r\n  1\r\nm\r\n  0\r\nENDBLK\r\n"
     "  0\r\nENDSEC\r\n"
     "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n"
     "  0\r\nTEXT\r\n  5\r\n20\r\n102\r\n{ACAD_XDICTIONARY\r\n360\r\n25\r\n102\r\n}\r\n"
@@ -142,19 +144,24 @@ TEST(ReadDxfDrawing, FindsWhatTheEditorNeeds) {
     EXPECT_EQ(drawing.styles[0].family, "MS Gothic");
     EXPECT_EQ(drawing.styles[0].familyFlags, kDxfStyleBold | kDxfStyleItalic);
 
-    ASSERT_EQ(drawing.texts.size(), 2u);
-    EXPECT_EQ(drawing.texts[0].handle, 0x20u);
-    EXPECT_EQ(std::string_view(kDrawing).substr(drawing.texts[0].begin, 11), "  0\r\nTEXT\r\n");
+    // The block's TEXT first, as the file has it.
+    ASSERT_EQ(drawing.texts.size(), 3u);
+    EXPECT_EQ(drawing.texts[0].handle, 0x12u);
+    EXPECT_TRUE(drawing.texts[0].inBlock);
     EXPECT_EQ(std::string_view(kDrawing).substr(drawing.texts[0].end, 12), "  0\r\nMTEXT\r\n");
+    EXPECT_EQ(drawing.texts[1].handle, 0x20u);
+    EXPECT_FALSE(drawing.texts[1].inBlock);
+    EXPECT_EQ(std::string_view(kDrawing).substr(drawing.texts[1].begin, 11), "  0\r\nTEXT\r\n");
+    EXPECT_EQ(std::string_view(kDrawing).substr(drawing.texts[1].end, 12), "  0\r\nMTEXT\r\n");
     EXPECT_EQ(drawing.mtexts, 1);
-    EXPECT_EQ(drawing.textsInBlocks, 1);
+    EXPECT_EQ(drawing.textsInBlocks, 1);  // the block's MTEXT
 
     ASSERT_EQ(drawing.references.size(), 3u);
     EXPECT_EQ(drawing.references[0].kind, DxfReferenceKind::Owner);  // the dictionary's owner
-    EXPECT_EQ(drawing.references[0].text, 0u);
+    EXPECT_EQ(drawing.references[0].text, 1u);
     EXPECT_EQ(drawing.references[1].kind, DxfReferenceKind::GroupMember);
     EXPECT_EQ(drawing.references[2].kind, DxfReferenceKind::Other);  // draw order
-    EXPECT_EQ(drawing.references[2].text, 1u);
+    EXPECT_EQ(drawing.references[2].text, 2u);
     EXPECT_EQ(std::string_view(kDrawing).substr(drawing.references[1].valueBegin, 2), "20");
 }
 
@@ -206,11 +213,12 @@ TEST(ReadDxfDrawing, WhatFollowsEofIsNoMatter) {
 }
 
 // Dimensions and leaders keep their text; a dimension's own block (*D) is
-// its text, not block text of the user's.
+// its text, not block text of the user's: its TEXT stays, a block's own is
+// converted.
 TEST(ReadDxfDrawing, CountsDimensionsAndLeaders) {
     const DxfDrawing drawing = ReadDxfDrawing(
         "  0\nSECTION\n  2\nBLOCKS\n"
-        "  0\nBLOCK\n  2\n*D1\n  0\nMTEXT\n  1\n50\n  0\nENDBLK\n"
+        "  0\nBLOCK\n  2\n*D1\n  0\nMTEXT\n  1\n50\n  0\nTEXT\n  1\n50\n  0\nENDBLK\n"
         "  0\nBLOCK\n  2\nB\n  0\nTEXT\n  1\nin\n  0\nDIMENSION\n  2\n*D1\n  0\nENDBLK\n"
         "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
         "  0\nDIMENSION\n  2\n*D1\n  0\nLEADER\n  5\n2F\n340\n30\n  0\nLEADER\n340\n99\n"
@@ -219,8 +227,39 @@ TEST(ReadDxfDrawing, CountsDimensionsAndLeaders) {
         "  0\nENDSEC\n  0\nEOF\n");
     EXPECT_EQ(drawing.dimensions, 2);
     EXPECT_EQ(drawing.leaders, 2);  // a LEADER with its MTEXT, a MULTILEADER with text
-    EXPECT_EQ(drawing.textsInBlocks, 1);
+    EXPECT_EQ(drawing.textsInBlocks, 0);
     EXPECT_EQ(drawing.mtexts, 1);
+    ASSERT_EQ(drawing.texts.size(), 1u);
+    EXPECT_TRUE(drawing.texts[0].inBlock);
+}
+
+// A block reference's attributes are the TEXT of its chain, up to its
+// SEQEND; an ATTRIB outside a chain is only counted.
+TEST(ReadDxfDrawing, FindsTheAttributeChainsOfBlockReferences) {
+    const std::string text =
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nINSERT\n  5\n30\n102\n{ACAD_REACTORS\n330\n99\n102\n}\n330\n1F\n100\nAcDbEntity\n 67\n1\n"
+        "410\nLayout1\n100\nAcDbBlockReference\n 66\n1\n  2\nTAG\n1001\nAPP\n1070\n67\n"
+        "  0\nATTRIB\n  5\n31\n330\n30\n  1\na\n"
+        "  0\nSEQEND\n  5\n32\n330\n30\n"
+        "  0\nATTRIB\n  5\n33\n  1\nalone\n"
+        "  0\nINSERT\n  5\n34\n 66\n1\n  0\nATTRIB\n  5\n35\n  1\ncut\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    const DxfDrawing drawing = ReadDxfDrawing(text);
+    EXPECT_EQ(drawing.attributes, 3);
+    ASSERT_EQ(drawing.inserts.size(), 2u);
+    const DxfInsertChain& chain = drawing.inserts[0];
+    EXPECT_EQ(text.substr(chain.followsBegin, chain.followsEnd - chain.followsBegin), " 66\n1\n");
+    EXPECT_EQ(chain.owner, "330\n1F\n");
+    EXPECT_EQ(chain.layout, " 67\n1\n410\nLayout1\n");
+    ASSERT_TRUE(chain.seqendBegin);
+    EXPECT_EQ(text.substr(*chain.seqendBegin, chain.seqendEnd - *chain.seqendBegin), "  0\nSEQEND\n  5\n32\n330\n30\n");
+    EXPECT_FALSE(drawing.inserts[1].seqendBegin);  // cut short
+    ASSERT_EQ(drawing.texts.size(), 2u);
+    EXPECT_EQ(drawing.texts[0].handle, 0x31u);
+    EXPECT_EQ(drawing.texts[0].insert, 0u);
+    EXPECT_EQ(drawing.texts[1].handle, 0x35u);
+    EXPECT_EQ(drawing.texts[1].insert, 1u);
 }
 
 TEST(DxfEntityWriter, R2000EntitiesCarryTheReplacedEntitysPairs) {

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "base/UserError.h"
+#include "platform/fonts/ShapeFontFaces.h"
 #include "platform/linux/fonts/FontResolver.h"
 #include "tests/platform/FixtureFonts.h"
 #include "tests/support/TestSupport.h"
@@ -20,6 +21,23 @@ TEST(FontAliases, LoadsTheFileBesideTheExecutable) {
     const std::filesystem::path loaded = LoadRimtextFontAliases();
     EXPECT_EQ(loaded, test::BinaryDir() / "bin" / "rimtext-fonts.conf");
     EXPECT_EQ(LoadRimtextFontAliases(), loaded);  // once per process
+}
+
+// Every shape font of the table has its rule in the alias file: the Latin
+// ones DejaVu Sans (oblique for the slanted ones), the big fonts IPAGothic.
+TEST(ShapeFontAliases, EveryShapeFontOfTheTableResolvesToItsStandIn) {
+    for (const ShapeFontFace& entry : kShapeFontFaces) {
+        const std::string name(entry.name);
+        const ResolvedFont font = ResolveFont(name, false, false);
+        EXPECT_EQ(font.family, entry.kind == ShapeFontKind::JapaneseGothic ? "IPAGothic" : "DejaVu Sans") << name;
+        const bool oblique = font.file.filename().string().find("Oblique") != std::string::npos || font.slant;
+        EXPECT_EQ(oblique, entry.kind == ShapeFontKind::SansItalic) << name << ": " << font.file;
+    }
+}
+
+TEST(ShapeFontAliases, AShapeFontWithoutARuleIsNoFace) {
+    EXPECT_THROW(ResolveFont("custom.shx", false, false), UserError);
+    EXPECT_THROW(ResolveFont("symath.shx", false, false), UserError);
 }
 
 struct AliasCase {

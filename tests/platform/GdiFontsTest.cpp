@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/UserError.h"
 #include "platform/fonts/GlyphFont.h"
 #include "platform/windows/fonts/GdiGlyphSource.h"
 
@@ -21,6 +22,23 @@ TEST(GdiGlyphSource, AFaceItLacksIsAnsweredByAnotherFace) {
     const GdiGlyphSource japanese("IPAゴシック", false, false);
     EXPECT_TRUE(japanese.ProvidesFace());
     EXPECT_EQ(japanese.FamilyName(), "IPAGothic");
+}
+
+// A shape font's name is the face the table binds it to: the big fonts
+// MS Gothic, the Latin fonts Arial; one without an entry is no face.
+TEST(ShapeFontFaces, AreTheFacesTheTableBindsThemTo) {
+    EXPECT_EQ(OpenGlyphFont(GlyphFontChoice{"EXTFONT2.SHX"})->FamilyName(),
+              OpenGlyphFont(GlyphFontChoice{"ＭＳ ゴシック"})->FamilyName());
+    EXPECT_THROW(OpenGlyphFont(GlyphFontChoice{"custom.shx"}), UserError);
+    // Arial is not in every Wine prefix: where it is, txt.shx is Arial.
+    std::string arial;
+    try {
+        arial = OpenGlyphFont(GlyphFontChoice{"Arial"})->FamilyName();
+    } catch (const UserError&) {
+        EXPECT_THROW(OpenGlyphFont(GlyphFontChoice{"txt.shx"}), UserError);
+        return;
+    }
+    EXPECT_EQ(OpenGlyphFont(GlyphFontChoice{"C:\\Fonts\\txt.shx"})->FamilyName(), arial);
 }
 
 struct CollectionCase {

@@ -14,6 +14,7 @@
 #include "base/UserError.h"
 #include "base/Utf.h"
 #include "platform/fonts/GlyphFont.h"
+#include "platform/fonts/ShapeFontFaces.h"
 #include "platform/windows/fonts/FontTables.h"
 #include "platform/windows/fonts/GdiGlyphSource.h"
 
@@ -180,7 +181,12 @@ std::unique_ptr<GlyphFont> OpenGlyphFont(const GlyphFontChoice& choice) {
     // A font file's name: the face of that installed file, in its weight
     // and slant ("arialbd.ttf" is Arial Bold whatever style is asked for);
     // a file not installed is no face at all.
-    if (NamesFontFile(face)) {
+    // A shape font's name ("txt.shx"): the face that stands in for it, as
+    // the Linux alias file binds it there.
+    if (const ShapeFontFace* shape = NamesShapeFontFile(face) ? FindShapeFontFace(face) : nullptr) {
+        face = shape->kind == ShapeFontKind::JapaneseGothic ? "ＭＳ ゴシック" : "Arial";
+        italic = italic || shape->kind == ShapeFontKind::SansItalic;
+    } else if (NamesFontFile(face)) {
         const std::optional<std::u16string> file = RegisteredFontFile(FileNamePart(Utf8ToUtf16(face)));
         const std::optional<FileFace> installed = file ? FaceOfFontFile(*file) : std::nullopt;
         if (!installed) throw UserError(UnknownFaceMessage(choice.face));
