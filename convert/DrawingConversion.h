@@ -13,6 +13,7 @@
 // closing count says so; so do MTEXT, ATTRIB, text in block definitions
 // and the text of dimensions and leaders.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "base/DocumentOutput.h"
 #include "base/ScratchFile.h"
 #include "base/UserError.h"
+#include "convert/MtextReading.h"
 #include "glyph/GlyphSource.h"
 #include "lettering/Lettering.h"
 
@@ -78,7 +80,9 @@ struct DrawingConversionEnvironment {
 
 struct DrawingConversionCounts {
     int converted = 0;
-    int mtexts = 0;
+    int convertedMtexts = 0;
+    int mtexts = 0;  // MTEXT that stay, by reason in mtextKept
+    std::array<int, kMtextKeptReasons> mtextKept{};
     int attributes = 0;
     int textsInBlocks = 0;
     int dimensions = 0;         // DIMENSION, whose text stays with it

@@ -50,7 +50,8 @@ enum class DxfReferenceKind {
 };
 
 struct DxfReference {
-    std::size_t text = 0;  // index into DxfDrawing::texts
+    std::size_t text = 0;  // index into DxfDrawing::texts, or into mtextSpans for an MTEXT
+    bool mtext = false;
     DxfReferenceKind kind = DxfReferenceKind::Other;
     std::size_t begin = 0;  // the pair's bytes
     std::size_t end = 0;
@@ -67,7 +68,8 @@ struct DxfDrawing {
     std::uint64_t largestHandle = 0;           // of every handle (5, 105) outside the header
     std::vector<DxfTextStyle> styles;
     std::vector<DxfEntitySpan> texts;      // TEXT of the ENTITIES section, in file order
-    std::vector<DxfReference> references;  // in file order
+    std::vector<DxfEntitySpan> mtextSpans;  // MTEXT of the ENTITIES section, but not a LEADER's, in file order
+    std::vector<DxfReference> references;   // in file order
     // What of the drawing's text is never converted.
     int mtexts = 0;         // MTEXT of the ENTITIES section, but not a LEADER's
     int attributes = 0;     // ATTRIB of the ENTITIES section (the values of block references)
