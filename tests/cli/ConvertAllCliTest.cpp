@@ -135,7 +135,17 @@ TEST_P(ConvertAllRuns, EveryTextBecomesLetteringWhereACadDrawsIt) {
     ExpectSound(report);
     const bool shapeFontKept = c.answer == "no";
     EXPECT_EQ(report["texts"], shapeFontKept ? 1 : 0) << report.dump(1);
-    EXPECT_EQ(report["mtexts"], c.release == "R12" ? 0 : 1);
+    // The MTEXT (R2000 and later) becomes lettering too, in its style's
+    // face whatever the answer, within a tenth of its height (2.5) of
+    // where ezdxf's MTEXT lay-out draws it.
+    EXPECT_EQ(report["mtexts"], 0);
+    if (c.release != "R12") {
+        const Json& mtext = report["layers"]["mtext"];
+        ASSERT_TRUE(mtext["lettering"].is_array()) << "mtext: no lettering";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(mtext["lettering"][i].get<double>(), mtext["ezdxf"][i].get<double>(), 0.1 * 2.5)
+                << "mtext extents " << mtext.dump();
+    }
     EXPECT_EQ(report["block_texts"], 1);
     EXPECT_EQ(report["layers"]["shx"]["entities"].get<int>() > 0, !shapeFontKept);
     for (const auto& [name, height] : kPlacedCases) {
@@ -147,14 +157,16 @@ TEST_P(ConvertAllRuns, EveryTextBecomesLetteringWhereACadDrawsIt) {
     }
 }
 
-const std::string kAllConverted = "TEXT 17 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま";
+const std::string kAllConverted =
+    "TEXT 17 件を変換, MTEXT 1 件を変換, MTEXT 0 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま";
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ConvertAllRuns,
     ::testing::Values(
         RunCase{"R2010InPlace", "R2010", false, "yes", kAllConverted},
         RunCase{"R2018ToOutputKeepingShapeFontText", "R2018", true, "no",
-                "TEXT 16 件を変換, MTEXT 1 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま, SHX フォントの "
+                "TEXT 16 件を変換, MTEXT 1 件を変換, MTEXT 0 件はそのまま, ブロック内の TEXT/MTEXT 1 件はそのまま, "
+                "SHX フォントの "
                 "TEXT 1 件はそのまま (--answer yes で袋文字にします. フォントは --font FACE で選べます)"},
         RunCase{"R2000InPlace", "R2000", false, "yes", kAllConverted},
         RunCase{"R12InPlace", "R12", false, "yes",
@@ -225,8 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"utf8", "TEXT 1 件を変換, MTEXT 0 件はそのまま",
                   [](const Json& r) { EXPECT_EQ(r["layers"]["japanese"]["entities"], 8); }},
         // \U+000A escapes once injected a CIRCLE; a kept MTEXT's escape
-        // stays as the file has it (the bytes are compared).
-        FaultCase{"escapes", "TEXT 1 件を変換, MTEXT 1 件はそのまま",
+        // stays as the file has it (the bytes are compared). The MTEXT is
+        // in STANDARD, whose txt is a shape font: the question, answered No.
+        FaultCase{"escapes", "TEXT 1 件を変換, MTEXT 1 件はそのまま (SHX フォント 1)",
                   [](const Json& r) {
                       EXPECT_EQ(r["circles"], 0);
                       EXPECT_EQ(r["mtexts"], 1);
@@ -286,8 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The text of dimensions and leaders stays, and the line says so
         // (a dimension's own block is not counted as block text).
         FaultCase{"dimensions",
-                  "TEXT 1 件を変換, MTEXT 1 件はそのまま, DIMENSION の文字 1 件はそのまま, LEADER の文字 1 "
-                  "件はそのまま",
+                  "TEXT 1 件を変換, MTEXT 1 件はそのまま (SHX フォント 1), DIMENSION の文字 1 件はそのまま, "
+                  "LEADER の文字 1 件はそのまま",
                   [](const Json& r) { EXPECT_EQ(r["layers"]["plain"]["entities"], 5); }}),
     [](const ::testing::TestParamInfo<FaultCase>& row) { return row.param.name; });
 
