@@ -492,7 +492,9 @@ private:
         const bool convert = options_.convertShapeFontText && options_.convertShapeFontText();
         for (std::size_t i = 0; i < fates_.size(); ++i) {
             if (fates_[i] != Fate::AskShapeFont) continue;
-            fates_[i] = convert ? Fate::Convert : i < count ? Fate::ShapeFontKept : KeepMtext(i, MtextKeptReason::ShapeFont);
+            fates_[i] = convert     ? Fate::Convert
+                        : i < count ? Fate::ShapeFontKept
+                                    : KeepMtext(i, MtextKeptReason::ShapeFont);
             if (convert)
                 faces_[i] = StyleFace{options_.shapeFontFace, options_.shapeFontBold, options_.shapeFontItalic,
                                       options_.shapeFontFace};
@@ -511,7 +513,7 @@ private:
     };
     MtextRead ReadMtext(std::size_t m) const {
         MtextRead read{ParseMtextEntity(text_, drawing_.mtextSpans[m]), std::nullopt};
-        const std::optional<std::u16string> decoded = decoder_.Decode(read.entity.content);
+        const std::optional<std::u16string> decoded = decoder_.DecodeMtext(read.entity.content);
         if (!decoded) return read;
         MtextFormat base;
         base.height = read.entity.height;
@@ -547,7 +549,7 @@ private:
             const MtextValueProblem problem = CheckMtextValues(read.entity);
             if (problem != MtextValueProblem::None) {
                 fate = KeepMtext(item, problem == MtextValueProblem::NotInXyPlane ? MtextKeptReason::NotInXyPlane
-                                                                                   : MtextKeptReason::BadValues);
+                                                                                  : MtextKeptReason::BadValues);
                 continue;
             }
             if (!read.content) {
@@ -866,11 +868,24 @@ std::string DrawingConversionSummary(const DrawingConversionCounts& counts) {
     if (counts.convertedMtexts > 0) line += "MTEXT " + std::to_string(counts.convertedMtexts) + " 件を変換, ";
     line += "MTEXT " + std::to_string(counts.mtexts) + " 件はそのまま";
     // Why the MTEXT that could be read stayed.
-    static constexpr std::array<const char*, kMtextKeptReasons> kReasons{
-        "重ね文字 \\S", "文字の縦位置 \\A", "下線・上線・取り消し線 \\L \\O \\K", "段落の書式 \\p",
-        "文字の色 \\C \\c", "フォントファイル \\F", "段組", "フィールド", "縦書き", "背景マスク",
-        "ほかの書式コード", "空白だけ", "XY 平面にない", "値が数でないか大きすぎる", "文字コードを読めない",
-        "ほかのオブジェクトが指している", "SHX フォント", "\\f のフォントがない"};
+    static constexpr std::array<const char*, kMtextKeptReasons> kReasons{"重ね文字 \\S",
+                                                                         "文字の縦位置 \\A",
+                                                                         "下線・上線・取り消し線 \\L \\O \\K",
+                                                                         "段落の書式 \\p",
+                                                                         "文字の色 \\C \\c",
+                                                                         "フォントファイル \\F",
+                                                                         "段組",
+                                                                         "フィールド",
+                                                                         "縦書き",
+                                                                         "背景マスク",
+                                                                         "ほかの書式コード",
+                                                                         "空白だけ",
+                                                                         "XY 平面にない",
+                                                                         "値が数でないか大きすぎる",
+                                                                         "文字コードを読めない",
+                                                                         "ほかのオブジェクトが指している",
+                                                                         "SHX フォント",
+                                                                         "\\f のフォントがない"};
     std::string reasons;
     for (std::size_t r = 0; r < kReasons.size(); ++r) {
         if (counts.mtextKept[r] == 0) continue;

@@ -87,7 +87,8 @@ public:
             if (mtextHandles_.erase(annotation) == 0) continue;
             ++drawing_.leaders;
             --drawing_.mtexts;
-            std::erase_if(drawing_.mtextSpans, [annotation](const DxfEntitySpan& span) { return span.handle == annotation; });
+            std::erase_if(drawing_.mtextSpans,
+                          [annotation](const DxfEntitySpan& span) { return span.handle == annotation; });
         }
         // A drawing cut short (a copy or a save that stopped) would lose
         // everything after the cut: it must end as DXF ends.
@@ -282,8 +283,8 @@ public:
                 kind = DxfReferenceKind::GroupMember;
             }
             const std::size_t valueBegin = static_cast<std::size_t>(tag.value.data() - text_.data());
-            drawing_.references.push_back(DxfReference{target.index, target.mtext, kind, tag.begin, tag.end,
-                                                       valueBegin, valueBegin + tag.value.size(), recordBegin_});
+            drawing_.references.push_back(DxfReference{target.index, target.mtext, kind, tag.begin, tag.end, valueBegin,
+                                                       valueBegin + tag.value.size(), recordBegin_});
         }
     }
 

@@ -67,7 +67,7 @@ struct DxfDrawing {
     bool handling = false;                     // new entities get handles: R13 and later always, R12 with $HANDLING 1
     std::uint64_t largestHandle = 0;           // of every handle (5, 105) outside the header
     std::vector<DxfTextStyle> styles;
-    std::vector<DxfEntitySpan> texts;      // TEXT of the ENTITIES section, in file order
+    std::vector<DxfEntitySpan> texts;       // TEXT of the ENTITIES section, in file order
     std::vector<DxfEntitySpan> mtextSpans;  // MTEXT of the ENTITIES section, but not a LEADER's, in file order
     std::vector<DxfReference> references;   // in file order
     // What of the drawing's text is never converted.
