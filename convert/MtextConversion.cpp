@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "convert/TextReading.h"
 #include "dxf/DxfTags.h"
 #include "hatch/Hatch.h"
 #include "lettering/FieldParsing.h"
@@ -213,13 +214,18 @@ MtextValueProblem CheckMtextValues(const MtextEntity& mtext) {
     return MtextValueProblem::None;
 }
 
-std::size_t LetterMtext(const MtextEntity& mtext, const MtextContentReading& reading, const MtextFaceOf& faceOf,
+std::size_t LetterMtext(const MtextEntity& mtext, const MtextContentReading& contents, const MtextFaceOf& faceOf,
                         const LetteringValues& options, LetteringSink& sink) {
     constexpr char32_t kCapitalA = U'A';
-    // Each format's face once.
+    // Each format's face once; %%c is the face's diameter sign, or the
+    // letter Ø where it has none, as for TEXT.
+    MtextContentReading reading = contents;
     std::vector<std::vector<MtextFace>> faces(reading.paragraphs.size());
     for (std::size_t p = 0; p < reading.paragraphs.size(); ++p)
-        for (const MtextRun& run : reading.paragraphs[p].runs) faces[p].push_back(faceOf(run.format));
+        for (MtextRun& run : reading.paragraphs[p].runs) {
+            faces[p].push_back(faceOf(run.format));
+            run.text = WithDiameterSignOfFace(std::move(run.text), faces[p].back().glyphs->HasCharacter(kDiameterSign));
+        }
     const auto scaleOf = [](const MtextFormat& format, const MtextFace& face) {
         return format.height / face.capitalTop;
     };
