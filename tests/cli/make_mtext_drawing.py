@@ -3,9 +3,10 @@
 
 One MTEXT a layer, named for the code or value it shows, in the style TTF
 (ipag.ttf), 2.5 high unless the case says otherwise, each at a place of its
-own. Prints the cases as JSON: layer, height, lines (how many lines the
-MTEXT has as a CAD lays it out) and ezdxf (whether ezdxf's MTEXT lay-out
-draws it as a CAD does, so that the lettering can be compared with it)."""
+own. Prints the cases as JSON: layer, lines (how many lines the MTEXT has
+as a CAD lays it out) and ezdxf (whether ezdxf's MTEXT lay-out draws it as
+a CAD does; where not, check_mtext.py checks it by the rule); or layer and
+kept, the reason the closing line gives for an MTEXT that stays."""
 
 import json
 import sys
@@ -27,12 +28,20 @@ CASES = [
     ("escapes", "\\\\\\{x\\}a\\~b", {}, 1, True),
     ("percent", "45%%d %%c20", {}, 1, True),
     ("wrap", "The quick brown fox jumps over", {"width": 20.0}, 3, True),
-    ("japanese", "日本語の文章を折り返す。これは試験です。", {"width": 16.0}, 2, True),
+    ("japanese", "日本語の文章を折り返す。これは試験です。", {"width": 37.0}, 2, False),
     ("mincho", "{\\fIPAMincho|b0|i0;明朝体}\\P看板の文字", {"char_height": 5.0}, 2, True),
     ("extruded", "AB\\PCD", {"extrusion": (0.0, 0.0, -1.0)}, 2, True),
+    ("unicode", "C:\\U+0031dir", {}, 1, True),
+    ("backslashunicode", "\\\\U+0041x", {}, 1, True),
     # ezdxf leaves out \T and takes 73 = 2 as at least: checked by the rule.
     ("tracking", "\\T2;AB", {}, 1, False),
     ("exactly", "A\\PB\\H3x;C\\PD", {"line_spacing_style": 2}, 3, False),
+]
+# What stays as it is, with the reason the closing line gives.
+KEPT = [
+    ("stacking", "1\\S1/2;", {}, "重ね文字 \\S"),
+    ("missingface", "{\\fNoSuchFace|b0;AB}", {}, "\\f のフォントがない"),
+    ("background", "AB", {}, "背景マスク"),
 ]
 ATTACHMENTS = ["topleft", "topcenter", "topright", "middleleft", "middlecenter", "middleright", "bottomleft",
                "bottomcenter", "bottomright"]
@@ -51,7 +60,15 @@ def main():
                       "insert": (100.0 * (index % 6), -40.0 * (index // 6), 0.0)}
         dxfattribs.update(attributes)
         msp.add_mtext(contents, dxfattribs=dxfattribs)
-        report.append({"layer": layer, "height": dxfattribs["char_height"], "lines": lines, "ezdxf": same})
+        report.append({"layer": layer, "lines": lines, "ezdxf": same})
+    for index, (layer, contents, attributes, reason) in enumerate(KEPT):
+        doc.layers.add(layer)
+        dxfattribs = {"style": "TTF", "layer": layer, "char_height": 2.5, "insert": (100.0 * index, 100.0, 0.0)}
+        dxfattribs.update(attributes)
+        mtext = msp.add_mtext(contents, dxfattribs=dxfattribs)
+        if layer == "background":
+            mtext.set_bg_color(2)
+        report.append({"layer": layer, "kept": reason})
     doc.saveas(sys.argv[1])
     print(json.dumps(report))
 
