@@ -1,6 +1,7 @@
 #include "convert/MtextConversion.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -266,6 +267,18 @@ std::size_t LetterMtext(const MtextEntity& mtext, const MtextContentReading& con
     const std::array<double, 2> yAxis{-sense * xAxis[1], sense * xAxis[0]};
     FrameSink frame(sink, mtext.insertion[0], mtext.insertion[1], xAxis, yAxis);
 
+    // The hatch lines of the whole MTEXT against the limit of one text, as
+    // for TEXT: counted per character at its run's height, before any.
+    const bool hatch = options.hatch || options.noOutline;
+    if (hatch) {
+        std::int64_t total = 0;
+        for (const MtextGlyphPlace& place : places) {
+            const MtextFormat& format = reading.paragraphs[place.paragraph].runs[place.run].format;
+            total += HatchLineCount(CheckedHatchGrid(format.height, options.pitch));
+            if (total > kMaxHatchLinesPerText) ThrowTooManyHatchLines(total);
+        }
+    }
+
     std::u16string one;
     for (const MtextGlyphPlace& place : places) {
         const MtextRun& run = reading.paragraphs[place.paragraph].runs[place.run];
@@ -280,17 +293,14 @@ std::size_t LetterMtext(const MtextEntity& mtext, const MtextContentReading& con
         }
         LetteringTarget target{.glyphs = *face.glyphs,
                                .sink = frame,
-                               .hatch = options.hatch || options.noOutline,
+                               .hatch = hatch,
                                .noOutline = options.noOutline,
                                .hatchGrid = {},
                                .keepOverlaps = options.keepOverlaps,
                                .faceName = face.name,
                                .progress = {},
                                .icadProbe = nullptr};
-        if (target.hatch) {
-            target.hatchGrid = CheckedHatchGrid(format.height, options.pitch);
-            CheckHatchLineCount(target.hatchGrid, one, kNoCodeUnitLimit);
-        }
+        if (target.hatch) target.hatchGrid = CheckedHatchGrid(format.height, options.pitch);
         LetteringRun letteringRun;
         letteringRun.scale = scaleOf(format, face);
         letteringRun.widthFactor = format.widthFactor;
