@@ -207,7 +207,8 @@ MtextValueProblem CheckMtextValues(const MtextEntity& mtext) {
         mtext.lineFactor > 1000.0)
         return MtextValueProblem::BadValues;
     if (mtext.attachment < 1 || mtext.attachment > 9) return MtextValueProblem::BadValues;
-    if (mtext.lineStyle != 1 && mtext.lineStyle != 2) return MtextValueProblem::BadValues;
+    // LibreCAD writes 0, which ezdxf and LibreCAD itself read as "at least".
+    if (mtext.lineStyle < 0 || mtext.lineStyle > 2) return MtextValueProblem::BadValues;
     if (mtext.direction) {
         const auto& d = *mtext.direction;
         if (!std::isfinite(d[0]) || !std::isfinite(d[1]) || !std::isfinite(d[2])) return MtextValueProblem::BadValues;

@@ -29,7 +29,7 @@ struct MtextEntity {
     double rotationDegrees = 0.0;                    // 50
     std::array<double, 3> normal{0.0, 0.0, 1.0};     // 210, 220, 230
     double lineFactor = 1.0;                         // 44
-    int lineStyle = 1;                               // 73
+    int lineStyle = 1;                               // 73: 2 exactly, else at least
     int background = 0;                              // 90
     bool columns = false;                            // 75, 76 or an embedded object (101)
     DxfCarriedPairs carried;

@@ -300,6 +300,23 @@ std::string Mtext(const std::string& handle, const std::string& contents) {
            contents + "\r\n  7\r\nBOX\r\n";
 }
 
+// Line spacing 73 = 0, as LibreCAD writes it, is "at least" (1); values
+// no CAD defines keep the MTEXT.
+TEST_F(DrawingConversionTest, AnMtextsLineSpacingStyleZeroIsAtLeast) {
+    const auto withStyle = [](const std::string& style) {
+        std::string mtext = Mtext("20", "A\\PB");
+        return mtext.insert(mtext.find(" 71\r\n"), " 73\r\n" + style + "\r\n");
+    };
+    const DrawingConversionCounts atLeast = Convert(Drawing(withStyle("1")));
+    EXPECT_EQ(atLeast.convertedMtexts, 1);
+    const std::string lettering = output_.text;
+    EXPECT_EQ(Convert(Drawing(withStyle("0"))).convertedMtexts, 1);
+    EXPECT_EQ(output_.text, lettering);
+    const DrawingConversionCounts unknown = Convert(Drawing(withStyle("3")));
+    EXPECT_EQ(unknown.convertedMtexts, 0);
+    EXPECT_EQ(unknown.mtextKept[static_cast<std::size_t>(MtextKeptReason::BadValues)], 1);
+}
+
 // The hatch lines of one MTEXT count together against the limit of one
 // text, as a TEXT's do: two characters of more than half the limit each
 // are refused before any byte, where each alone passed.
