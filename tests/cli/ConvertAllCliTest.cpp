@@ -582,5 +582,19 @@ TEST(LibraryDrawings, ConvertAndStayReadable) {
     EXPECT_NE(result.output.find("releases: AC1015, AC1021"), std::string::npos) << result.output;
 }
 
+// The library's drawings that hold MTEXT (32 of them, LibreCAD's own
+// sheets among them), converted whole as they are: bytes, audit and
+// LibreCAD's print.
+TEST(LibraryDrawings, WithMtextConvertWholeAndStayReadable) {
+    if (!fs::is_directory("/usr/share/librecad/library") || !fs::exists("/usr/bin/librecad"))
+        GTEST_SKIP() << "LibreCAD and its library (librecad, librecad-data) are not installed";
+    test::TempDir folder;
+    const test::CommandResult result = test::RunCommand({test::Python3(), Script("convert_library_drawings.py"), Cli(),
+                                                         folder.Path().string(), "--mtext", "--render", "3"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("sheets/A4_2_text.dxf: ok TEXT 0 件を変換, MTEXT 24 件を変換"), std::string::npos)
+        << result.output;
+}
+
 }  // namespace
 }  // namespace rimtext

@@ -78,18 +78,34 @@ def without_members(raw):
 NEW_TYPES = {"POLYLINE", "LWPOLYLINE", "VERTEX", "SEQEND", "LINE"}
 
 
+def record_handle(raw):
+    found = re.match(rb" *0\r?\n[^\n]*\n *5\r?\n([0-9A-Fa-f]+)\r?\n", raw)
+    return int(found.group(1), 16) if found else None
+
+
 def compare_bytes(before, after):
     """Walks both record lists: a TEXT or MTEXT of BEFORE's ENTITIES may
     stand for any run of new entities in AFTER; every other record must be
-    equal."""
+    equal. A new entity is told from one of BEFORE (a LINE after a
+    converted TEXT) by its handle, past every handle of BEFORE, where the
+    drawing has handles."""
     old, new = records(before), records(after)
+    seed, handles = seed_and_handles(before)
+    fresh = max([seed] + [h + 1 for h in handles])
     changed, i, j = [], 0, 0
+
+    def is_new(record, nxt):
+        if record[1] not in NEW_TYPES:
+            return False
+        handle = record_handle(record[2])
+        return record[2] != nxt if handle is None else handle >= fresh
+
     while i < len(old) and j < len(new):
         a, b = old[i], new[j]
         if a[0] == "ENTITIES" and a[1] in ("TEXT", "MTEXT") and (b[1] != a[1] or a[2] != b[2]):
             i += 1
             nxt = old[i][2] if i < len(old) else None
-            while j < len(new) and new[j][1] in NEW_TYPES and new[j][2] != nxt:
+            while j < len(new) and is_new(new[j], nxt):
                 j += 1
             continue
         if a[1] == "GROUP" and b[1] == "GROUP":
