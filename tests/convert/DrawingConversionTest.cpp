@@ -317,6 +317,21 @@ TEST_F(DrawingConversionTest, AnMtextsLineSpacingStyleZeroIsAtLeast) {
     EXPECT_EQ(unknown.mtextKept[static_cast<std::size_t>(MtextKeptReason::BadValues)], 1);
 }
 
+// A \\f face no installed font provides keeps its MTEXT, counted, and
+// asks nothing; --font's face (missingFontFace) letters it.
+TEST_F(DrawingConversionTest, AnMtextWhoseFaceIsMissingStaysUnlessAFaceIsGiven) {
+    const std::string drawing = Drawing(Mtext("20", "{\\fNoSuchFace|b0;A}B"));
+    const DrawingConversionCounts kept = Convert(drawing);
+    EXPECT_EQ(kept.convertedMtexts, 0);
+    EXPECT_EQ(kept.mtextKept[static_cast<std::size_t>(MtextKeptReason::MissingFace)], 1);
+    EXPECT_NE(output_.text.find("{\\fNoSuchFace|b0;A}B"), std::string::npos);
+    options_.missingFontFace = "Box";
+    const DrawingConversionCounts lettered = Convert(drawing);
+    EXPECT_EQ(lettered.convertedMtexts, 1);
+    EXPECT_EQ(Entities("LWPOLYLINE").size(), 2u);
+    EXPECT_EQ(output_.text.find("NoSuchFace"), std::string::npos);
+}
+
 // The hatch lines of one MTEXT count together against the limit of one
 // text, as a TEXT's do: two characters of more than half the limit each
 // are refused before any byte, where each alone passed.
