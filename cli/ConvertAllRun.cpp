@@ -129,7 +129,7 @@ int RunConvertAll(const Options& options) {
 
         // A drawing without anything converted stays as it is, without a
         // backup; -o gets its copy all the same.
-        if (counts.converted > 0 || !inPlace) result->Commit();
+        if (counts.converted + counts.convertedMtexts > 0 || !inPlace) result->Commit();
         std::cout << rimtext::DrawingConversionSummary(counts);
         // Real drawings mostly use shape fonts: say how to letter those too.
         if (counts.shapeFontKept > 0)

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "base/Utf.h"
+#include "convert/MtextConversion.h"
 #include "convert/PlacingSink.h"
 #include "convert/TextReading.h"
 #include "dxf/DxfDocument.h"
@@ -42,6 +43,7 @@ enum class Fate {
     Referenced,
     Invisible,      // an ATTRIB not shown (flag 1)
     AttributeKept,  // an ATTRIB whose chain has no SEQEND, or that holds an MTEXT (R2018)
+    MtextKept,      // an MTEXT, for the reason in mtextReasons_
 };
 
 // A TEXT entity's pairs, read.
@@ -384,7 +386,7 @@ public:
         }
         CheckRelease();
         ChooseEncoding();
-        counts_.mtexts = drawing_.mtexts;
+        counts_.mtexts = drawing_.mtexts - static_cast<int>(drawing_.mtextSpans.size());
         counts_.attributes = drawing_.attributes;
         counts_.textsInBlocks = drawing_.textsInBlocks;
         counts_.dimensions = drawing_.dimensions;
@@ -466,6 +468,21 @@ private:
         return glyphs;
     }
 
+    // A style with a shape font that a face stands in for: the item is
+    // lettered in that face (or the user's, if chosen) without the
+    // question. False where no face stands in; the shape font is kept for
+    // the question.
+    bool ShapeFontStandsIn(const DxfTextStyle* style, std::size_t item) {
+        const std::string shapeFont = ShapeFontOfStyle(style);
+        shapeFonts_[item] = shapeFont;
+        if (shapeFont.empty() || Glyphs(shapeFont, false, false) == nullptr) return false;
+        faces_[item] = options_.shapeFontFaceChosen
+                           ? StyleFace{options_.shapeFontFace, options_.shapeFontBold, options_.shapeFontItalic,
+                                       options_.shapeFontFace, shapeFont}
+                           : StyleFace{shapeFont, false, false, shapeFont, shapeFont};
+        return true;
+    }
+
     // Everything that decides the run, before anything is written: which
     // TEXT becomes lettering, in which face; fonts that are missing; the
     // shape-font question.
@@ -476,7 +493,8 @@ private:
         shapeFonts_.assign(count, {});
         std::vector<bool> referenced(count, false);
         for (const DxfReference& reference : drawing_.references)
-            if (reference.kind == DxfReferenceKind::Other || reference.begin < drawing_.texts[reference.text].begin)
+            if (!reference.mtext &&
+                (reference.kind == DxfReferenceKind::Other || reference.begin < drawing_.texts[reference.text].begin))
                 referenced[reference.text] = true;
 
         std::map<std::string, MissingStyleFont> missing;
@@ -517,18 +535,7 @@ private:
             const DxfTextStyle* style = FindStyle(parsed.style);
             const StyleFace face = FaceOfStyle(style);
             if (face.face.empty()) {
-                // A shape font that a face stands in for is lettered
-                // without the question, in the user's face if chosen.
-                const std::string shapeFont = ShapeFontOfStyle(style);
-                if (!shapeFont.empty() && Glyphs(shapeFont, false, false) != nullptr) {
-                    faces_[i] = options_.shapeFontFaceChosen
-                                    ? StyleFace{options_.shapeFontFace, options_.shapeFontBold,
-                                                options_.shapeFontItalic, options_.shapeFontFace, shapeFont}
-                                    : StyleFace{shapeFont, false, false, shapeFont, shapeFont};
-                    continue;
-                }
-                fates_[i] = Fate::AskShapeFont;
-                shapeFonts_[i] = shapeFont;
+                if (!ShapeFontStandsIn(style, i)) fates_[i] = Fate::AskShapeFont;
                 continue;
             }
             if (Glyphs(face.face, face.bold, face.italic) != nullptr) {
@@ -545,6 +552,7 @@ private:
             entry.font = face.font;
             ++entry.texts;
         }
+        DecideMtexts(missing);
         if (!missing.empty()) {
             std::vector<MissingStyleFont> list;
             for (auto& [key, entry] : missing) list.push_back(entry);
@@ -553,13 +561,173 @@ private:
         const bool anyShapeFont = std::find(fates_.begin(), fates_.end(), Fate::AskShapeFont) != fates_.end();
         if (!anyShapeFont) return;
         const bool convert = options_.convertShapeFontText && options_.convertShapeFontText();
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < fates_.size(); ++i) {
             if (fates_[i] != Fate::AskShapeFont) continue;
-            fates_[i] = convert ? Fate::Convert : Fate::ShapeFontKept;
+            fates_[i] = convert     ? Fate::Convert
+                        : i < count ? Fate::ShapeFontKept
+                                    : KeepMtext(i, MtextKeptReason::ShapeFont);
             if (convert)
                 faces_[i] = StyleFace{options_.shapeFontFace, options_.shapeFontBold, options_.shapeFontItalic,
                                       options_.shapeFontFace, shapeFonts_[i]};
         }
+    }
+
+    // The MTEXT entities, after the TEXT entities in fates_ and faces_.
+    Fate KeepMtext(std::size_t item, MtextKeptReason reason) {
+        mtextReasons_[item - drawing_.texts.size()] = reason;
+        return Fate::MtextKept;
+    }
+
+    struct MtextRead {
+        MtextEntity entity;
+        std::optional<MtextContentResult> content;  // nullopt: unreadable bytes
+    };
+    MtextRead ReadMtext(std::size_t m) const {
+        MtextRead read{ParseMtextEntity(text_, drawing_.mtextSpans[m]), std::nullopt};
+        const std::optional<std::u16string> decoded = decoder_.DecodeMtext(read.entity.content);
+        if (!decoded) return read;
+        MtextFormat base;
+        base.height = read.entity.height;
+        read.content = ReadMtextContent(*decoded, base, *percentCodePage_);
+        return read;
+    }
+
+    StyleFace RunFace(const MtextFormat& format, const StyleFace& style) {
+        if (format.family.empty()) return style;
+        const std::string family = Utf16ToUtf8(format.family);
+        return StyleFace{family, format.bold, format.italic, family, {}};
+    }
+
+    void DecideMtexts(std::map<std::string, MissingStyleFont>& missing) {
+        const std::size_t texts = drawing_.texts.size();
+        const std::size_t count = drawing_.mtextSpans.size();
+        fates_.resize(texts + count, Fate::Convert);
+        faces_.resize(texts + count);
+        shapeFonts_.resize(texts + count);
+        mtextReasons_.assign(count, MtextKeptReason::OtherCode);
+        std::vector<bool> referenced(count, false);
+        for (const DxfReference& reference : drawing_.references)
+            if (reference.mtext && (reference.kind == DxfReferenceKind::Other ||
+                                    reference.begin < drawing_.mtextSpans[reference.text].begin))
+                referenced[reference.text] = true;
+        for (std::size_t m = 0; m < count; ++m) {
+            const std::size_t item = texts + m;
+            const MtextRead read = ReadMtext(m);
+            Fate& fate = fates_[item];
+            if (const std::optional<MtextKeptReason> kept = MtextEntityKept(read.entity)) {
+                fate = KeepMtext(item, *kept);
+                continue;
+            }
+            const MtextValueProblem problem = CheckMtextValues(read.entity);
+            if (problem != MtextValueProblem::None) {
+                fate = KeepMtext(item, problem == MtextValueProblem::NotInXyPlane ? MtextKeptReason::NotInXyPlane
+                                                                                  : MtextKeptReason::BadValues);
+                continue;
+            }
+            if (!read.content) {
+                fate = KeepMtext(item, MtextKeptReason::Unreadable);
+                continue;
+            }
+            if (read.content->kept) {
+                fate = KeepMtext(item, *read.content->kept);
+                continue;
+            }
+            bool blank = true;
+            bool styleFaceUsed = false;
+            for (const MtextParagraph& paragraph : read.content->reading->paragraphs)
+                for (const MtextRun& run : paragraph.runs) {
+                    if (!IsBlank(run.text)) blank = false;
+                    if (run.format.family.empty()) styleFaceUsed = true;
+                }
+            if (blank) {
+                fate = KeepMtext(item, MtextKeptReason::Blank);
+                continue;
+            }
+            if (referenced[m]) {
+                fate = KeepMtext(item, MtextKeptReason::Referenced);
+                continue;
+            }
+            // Every \f face must be there, or stand in.
+            bool facesThere = true;
+            for (const MtextParagraph& paragraph : read.content->reading->paragraphs)
+                for (const MtextRun& run : paragraph.runs)
+                    if (!run.format.family.empty() &&
+                        Glyphs(Utf16ToUtf8(run.format.family), run.format.bold, run.format.italic) == nullptr)
+                        facesThere = false;
+            if (!facesThere && !options_.missingFontFace) {
+                fate = KeepMtext(item, MtextKeptReason::MissingFace);
+                continue;
+            }
+            if (!styleFaceUsed) continue;
+            const DxfTextStyle* style = FindStyle(read.entity.style);
+            const StyleFace face = FaceOfStyle(style);
+            if (face.face.empty()) {
+                if (!ShapeFontStandsIn(style, item)) fate = Fate::AskShapeFont;
+                continue;
+            }
+            if (Glyphs(face.face, face.bold, face.italic) != nullptr) {
+                faces_[item] = face;
+                continue;
+            }
+            if (options_.missingFontFace) {
+                faces_[item] = StyleFace{*options_.missingFontFace, face.bold, face.italic, face.font, {}};
+                continue;
+            }
+            const std::string styleName =
+                ForMessage(style != nullptr ? TrimmedDxfValue(style->name) : read.entity.style);
+            MissingStyleFont& entry = missing[styleName];
+            entry.style = styleName;
+            entry.font = face.font;
+            ++entry.texts;
+        }
+    }
+
+    void LetterMtextOne(std::size_t item, const DxfPairStyle& pairStyle, std::string& buffer) {
+        const MtextRead read = ReadMtext(item - drawing_.texts.size());
+        const MtextContentReading& reading = *read.content->reading;
+        const StyleFace styleFace = faces_[item];
+        const auto faceOf = [&](const MtextFormat& format) {
+            StyleFace face = RunFace(format, styleFace);
+            if (Glyphs(face.face, face.bold, face.italic) == nullptr && options_.missingFontFace)
+                face.face = *options_.missingFontFace;
+            GlyphSource& glyphs = FaceGlyphs(face);
+            NoteShapeFontFace(face, glyphs);
+            return MtextFace{&glyphs, face.face, CapitalTop(glyphs, face.face)};
+        };
+        DxfCarriedPairs carried = read.entity.carried;
+        carried.elevation = read.entity.insertion[2];
+
+        buffer.clear();
+        const std::size_t mark = store_.End();
+        const std::uint64_t firstHandle = next_;
+        double smallest = read.entity.height;
+        for (const MtextParagraph& paragraph : reading.paragraphs)
+            for (const MtextRun& run : paragraph.runs) smallest = std::min(smallest, run.format.height);
+        const DxfCoordinates coordinates =
+            smallest >= kSixDecimalsLetteringHeight ? DxfCoordinates::SixDecimals : DxfCoordinates::Exact;
+        DxfEntityWriter writer(buffer, pairStyle, r2000_, carried, drawing_.handling ? &next_ : nullptr, coordinates);
+        SpillingSink spilling(writer, buffer, store_);
+        try {
+            LetterMtext(read.entity, reading, faceOf, options_.lettering, spilling);
+        } catch (const CoordinateOutOfRange&) {
+            store_.Discard(mark);
+            next_ = firstHandle;
+            fates_[item] = KeepMtext(item, MtextKeptReason::BadValues);
+            return;
+        }
+        if (writer.Entities() == 0) {
+            store_.Discard(mark);
+            next_ = firstHandle;
+            fates_[item] = KeepMtext(item, MtextKeptReason::Blank);
+            return;
+        }
+        store_.Append(buffer);
+        lettered_[item] = Lettered{mark, store_.End() - mark, writer.FirstHandle(), writer.Entities()};
+        counts_.underlineOverline += reading.underlineOverlineCodes;
+    }
+
+    const DxfEntitySpan& Span(std::size_t item) const {
+        return item < drawing_.texts.size() ? drawing_.texts[item] : drawing_.mtextSpans[item - drawing_.texts.size()];
     }
 
     std::optional<TextStringReading> ReadString(const ParsedText& parsed) const {
@@ -590,19 +758,34 @@ private:
             if (const std::optional<std::uint64_t> seed = DxfHandleValue(drawing_.handSeed->value))
                 next_ = std::max(next_, *seed);
         const DxfPairStyle pairStyle{drawing_.lineEnd, drawing_.paddedCodes};
-        lettered_.assign(drawing_.texts.size(), {});
+        lettered_.assign(fates_.size(), {});
         std::string buffer;
-        const std::size_t total = drawing_.texts.size();
+        const std::size_t total = fates_.size();
+        const std::size_t texts = drawing_.texts.size();
         if (environment_.progress) environment_.progress(0, total);
         for (std::size_t i = 0; i < total; ++i) {
-            if (fates_[i] == Fate::Convert) LetterOne(i, pairStyle, buffer);
+            if (fates_[i] == Fate::Convert) {
+                if (i < texts) {
+                    LetterOne(i, pairStyle, buffer);
+                } else {
+                    LetterMtextOne(i, pairStyle, buffer);
+                }
+            }
             if (environment_.progress) environment_.progress(i + 1, total);
         }
-        for (std::size_t i = 0; i < total; ++i)
+        for (std::size_t i = texts; i < total; ++i) {
+            if (fates_[i] == Fate::Convert) {
+                ++counts_.convertedMtexts;
+            } else {
+                ++counts_.mtexts;
+                ++counts_.mtextKept[static_cast<std::size_t>(mtextReasons_[i - texts])];
+            }
+        }
+        for (std::size_t i = 0; i < texts; ++i)
             if (fates_[i] == Fate::Convert && drawing_.texts[i].inBlock) ++counts_.convertedInBlocks;
         // An ATTRIB that stays is counted as an attribute, whatever kept it.
         std::vector<Fate> textFates;
-        for (std::size_t i = 0; i < total; ++i) {
+        for (std::size_t i = 0; i < texts; ++i) {
             if (!drawing_.texts[i].insert) {
                 textFates.push_back(fates_[i]);
             } else if (fates_[i] == Fate::Convert) {
@@ -672,6 +855,11 @@ private:
         lettered_[i] = Lettered{mark, store_.End() - mark, writer.FirstHandle(), writer.Entities()};
         counts_.underlineOverline += reading.underlineOverlineCodes;
         environment_.faces.Lettered(glyphs, placed.text);
+        NoteShapeFontFace(face, glyphs);
+    }
+
+    // The closing line names the face each shape font was lettered in.
+    void NoteShapeFontFace(const StyleFace& face, GlyphSource& glyphs) {
         if (!face.shapeFont.empty() && !shapeFontFaces_.contains(face.shapeFont))
             shapeFontFaces_.emplace(face.shapeFont, environment_.faces.FamilyOf(glyphs, face.face));
     }
@@ -700,7 +888,7 @@ private:
         };
         constexpr std::size_t kNone = static_cast<std::size_t>(-1);
         std::vector<Edit> edits;
-        if (drawing_.handSeed && counts_.converted > 0 && drawing_.handling) {
+        if (drawing_.handSeed && counts_.converted + counts_.convertedMtexts > 0 && drawing_.handling) {
             const std::size_t begin = static_cast<std::size_t>(drawing_.handSeed->value.data() - text_.data());
             edits.push_back(Edit{begin, begin + drawing_.handSeed->value.size(), kNone, DxfHandleText(next_)});
         }
@@ -735,10 +923,16 @@ private:
             // A pointer inside the SEQEND goes with it.
             convertedRecords.insert(*chain.seqendBegin);
         }
+        for (std::size_t i = drawing_.texts.size(); i < fates_.size(); ++i) {
+            if (fates_[i] != Fate::Convert) continue;
+            edits.push_back(Edit{Span(i).begin, Span(i).end, i, {}});
+            convertedRecords.insert(Span(i).begin);
+        }
         for (const DxfReference& reference : drawing_.references) {
-            if (fates_[reference.text] != Fate::Convert) continue;
+            const std::size_t item = reference.mtext ? drawing_.texts.size() + reference.text : reference.text;
+            if (fates_[item] != Fate::Convert) continue;
             if (convertedRecords.contains(reference.referrerBegin)) continue;
-            const Lettered& lettering = lettered_[reference.text];
+            const Lettered& lettering = lettered_[item];
             if (!lettering.firstHandle) continue;
             if (reference.kind == DxfReferenceKind::Owner) {
                 edits.push_back(
@@ -777,8 +971,9 @@ private:
     const CodePage* percentCodePage_ = nullptr;
     std::vector<Fate> fates_;
     std::vector<StyleFace> faces_;
-    std::vector<std::string> shapeFonts_;  // of the TEXT asked about
+    std::vector<std::string> shapeFonts_;  // of the TEXT and MTEXT asked about
     std::map<std::string, std::string> shapeFontFaces_;
+    std::vector<MtextKeptReason> mtextReasons_;
     std::unordered_map<std::string, GlyphSource*> glyphsByFace_;
     std::unordered_map<GlyphSource*, double> capitalTops_;
     std::vector<Lettered> lettered_;
@@ -804,7 +999,34 @@ std::string DrawingConversionSummary(const DrawingConversionCounts& counts) {
     std::string line = "TEXT " + std::to_string(counts.converted) + " 件を変換";
     if (counts.convertedInBlocks > 0)
         line += " (うちブロック定義の中 " + std::to_string(counts.convertedInBlocks) + " 件)";
-    line += ", MTEXT " + std::to_string(counts.mtexts) + " 件はそのまま";
+    line += ", ";
+    if (counts.convertedMtexts > 0) line += "MTEXT " + std::to_string(counts.convertedMtexts) + " 件を変換, ";
+    line += "MTEXT " + std::to_string(counts.mtexts) + " 件はそのまま";
+    // Why the MTEXT that could be read stayed.
+    static constexpr std::array<const char*, kMtextKeptReasons> kReasons{"重ね文字 \\S",
+                                                                         "文字の縦位置 \\A",
+                                                                         "下線・上線・取り消し線 \\L \\O \\K",
+                                                                         "段落の書式 \\p",
+                                                                         "文字の色 \\C \\c",
+                                                                         "フォントファイル \\F",
+                                                                         "段組",
+                                                                         "フィールド",
+                                                                         "縦書き",
+                                                                         "背景マスク",
+                                                                         "ほかの書式コード",
+                                                                         "空白だけ",
+                                                                         "XY 平面にない",
+                                                                         "値が数でないか大きすぎる",
+                                                                         "文字コードを読めない",
+                                                                         "ほかのオブジェクトが指している",
+                                                                         "SHX フォント",
+                                                                         "\\f のフォントがない"};
+    std::string reasons;
+    for (std::size_t r = 0; r < kReasons.size(); ++r) {
+        if (counts.mtextKept[r] == 0) continue;
+        reasons += (reasons.empty() ? "" : ", ") + std::string(kReasons[r]) + " " + std::to_string(counts.mtextKept[r]);
+    }
+    if (!reasons.empty()) line += " (" + reasons + ")";
     const auto add = [&line](int count, const std::string& what) {
         if (count > 0) line += ", " + what + " " + std::to_string(count) + " 件はそのまま";
     };

@@ -13,9 +13,11 @@
 // A TEXT that cannot be lettered where it stands (values that are not
 // numbers, an extrusion off the z axis, a string its code page cannot
 // read, a pointer to it that cannot move to its lettering) stays, and the
-// closing count says so; so do MTEXT, ATTRIB and the text of dimensions
-// and leaders.
+// closing count says so; so do MTEXT whose codes the lay-out does not draw
+// yet, MTEXT in block definitions, invisible ATTRIB and the text of
+// dimensions and leaders.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -28,6 +30,7 @@
 #include "base/DocumentOutput.h"
 #include "base/ScratchFile.h"
 #include "base/UserError.h"
+#include "convert/MtextReading.h"
 #include "glyph/GlyphSource.h"
 #include "lettering/Lettering.h"
 
@@ -91,7 +94,9 @@ struct DrawingConversionCounts {
     int converted = 0;
     int convertedInBlocks = 0;    // of them, TEXT of block definitions (each block once)
     int convertedAttributes = 0;  // ATTRIB of block references
-    int mtexts = 0;
+    int convertedMtexts = 0;
+    int mtexts = 0;  // MTEXT that stay, by reason in mtextKept
+    std::array<int, kMtextKeptReasons> mtextKept{};
     int attributes = 0;           // ATTRIB that stay, but the invisible ones
     int invisibleAttributes = 0;  // not shown: not lettered
     int textsInBlocks = 0;

@@ -88,6 +88,8 @@ public:
             if (mtextHandles_.erase(annotation) == 0) continue;
             ++drawing_.leaders;
             --drawing_.mtexts;
+            std::erase_if(drawing_.mtextSpans,
+                          [annotation](const DxfEntitySpan& span) { return span.handle == annotation; });
         }
         // A drawing cut short (a copy or a save that stopped) would lose
         // everything after the cut: it must end as DXF ends.
@@ -156,6 +158,8 @@ private:
         } else if (name == "MTEXT") {
             ++drawing_.mtexts;
             record_ = Record::Mtext;
+            drawing_.mtextSpans.push_back(DxfEntitySpan{tag.begin, tag.end, tag.line, std::nullopt, false, std::nullopt});
+            inMtext_ = true;
         } else if (name == "LEADER") {
             record_ = Record::Leader;
         } else if (name == "ATTRIB") {
@@ -173,6 +177,7 @@ private:
     // a MULTILEADER (304).
     void ReadLeaderPair(const DxfTag& tag) {
         if (record_ == Record::Mtext && tag.code == 5) {
+            drawing_.mtextSpans.back().handle = DxfHandleValue(tag.value);
             if (const std::optional<std::uint64_t> handle = DxfHandleValue(tag.value)) mtextHandles_.insert(*handle);
             record_ = Record::Other;
         } else if (record_ == Record::Leader && tag.code == 340) {
@@ -215,7 +220,9 @@ private:
         insertSubclassSeen_ = false;
         record_ = Record::Other;
         if (inText_) drawing_.texts.back().end = at;
+        if (inMtext_) drawing_.mtextSpans.back().end = at;
         inText_ = false;
+        inMtext_ = false;
         inStyle_ = false;
         inBlock_ = false;
     }
@@ -264,6 +271,7 @@ private:
     XdataState styleXdata_ = XdataState::None;
     bool inText_ = false;
     bool textHandleRead_ = false;
+    bool inMtext_ = false;
     enum class Record { Other, Mtext, Leader, MultiLeader };
     Record record_ = Record::Other;  // a record whose pairs tell of leaders
     std::unordered_set<std::uint64_t> mtextHandles_;
@@ -286,7 +294,9 @@ class ReferenceReader {
 public:
     ReferenceReader(std::string_view text, DxfDrawing& drawing) : text_(text), drawing_(drawing), reader_(text) {
         for (std::size_t i = 0; i < drawing.texts.size(); ++i)
-            if (drawing.texts[i].handle) textByHandle_.emplace(*drawing.texts[i].handle, i);
+            if (drawing.texts[i].handle) textByHandle_.emplace(*drawing.texts[i].handle, Target{i, false});
+        for (std::size_t i = 0; i < drawing.mtextSpans.size(); ++i)
+            if (drawing.mtextSpans[i].handle) textByHandle_.emplace(*drawing.mtextSpans[i].handle, Target{i, true});
     }
 
     void Read() {
@@ -317,7 +327,8 @@ public:
             if (!handle) continue;
             const auto found = textByHandle_.find(*handle);
             if (found == textByHandle_.end()) continue;
-            const DxfEntitySpan& span = drawing_.texts[found->second];
+            const Target target = found->second;
+            const DxfEntitySpan& span = target.mtext ? drawing_.mtextSpans[target.index] : drawing_.texts[target.index];
             if (tag.begin >= span.begin && tag.begin < span.end) continue;  // the TEXT's own pairs
             DxfReferenceKind kind = DxfReferenceKind::Other;
             if (inReactors_ && tag.code == 330) {
@@ -328,7 +339,7 @@ public:
                 kind = DxfReferenceKind::GroupMember;
             }
             const std::size_t valueBegin = static_cast<std::size_t>(tag.value.data() - text_.data());
-            drawing_.references.push_back(DxfReference{found->second, kind, tag.begin, tag.end, valueBegin,
+            drawing_.references.push_back(DxfReference{target.index, target.mtext, kind, tag.begin, tag.end, valueBegin,
                                                        valueBegin + tag.value.size(), recordBegin_});
         }
     }
@@ -337,7 +348,11 @@ private:
     std::string_view text_;
     DxfDrawing& drawing_;
     DxfTagReader reader_;
-    std::unordered_map<std::uint64_t, std::size_t> textByHandle_;
+    struct Target {
+        std::size_t index;
+        bool mtext;
+    };
+    std::unordered_map<std::uint64_t, Target> textByHandle_;
     std::size_t recordBegin_ = 0;
     std::string_view recordType_;
     bool inReactors_ = false;

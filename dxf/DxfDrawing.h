@@ -65,7 +65,8 @@ enum class DxfReferenceKind {
 };
 
 struct DxfReference {
-    std::size_t text = 0;  // index into DxfDrawing::texts
+    std::size_t text = 0;  // index into DxfDrawing::texts, or into mtextSpans for an MTEXT
+    bool mtext = false;
     DxfReferenceKind kind = DxfReferenceKind::Other;
     std::size_t begin = 0;  // the pair's bytes
     std::size_t end = 0;
@@ -86,8 +87,9 @@ struct DxfDrawing {
     // ATTRIB of the block references of the ENTITIES section are among
     // them (DxfEntitySpan::insert).
     std::vector<DxfEntitySpan> texts;
-    std::vector<DxfInsertChain> inserts;   // block references with attributes
-    std::vector<DxfReference> references;  // in file order
+    std::vector<DxfInsertChain> inserts;    // block references with attributes
+    std::vector<DxfEntitySpan> mtextSpans;  // MTEXT of the ENTITIES section, but not a LEADER's, in file order
+    std::vector<DxfReference> references;   // in file order
     // What of the drawing's text is never converted.
     int mtexts = 0;         // MTEXT of the ENTITIES section, but not a LEADER's
     int attributes = 0;     // ATTRIB of the ENTITIES section (the values of block references)

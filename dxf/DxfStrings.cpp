@@ -49,6 +49,14 @@ DxfStringDecoder::DxfStringDecoder(const CodePage& codePage, CodePageByName byNa
 // byte may be the second byte of a double-byte character (0x5C trails in
 // CP932, CP936, CP949 and CP950), which only the code page can tell.
 std::optional<std::u16string> DxfStringDecoder::Decode(std::string_view value) const {
+    return DecodeEscapes(value, false);
+}
+
+std::optional<std::u16string> DxfStringDecoder::DecodeMtext(std::string_view value) const {
+    return DecodeEscapes(value, true);
+}
+
+std::optional<std::u16string> DxfStringDecoder::DecodeEscapes(std::string_view value, bool mtext) const {
     std::u16string text;
     if (codePage_ == nullptr) {
         if (!IsValidUtf8(value)) return std::nullopt;
@@ -63,8 +71,14 @@ std::optional<std::u16string> DxfStringDecoder::Decode(std::string_view value) c
     std::u16string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
+        if (mtext && text[at] == u'\\' && at + 1 < text.size() && text[at + 1] == u'\\') {
+            out.append(u"\\\\");
+            at += 2;
+            continue;
+        }
         if (EscapeAt(text, at, u'U')) {
             if (const std::optional<unsigned> code = HexDigits(text, at + 3, 4)) {
+                if (mtext && (*code == u'\\' || *code == u'{' || *code == u'}')) out.push_back(u'\\');
                 out.push_back(static_cast<char16_t>(*code));
                 at += 7;
                 continue;

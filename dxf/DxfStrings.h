@@ -28,10 +28,17 @@ public:
     // The text of a string value; nullopt when its bytes are not valid in
     // the drawing's encoding.
     std::optional<std::u16string> Decode(std::string_view value) const;
+    // The same for an MTEXT's contents, whose own codes are read after:
+    // an escaped backslash (\\) is no start of \U+ or \M+, and a
+    // backslash or brace that an escape names is escaped again, so that it
+    // stays a character.
+    std::optional<std::u16string> DecodeMtext(std::string_view value) const;
 
     bool Utf8() const { return codePage_ == nullptr; }
 
 private:
+    std::optional<std::u16string> DecodeEscapes(std::string_view value, bool mtext) const;
+
     const CodePage* codePage_ = nullptr;
     CodePageByName byName_;
 };

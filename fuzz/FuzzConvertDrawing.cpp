@@ -89,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Expect(after.texts.size() + static_cast<std::size_t>(counts.converted + counts.convertedAttributes) ==
                    before.texts.size(),
                "the converted file's TEXT are not the old ones less those converted");
+        Expect(after.mtextSpans.size() + static_cast<std::size_t>(counts.convertedMtexts) == before.mtextSpans.size(),
+               "the converted file's MTEXT are not the old ones less those converted");
     } catch (const rimtext::DxfFormatError& error) {
         ShowOutput(output.text, error.what());
         rimtext::fuzz::Broken("the converted drawing does not read as a drawing");

@@ -150,7 +150,17 @@ TEST_P(ConvertAllRuns, EveryTextBecomesLetteringWhereACadDrawsIt) {
     ExpectSound(report);
     const bool shapeFontKept = c.answer == "no";
     EXPECT_EQ(report["texts"], shapeFontKept ? 1 : 0) << report.dump(1);
-    EXPECT_EQ(report["mtexts"], c.release == "R12" ? 0 : 1);
+    // The MTEXT (R2000 and later) becomes lettering too, in its style's
+    // face whatever the answer, within a tenth of its height (2.5) of
+    // where ezdxf's MTEXT lay-out draws it.
+    EXPECT_EQ(report["mtexts"], 0);
+    if (c.release != "R12") {
+        const Json& mtext = report["layers"]["mtext"];
+        ASSERT_TRUE(mtext["lettering"].is_array()) << "mtext: no lettering";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(mtext["lettering"][i].get<double>(), mtext["ezdxf"][i].get<double>(), 0.1 * 2.5)
+                << "mtext extents " << mtext.dump();
+    }
     EXPECT_EQ(report["block_texts"], 0);  // lettered inside the block
     EXPECT_EQ(report["layers"]["shx"]["entities"].get<int>() > 0, !shapeFontKept);
     for (const auto& [name, height] : kPlacedCases) {
@@ -163,15 +173,15 @@ TEST_P(ConvertAllRuns, EveryTextBecomesLetteringWhereACadDrawsIt) {
 }
 
 const std::string kAllConverted =
-    "TEXT 18 件を変換 (うちブロック定義の中 1 件), MTEXT 1 件はそのまま, SHX フォントは handmade.shx → IPAPMincho "
-    "で変換";
+    "TEXT 18 件を変換 (うちブロック定義の中 1 件), MTEXT 1 件を変換, MTEXT 0 件はそのまま, SHX フォントは "
+    "handmade.shx → IPAPMincho で変換";
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ConvertAllRuns,
     ::testing::Values(
         RunCase{"R2010InPlace", "R2010", false, "yes", kAllConverted},
         RunCase{"R2018ToOutputKeepingShapeFontText", "R2018", true, "no",
-                "TEXT 17 件を変換 (うちブロック定義の中 1 件), MTEXT 1 件はそのまま, SHX フォントの "
+                "TEXT 17 件を変換 (うちブロック定義の中 1 件), MTEXT 1 件を変換, MTEXT 0 件はそのまま, SHX フォントの "
                 "TEXT 1 件はそのまま (--answer yes で袋文字にします. フォントは --font FACE で選べます)"},
         RunCase{"R2000InPlace", "R2000", false, "yes", kAllConverted},
         RunCase{"R12InPlace", "R12", false, "yes",
@@ -243,8 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"utf8", "TEXT 1 件を変換, MTEXT 0 件はそのまま",
                   [](const Json& r) { EXPECT_EQ(r["layers"]["japanese"]["entities"], 8); }},
         // \U+000A escapes once injected a CIRCLE; a kept MTEXT's escape
-        // stays as the file has it (the bytes are compared).
-        FaultCase{"escapes", "TEXT 1 件を変換, MTEXT 1 件はそのまま",
+        // stays as the file has it (the bytes are compared). The MTEXT is
+        // in a shape font no face stands in for: the question, answered No.
+        FaultCase{"escapes", "TEXT 1 件を変換, MTEXT 1 件はそのまま (SHX フォント 1)",
                   [](const Json& r) {
                       EXPECT_EQ(r["circles"], 0);
                       EXPECT_EQ(r["mtexts"], 1);
@@ -304,8 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The text of dimensions and leaders stays, and the line says so
         // (a dimension's own block is not counted as block text).
         FaultCase{"dimensions",
-                  "TEXT 1 件を変換, MTEXT 1 件はそのまま, DIMENSION の文字 1 件はそのまま, LEADER の文字 1 "
-                  "件はそのまま",
+                  "TEXT 1 件を変換, MTEXT 1 件を変換, MTEXT 0 件はそのまま, DIMENSION の文字 1 件はそのまま, "
+                  "LEADER の文字 1 件はそのまま, SHX フォントは txt.shx → DejaVu Sans で変換",
                   [](const Json& r) { EXPECT_EQ(r["layers"]["plain"]["entities"], 5); }}),
     [](const ::testing::TestParamInfo<FaultCase>& row) { return row.param.name; });
 
@@ -722,6 +733,20 @@ TEST(LibraryDrawings, ConvertAndStayReadable) {
                                                          folder.Path().string(), "--count", "24", "--render", "3"});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("releases: AC1015, AC1021"), std::string::npos) << result.output;
+}
+
+// The library's drawings that hold MTEXT (32 of them, LibreCAD's own
+// sheets among them), converted whole as they are: bytes, audit and
+// LibreCAD's print.
+TEST(LibraryDrawings, WithMtextConvertWholeAndStayReadable) {
+    if (!fs::is_directory("/usr/share/librecad/library") || !fs::exists("/usr/bin/librecad"))
+        GTEST_SKIP() << "LibreCAD and its library (librecad, librecad-data) are not installed";
+    test::TempDir folder;
+    const test::CommandResult result = test::RunCommand({test::Python3(), Script("convert_library_drawings.py"), Cli(),
+                                                         folder.Path().string(), "--mtext", "--render", "3"});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("sheets/A4_2_text.dxf: ok TEXT 0 件を変換, MTEXT 24 件を変換"), std::string::npos)
+        << result.output;
 }
 
 }  // namespace

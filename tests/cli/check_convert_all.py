@@ -6,9 +6,9 @@ Prints JSON:
 - texts, mtexts: the model space's TEXT and MTEXT left; block_texts: TEXT of
   the block BLOCKTEXT, if there is one;
 - audit: what ezdxf's audit finds in AFTER and in BEFORE (errors and fixes);
-- untouched: whether AFTER is BEFORE byte for byte but for the TEXT entities
-  it replaced with new entities and the value of $HANDSEED; changed lists
-  the records that differ otherwise;
+- untouched: whether AFTER is BEFORE byte for byte but for the TEXT and
+  MTEXT entities it replaced with new entities and the value of $HANDSEED;
+  changed lists the records that differ otherwise;
 - handseed: whether $HANDSEED lies past every handle of AFTER;
 - circles: the model space's CIRCLE entities; groups: each group's members;
 - blocks: per block definition of AFTER (not the layouts' own blocks): its
@@ -19,16 +19,17 @@ Prints JSON:
 - inserts: per INSERT of the ENTITIES section (by handle) its attributes
   left, its flag 66, its owner and the owner of its SEQEND (inserts_before:
   the same of BEFORE);
-- layers: per layer of a TEXT of BEFORE (one case a layer), the new
-  entities' count, their extents, the first one's colour, linetype and the
-  like, and the extents ezdxf's text2path gives that TEXT."""
+- layers: per layer of a TEXT or MTEXT of BEFORE (one case a layer), the
+  new entities' count, their extents, the first one's colour, linetype and
+  the like, and the extents ezdxf gives that text: text2path of a TEXT, of
+  an MTEXT text2path of the TEXT entities ezdxf's MTextExplode makes of it."""
 
 import json
 import re
 import sys
 
 import ezdxf
-from ezdxf.addons import text2path
+from ezdxf.addons import MTextExplode, text2path
 from ezdxf.math import BoundingBox
 from ezdxf.tools import fonts
 
@@ -90,25 +91,42 @@ def without_follows(raw):
     return re.sub(rb"\n *66\r?\n *1\r?(?=\n)", b"", raw)
 
 
+def record_handle(raw):
+    found = re.match(rb" *0\r?\n[^\n]*\n *5\r?\n([0-9A-Fa-f]+)\r?\n", raw)
+    return int(found.group(1), 16) if found else None
+
+
 def compare_bytes(before, after):
-    """Walks both record lists: a TEXT of BEFORE's ENTITIES or BLOCKS may
-    stand for any run of new entities in AFTER; an ATTRIB of BEFORE's
-    ENTITIES may leave its chain, its lettering a run of new entities after
-    the chain's end; an INSERT may lose its flag 66 and then its SEQEND with
-    its last attribute; every other record must be equal."""
+    """Walks both record lists: a TEXT of BEFORE's ENTITIES or BLOCKS, or an
+    MTEXT of its ENTITIES, may stand for any run of new entities in AFTER; an
+    ATTRIB of BEFORE's ENTITIES may leave its chain, its lettering a run of
+    new entities after the chain's end; an INSERT may lose its flag 66 and
+    then its SEQEND with its last attribute; every other record must be
+    equal. A new entity is told from one of BEFORE (a LINE after a converted
+    text) by its handle, past every handle of BEFORE, where the drawing has
+    handles."""
     old, new = records(before), records(after)
+    seed, handles = seed_and_handles(before)
+    fresh = max([seed] + [h + 1 for h in handles])
     changed, i, j = [], 0, 0
     chain_removed = False  # the INSERT before lost its 66: its SEQEND goes too
+
+    def is_new(record, nxt):
+        if record[1] not in NEW_TYPES:
+            return False
+        handle = record_handle(record[2])
+        return record[2] != nxt if handle is None else handle >= fresh
 
     def skip_new_run():
         nonlocal j
         nxt = old[i][2] if i < len(old) else None
-        while j < len(new) and new[j][1] in NEW_TYPES and new[j][2] != nxt:
+        while j < len(new) and is_new(new[j], nxt):
             j += 1
 
     while i < len(old) and j < len(new):
         a, b = old[i], new[j]
-        if a[0] in ("ENTITIES", "BLOCKS") and a[1] == "TEXT" and (b[1] != "TEXT" or a[2] != b[2]):
+        replaced = (a[0] in ("ENTITIES", "BLOCKS") and a[1] == "TEXT") or (a[0] == "ENTITIES" and a[1] == "MTEXT")
+        if replaced and (b[1] != a[1] or a[2] != b[2]):
             i += 1
             skip_new_run()
             continue
@@ -151,6 +169,27 @@ def text_extents(text):
     for path in text2path.make_paths_from_entity(text):
         box.extend(path.flattening(0.01))
     return [box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y] if box.has_data else None
+
+
+def mtext_extents(mtext, scratch):
+    """ezdxf reads no \\U+XXXX escape in an MTEXT, which a CAD draws as the
+    character; an escaped backslash before U+ stays text."""
+    mtext.text = re.sub(r"\\\\|\\U\+([0-9A-Fa-f]{4})",
+                        lambda m: m.group(0) if m.group(1) is None else chr(int(m.group(1), 16)), mtext.text)
+    with MTextExplode(scratch) as explode:
+        explode.explode(mtext, destroy=False)
+    box = BoundingBox()
+    for text in list(scratch):
+        for path in text2path.make_paths_from_entity(text):
+            box.extend(path.flattening(0.01))
+        scratch.delete_entity(text)
+    return [box.extmin.x, box.extmin.y, box.extmax.x, box.extmax.y] if box.has_data else None
+
+
+def union(a, b):
+    if a is None or b is None:
+        return a or b
+    return [min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3])]
 
 
 def entity_points(entity):
@@ -257,6 +296,10 @@ def main():
             texts += list(insert.attribs)
     for text in texts:
         layers[text.dxf.layer] = {"ezdxf": text_extents(text), "entities": 0, "lines": 0, "lettering": None}
+    scratch = before.blocks.new_anonymous_block()
+    for mtext in before.modelspace().query("MTEXT"):
+        case = layers.setdefault(mtext.dxf.layer, {"ezdxf": None, "entities": 0, "lines": 0, "lettering": None})
+        case["ezdxf"] = union(case["ezdxf"], mtext_extents(mtext, scratch))
     for entity in [entity for layout in after.layouts for entity in layout]:
         case = layers.get(entity.dxf.layer)
         if case is None or entity.dxftype() not in ("POLYLINE", "LWPOLYLINE", "LINE"):

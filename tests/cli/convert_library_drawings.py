@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """--convert-all on drawings no one here wrote: Debian's LibreCAD library.
 
-convert_library_drawings.py RIMTEXT-CLI WORKDIR [--count N] [--render K]
+convert_library_drawings.py RIMTEXT-CLI WORKDIR [--count N] [--render K] [--mtext]
 
 Takes N drawings spread over /usr/share/librecad/library (R2000 and R2007
 files as LibreCAD writes them: no padding, LF line ends, its own header),
@@ -14,6 +14,11 @@ rimtext-cli --convert-all -o, and checks:
 - each TEXT became lettering;
 - for K of them, LibreCAD itself (librecad dxf2pdf) prints the result, and
   its page shows more ink than the drawing's without the lettering.
+With --mtext, the drawings of the library that hold MTEXT instead, as
+they are: every byte outside the MTEXT it converted unchanged, at least one
+converted in each, the audit, and LibreCAD's print of K of them (its page
+holds at least half the ink of the drawing's own print, where LibreCAD
+draws the MTEXT in its own font).
 Prints one line per drawing and exits 1 when any check fails."""
 
 import argparse
@@ -36,6 +41,16 @@ def library_drawings(count):
     files = sorted(glob.glob(os.path.join(LIBRARY, "**", "*.dxf"), recursive=True))
     step = max(1, len(files) // count)
     return files[::step][:count]
+
+
+def library_mtext_drawings():
+    files = sorted(glob.glob(os.path.join(LIBRARY, "**", "*.dxf"), recursive=True))
+    found = []
+    for path in files:
+        with open(path, "rb") as f:
+            if re.search(rb"\n *0\r?\nMTEXT\r?\n", f.read()):
+                found.append(path)
+    return found
 
 
 def model_space_record(data):
@@ -96,7 +111,11 @@ def add_texts(data):
 
 
 def audit(path):
-    auditor = ezdxf.readfile(path).audit()
+    """None for a drawing ezdxf cannot read (misc/a3.dxf of the library)."""
+    try:
+        auditor = ezdxf.readfile(path).audit()
+    except ezdxf.DXFStructureError:
+        return None
     # Handles and names differ between the two files; what was found counts.
     return sorted(re.sub(r"#[0-9A-Fa-f]+", "#", e.message) for e in auditor.errors + auditor.fixes)
 
@@ -130,16 +149,18 @@ def main():
     parser.add_argument("workdir")
     parser.add_argument("--count", type=int, default=24)
     parser.add_argument("--render", type=int, default=3)
+    parser.add_argument("--mtext", action="store_true")
     options = parser.parse_args()
     failures = 0
     releases = set()
-    for n, source in enumerate(library_drawings(options.count)):
+    sources = library_mtext_drawings() if options.mtext else library_drawings(options.count)
+    for n, source in enumerate(sources):
         folder = os.path.join(options.workdir, "%02d" % n)
         os.makedirs(folder)
         with open(source, "rb") as f:
             original = f.read()
         releases.add(re.search(rb"\$ACADVER\r?\n *1\r?\n(AC\d+)", original).group(1).decode())
-        with_texts = add_texts(original)
+        with_texts = original if options.mtext else add_texts(original)
         before = os.path.join(folder, "before.dxf")
         after = os.path.join(folder, "after.dxf")
         with open(before, "wb") as f:
@@ -158,21 +179,34 @@ def main():
             seed, handles = seed_and_handles(converted)
             if seed <= max(handles, default=0):
                 problems.append("$HANDSEED %X not past the handles" % seed)
-            if "TEXT 3 件を変換" not in result.stdout:
+            converted_mtexts = re.search(r"MTEXT (\d+) 件を変換", result.stdout)
+            if options.mtext and not (converted_mtexts and int(converted_mtexts.group(1)) > 0):
                 problems.append("summary: " + result.stdout.strip())
-            new_findings = [m for m in audit(after) if m not in audit(before)]
-            if new_findings:
-                problems.append("audit: %s" % new_findings[:3])
+            if not options.mtext and "TEXT 3 件を変換" not in result.stdout:
+                problems.append("summary: " + result.stdout.strip())
+            found_after, found_before = audit(after), audit(before)
+            if found_before is None:
+                # What ezdxf cannot read before it need not read after.
+                if found_after is not None:
+                    problems.append("ezdxf reads the result but not the drawing")
+            elif found_after is None:
+                problems.append("ezdxf cannot read the result")
+            else:
+                new_findings = [m for m in found_after if m not in found_before]
+                if new_findings:
+                    problems.append("audit: %s" % new_findings[:3])
             if n < options.render:
                 plain = os.path.join(folder, "plain.dxf")
                 shutil.copy(source, plain)
                 printed, printed_plain = print_with_librecad(after, folder), print_with_librecad(plain, folder)
                 if printed is None or printed_plain is None:
                     problems.append("librecad dxf2pdf failed")
-                elif ink(printed, folder) <= ink(printed_plain, folder):
+                elif options.mtext and 2 * ink(printed, folder) < ink(printed_plain, folder):
+                    problems.append("LibreCAD's print lost the lettering")
+                elif not options.mtext and ink(printed, folder) <= ink(printed_plain, folder):
                     problems.append("LibreCAD's print shows no lettering")
         relative = os.path.relpath(source, LIBRARY)
-        print("%s: %s" % (relative, "; ".join(problems) if problems else "ok"))
+        print("%s: %s" % (relative, "; ".join(problems) if problems else "ok " + result.stdout.strip()))
         failures += bool(problems)
     print("releases: %s" % ", ".join(sorted(releases)))
     return 1 if failures else 0

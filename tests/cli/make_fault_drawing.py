@@ -59,7 +59,10 @@ def utf8():
 def escapes():
     doc = new("R2000")
     text(doc, "escaped", "A\\U+000A  0\\U+000ACIRCLE")
-    doc.modelspace().add_mtext("C:\\U+0031dir", dxfattribs={"layer": "mtext"})
+    # In a shape font no face stands in for: the MTEXT stays, its escape as
+    # the file has it.
+    doc.styles.add("HAND", font="handmade.shx")
+    doc.modelspace().add_mtext("C:\\U+0031dir", dxfattribs={"layer": "mtext", "style": "HAND"})
     return doc, []
 
 

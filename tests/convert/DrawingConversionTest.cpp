@@ -15,6 +15,9 @@
 #include "dxf/DxfTags.h"
 #include "fixtures/BoxGlyphs.h"
 #include "fixtures/MemoryScratch.h"
+#include "hatch/Hatch.h"
+#include "lettering/FieldParsing.h"
+#include "lettering/Lettering.h"
 #include "tests/support/TestSupport.h"
 
 namespace rimtext {
@@ -296,6 +299,67 @@ TEST_F(DrawingConversionTest, SettingsThatGiveNoLetteringEndTheRunBeforeAnyByte)
             ADD_FAILURE() << "no error";
         } catch (const UserError& error) {
             EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+        }
+        EXPECT_TRUE(output_.text.empty());
+    }
+}
+
+// An MTEXT 10 high at (100, 50) in style BOX on layer L.
+std::string Mtext(const std::string& handle, const std::string& contents) {
+    return "  0\r\nMTEXT\r\n  5\r\n" + handle +
+           "\r\n330\r\n1F\r\n100\r\nAcDbEntity\r\n  8\r\nL\r\n100\r\nAcDbMText\r\n"
+           " 10\r\n100.0\r\n 20\r\n50.0\r\n 30\r\n0.0\r\n 40\r\n10.0\r\n 71\r\n1\r\n  1\r\n" +
+           contents + "\r\n  7\r\nBOX\r\n";
+}
+
+// Line spacing 73 = 0, as LibreCAD writes it, is "at least" (1); values
+// no CAD defines keep the MTEXT.
+TEST_F(DrawingConversionTest, AnMtextsLineSpacingStyleZeroIsAtLeast) {
+    const auto withStyle = [](const std::string& style) {
+        std::string mtext = Mtext("20", "A\\PB");
+        return mtext.insert(mtext.find(" 71\r\n"), " 73\r\n" + style + "\r\n");
+    };
+    const DrawingConversionCounts atLeast = Convert(Drawing(withStyle("1")));
+    EXPECT_EQ(atLeast.convertedMtexts, 1);
+    const std::string lettering = output_.text;
+    EXPECT_EQ(Convert(Drawing(withStyle("0"))).convertedMtexts, 1);
+    EXPECT_EQ(output_.text, lettering);
+    const DrawingConversionCounts unknown = Convert(Drawing(withStyle("3")));
+    EXPECT_EQ(unknown.convertedMtexts, 0);
+    EXPECT_EQ(unknown.mtextKept[static_cast<std::size_t>(MtextKeptReason::BadValues)], 1);
+}
+
+// A \\f face no installed font provides keeps its MTEXT, counted, and
+// asks nothing; --font's face (missingFontFace) letters it.
+TEST_F(DrawingConversionTest, AnMtextWhoseFaceIsMissingStaysUnlessAFaceIsGiven) {
+    const std::string drawing = Drawing(Mtext("20", "{\\fNoSuchFace|b0;A}B"));
+    const DrawingConversionCounts kept = Convert(drawing);
+    EXPECT_EQ(kept.convertedMtexts, 0);
+    EXPECT_EQ(kept.mtextKept[static_cast<std::size_t>(MtextKeptReason::MissingFace)], 1);
+    EXPECT_NE(output_.text.find("{\\fNoSuchFace|b0;A}B"), std::string::npos);
+    options_.missingFontFace = "Box";
+    const DrawingConversionCounts lettered = Convert(drawing);
+    EXPECT_EQ(lettered.convertedMtexts, 1);
+    EXPECT_EQ(Entities("LWPOLYLINE").size(), 2u);
+    EXPECT_EQ(output_.text.find("NoSuchFace"), std::string::npos);
+}
+
+// The hatch lines of one MTEXT count together against the limit of one
+// text, as a TEXT's do: two characters of more than half the limit each
+// are refused before any byte, where each alone passed.
+TEST_F(DrawingConversionTest, AnMtextsHatchLinesCountTogether) {
+    options_.lettering.hatch = true;
+    options_.lettering.pitch = 10.0 / 4e6;
+    const std::int64_t perCharacter = HatchLineCount(CheckedHatchGrid(10.0, options_.lettering.pitch));
+    ASSERT_LE(perCharacter, kMaxHatchLinesPerText);
+    ASSERT_GT(2 * perCharacter, kMaxHatchLinesPerText);
+    for (const std::string& entity : {Text("20", "AB"), Mtext("20", "A\\PB")}) {
+        SCOPED_TRACE(entity.substr(0, 12));
+        try {
+            Convert(Drawing(entity));
+            ADD_FAILURE() << "no error";
+        } catch (const UserError& error) {
+            EXPECT_NE(std::string(error.what()).find("ﾋﾟｯﾁ: ハッチング線が"), std::string::npos) << error.what();
         }
         EXPECT_TRUE(output_.text.empty());
     }

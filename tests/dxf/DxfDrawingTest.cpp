@@ -402,5 +402,30 @@ INSTANTIATE_TEST_SUITE_P(
                       StringCase{"InvalidCodePageBytes", false, "\x99", std::nullopt}),
     [](const ::testing::TestParamInfo<StringCase>& row) { return row.param.name; });
 
+class DxfMtextStrings : public ::testing::TestWithParam<StringCase> {};
+
+// An MTEXT's contents keep its own codes for the MTEXT's reading: what an
+// escape names is a character, and \\ is the backslash itself.
+TEST_P(DxfMtextStrings, KeepTheirCodesForTheMtextReading) {
+    const StringCase& c = GetParam();
+    static const TwoByteCodePage codePage;
+    const DxfStringDecoder decoder =
+        c.utf8 ? DxfStringDecoder() : DxfStringDecoder(codePage, [](std::string_view name) -> const CodePage* {
+            return name == "ANSI_932" ? &codePage : nullptr;
+        });
+    EXPECT_EQ(decoder.DecodeMtext(c.bytes), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, DxfMtextStrings,
+    ::testing::Values(StringCase{"UnicodeEscape", false, "\\U+888B\\P\\U+6587", u"袋\\P文"},
+                      StringCase{"EscapedBackslashBeforeUnicodeIsText", false, "\\\\U+0041x", u"\\\\U+0041x"},
+                      StringCase{"EscapedBackslashBeforeUnicodeIsTextInUtf8", true, "\\\\U+0041", u"\\\\U+0041"},
+                      StringCase{"EscapedBackslashBeforeMultibyteIsText", false, "\\\\M+188A4", u"\\\\M+188A4"},
+                      StringCase{"BackslashByEscapeStaysACharacter", false, "\\U+005CA", u"\\\\A"},
+                      StringCase{"BraceByEscapeStaysACharacter", true, "\\U+007Bx\\U+007D", u"\\{x\\}"},
+                      StringCase{"UnicodeAfterAnEscapedBackslash", false, "\\\\\\U+0041", u"\\\\A"}),
+    [](const ::testing::TestParamInfo<StringCase>& row) { return row.param.name; });
+
 }  // namespace
 }  // namespace rimtext
