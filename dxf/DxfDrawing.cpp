@@ -158,7 +158,8 @@ private:
         } else if (name == "MTEXT") {
             ++drawing_.mtexts;
             record_ = Record::Mtext;
-            drawing_.mtextSpans.push_back(DxfEntitySpan{tag.begin, tag.end, tag.line, std::nullopt, false, std::nullopt});
+            drawing_.mtextSpans.push_back(
+                DxfEntitySpan{tag.begin, tag.end, tag.line, std::nullopt, false, std::nullopt});
             inMtext_ = true;
         } else if (name == "LEADER") {
             record_ = Record::Leader;
