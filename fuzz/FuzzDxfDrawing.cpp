@@ -42,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (chain.seqendBegin) Expect(span.end <= *chain.seqendBegin, "an ATTRIB lies past its SEQEND");
     }
     for (const rimtext::DxfReference& reference : drawing.references) {
-        Expect(reference.text < drawing.texts.size(), "a reference names no TEXT");
+        if (reference.mtext) {
+            Expect(reference.text < drawing.mtextSpans.size(), "a reference names no MTEXT");
+        } else {
+            Expect(reference.text < drawing.texts.size(), "a reference names no TEXT");
+        }
         Expect(reference.begin <= reference.valueBegin && reference.valueBegin <= reference.valueEnd &&
                    reference.valueEnd <= reference.end && reference.end <= size,
                "a reference lies outside the text");
