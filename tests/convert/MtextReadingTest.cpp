@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+
 #include "convert/MtextLayout.h"
 #include "convert/MtextReading.h"
 
@@ -55,6 +58,8 @@ struct CodeCase {
     std::u16string shape;
 };
 
+void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.name; }
+
 class MtextCodes : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(MtextCodes, ReadAsACadDrawsThem) {
@@ -96,6 +101,8 @@ struct KeptCase {
     std::u16string content;
     MtextKeptReason reason;
 };
+
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.name; }
 
 class MtextKept : public ::testing::TestWithParam<KeptCase> {};
 
