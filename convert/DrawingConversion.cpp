@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "base/Utf.h"
+#include "convert/CarriedGroups.h"
 #include "convert/MtextConversion.h"
 #include "convert/PlacingSink.h"
 #include "convert/TextReading.h"
@@ -87,10 +88,8 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
     reader.Seek(span.begin, span.line);
     DxfTag tag;
     reader.Next(tag);  // 0 TEXT
-    bool xdata = false;
+    CarriedGroups groups(drawing, span.end, text.carried);
     bool subclassSeen = false;
-    std::size_t groupBegin = 0;
-    std::string_view groupName;
     std::array<double, 3> alignment{0.0, 0.0, 0.0};
     bool alignmentGiven = false;
     while (reader.Offset() < span.end && reader.Next(tag)) {
@@ -99,25 +98,7 @@ ParsedText ParseText(std::string_view drawing, const DxfEntitySpan& span, bool r
             text.embeddedText = true;
             break;
         }
-        if (tag.code == 1001 && !xdata) {
-            xdata = true;
-            text.carried.xdata.assign(Bytes(drawing, tag.begin, span.end));
-        }
-        if (xdata) continue;
-        if (tag.code == 102) {
-            const std::string_view value = TrimmedDxfValue(tag.value);
-            if (!value.empty() && value.front() == '{') {
-                groupBegin = tag.begin;
-                groupName = value;
-            } else if (!groupName.empty()) {
-                const std::string_view group = Bytes(drawing, groupBegin, tag.end);
-                if (groupName == "{ACAD_REACTORS") text.carried.reactors.append(group);
-                if (groupName == "{ACAD_XDICTIONARY") text.carried.firstOnly.append(group);
-                groupName = {};
-            }
-            continue;
-        }
-        if (!groupName.empty()) continue;
+        if (groups.Take(tag)) continue;
         if (tag.code == 100) subclassSeen = true;
         if (tag.code == 330 && !subclassSeen && text.carried.owner.empty())
             text.carried.owner.assign(Bytes(drawing, tag.begin, tag.end));

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "convert/CarriedGroups.h"
 #include "convert/TextReading.h"
 #include "dxf/DxfTags.h"
 #include "hatch/Hatch.h"
@@ -76,35 +77,15 @@ MtextEntity ParseMtextEntity(std::string_view drawing, const DxfEntitySpan& span
     reader.Seek(span.begin, span.line);
     DxfTag tag;
     reader.Next(tag);  // 0 MTEXT
-    bool xdata = false;
+    CarriedGroups groups(drawing, span.end, mtext.carried);
     bool embedded = false;
     std::string_view subclass;
-    std::size_t groupBegin = 0;
-    std::string_view groupName;
     std::string last;  // the 1 group, which follows the 3 groups
     std::array<double, 3> direction{0.0, 0.0, 0.0};
     bool directionGiven = false;
     DxfCarriedPairs& carried = mtext.carried;
     while (reader.Offset() < span.end && reader.Next(tag)) {
-        if (tag.code == 1001 && !xdata) {
-            xdata = true;
-            carried.xdata.assign(Bytes(drawing, tag.begin, span.end));
-        }
-        if (xdata) continue;
-        if (tag.code == 102) {
-            const std::string_view value = TrimmedDxfValue(tag.value);
-            if (!value.empty() && value.front() == '{') {
-                groupBegin = tag.begin;
-                groupName = value;
-            } else if (!groupName.empty()) {
-                const std::string_view group = Bytes(drawing, groupBegin, tag.end);
-                if (groupName == "{ACAD_REACTORS") carried.reactors.append(group);
-                if (groupName == "{ACAD_XDICTIONARY") carried.firstOnly.append(group);
-                groupName = {};
-            }
-            continue;
-        }
-        if (!groupName.empty()) continue;
+        if (groups.Take(tag)) continue;
         // R2018's column and field data follow as an embedded object.
         if (tag.code == 101) {
             embedded = true;
