@@ -1,4 +1,4 @@
-// rimtext-cli --convert-all: every TEXT of a DXF drawing becomes lettering,
+// rimtext-cli --convert-all: the texts of a DXF drawing become lettering,
 // in the drawing's own file, in this process.
 
 #include <iostream>
@@ -117,7 +117,7 @@ int RunConvertAll(const Options& options) {
                                                           .openScratch = rimtext::OpenScratchFile,
                                                           .progress = [&progress](std::size_t done, std::size_t total) {
                                                               if (done == 0) {
-                                                                  progress.Start(total, "変換中", "TEXT");
+                                                                  progress.Start(total, "変換中", "件");
                                                               } else {
                                                                   progress.Step();
                                                               }
