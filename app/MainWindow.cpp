@@ -131,7 +131,10 @@ void DefaultError(QWidget* parent, const QString& text) {
 }  // namespace
 
 TForm1::TForm1(FormServices services, QWidget* parent)
-    : QWidget(parent), services_(std::move(services)), keyFilter_(new NumericKeyFilter(this)) {
+    : QWidget(parent),
+      services_(std::move(services)),
+      host_(services_.host, services_.connectHost),
+      keyFilter_(new NumericKeyFilter(this)) {
     if (services_.settingsPath.empty()) services_.settingsPath = DefaultSettingsPath();
     if (services_.executablePath.empty()) services_.executablePath = ExecutablePath();
     if (!services_.showMessage) services_.showMessage = DefaultMessage;
@@ -306,17 +309,10 @@ void TForm1::FormCreate() {
         SettingsFile file(services_.settingsPath);
         file.Load();
         ApplySettings(ReadRimkitSettings(file));
-        hostProgId_ = ReadHostProgId(file, kHostProgId);
+        host_.SetProgId(ReadHostProgId(file, kHostProgId));
         canvasFont_.face = Edit4->font().family().toStdString();
         ShowFaceName();
     });
-}
-
-HostConnector& TForm1::Host() {
-    if (services_.host != nullptr) return *services_.host;
-    // The host link is made for the first command that asks for it.
-    if (!ownedHost_ && services_.connectHost) ownedHost_ = services_.connectHost(hostProgId_);
-    return ownedHost_ ? *ownedHost_ : notRunningHost_;
 }
 
 void TForm1::ApplySettings(const RimkitSettings& s) {
@@ -367,7 +363,7 @@ void TForm1::FormDestroy() {
         SettingsFile file(services_.settingsPath);
         file.Load();  // what else the file holds is written back unchanged
         WriteRimkitSettings(file, CollectSettings());
-        WriteHostProgId(file, hostProgId_);
+        WriteHostProgId(file, host_.ProgId());
         file.Save();
     } catch (const std::exception& error) {
         // The window is going away: the box stands on its own.
@@ -470,7 +466,7 @@ void TForm1::Button3Click() {
         TForm1& form_;
     };
     FormSide side(*this);
-    const ConversionOutcome outcome = RunTextConversion(state_, Host(), side, DecimalSeparator());
+    const ConversionOutcome outcome = RunTextConversion(state_, host_.Host(), side, DecimalSeparator());
     const std::string message = WindowConversionMessage(outcome);
     if (!message.empty()) ShowMessage(message);
 }
@@ -576,7 +572,7 @@ CreateResult TForm1::RunCreate(Command command) {
     const CreateFields fields = Fields();
     const NumberFormat format{DecimalSeparator()};
     GlyphSource& glyphs = GlyphSourceForRun();
-    CreateEnvironment environment(glyphs, Host(), *this);
+    CreateEnvironment environment(glyphs, host_.Host(), *this);
     environment.icadProbe = &icadProbe_;
     environment.executablePath = services_.executablePath;
     if (!state_.DxfMode())

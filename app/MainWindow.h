@@ -152,17 +152,14 @@ private:
     // Runs a handler's body; an error that escapes it goes to the error box.
     void Guarded(const std::function<void()>& body);
     CreateResult RunCreate(Command command);
-    HostConnector& Host();
     GlyphSource& GlyphSourceForRun();
 
     FormServices services_;
     RimtextState state_;
     GlyphFontChoice canvasFont_;
-    NotRunningHostConnector notRunningHost_;
     DesktopIcadProbe icadProbe_;
-    // The host CAD's class as the settings file names it.
-    std::string hostProgId_ = kHostProgId;
-    std::unique_ptr<HostConnector> ownedHost_;
+    // The host CAD, for the settings file\'s ProgID.
+    WindowHost host_;
     NumericKeyFilter* keyFilter_;
     std::unique_ptr<GlyphSource> glyphSource_;
     std::optional<GlyphFontChoice> glyphSourceFont_;

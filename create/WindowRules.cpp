@@ -104,4 +104,10 @@ bool CommandTurns::MayClose() {
     return false;
 }
 
+HostConnector& WindowHost::Host() {
+    if (given_ != nullptr) return *given_;
+    if (!owned_ && connect_) owned_ = connect_(progId_);
+    return owned_ ? *owned_ : notRunning_;
+}
+
 }  // namespace rimtext

@@ -6,11 +6,14 @@
 // takes its turn with the window's input and its close. Texts are UTF-8.
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "create/CreateResult.h"
 #include "create/RimtextState.h"
+#include "host/HostCad.h"
 
 namespace rimtext {
 
@@ -62,6 +65,28 @@ public:
 private:
     bool busy_ = false;
     bool closeRequested_ = false;
+};
+
+// The host CAD a window's commands talk to: the one the window was given,
+// else the one `connect` makes for the settings file's ProgID, made for the
+// first command that asks; without either, a host that is never running.
+class WindowHost {
+public:
+    using Connect = std::function<std::unique_ptr<HostConnector>(const std::string& progId)>;
+    WindowHost(HostConnector* given, Connect connect) : given_(given), connect_(std::move(connect)) {}
+
+    // The host's class, as the settings file names it.
+    const std::string& ProgId() const { return progId_; }
+    void SetProgId(std::string progId) { progId_ = std::move(progId); }
+
+    HostConnector& Host();
+
+private:
+    HostConnector* given_;
+    Connect connect_;
+    std::string progId_ = kHostProgId;
+    std::unique_ptr<HostConnector> owned_;
+    NotRunningHostConnector notRunning_;
 };
 
 }  // namespace rimtext

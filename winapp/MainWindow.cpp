@@ -175,7 +175,7 @@ void RegisterFormClass(WNDPROC procedure) {
 
 // ---- Creation ----------------------------------------------------------
 
-TForm1::TForm1(FormServices services) : services_(std::move(services)) {
+TForm1::TForm1(FormServices services) : services_(std::move(services)), host_(services_.host, services_.connectHost) {
     if (services_.settingsPath.empty()) services_.settingsPath = DefaultSettingsPath();
     if (services_.executablePath.empty()) services_.executablePath = ExecutablePath();
     if (!services_.showMessage) services_.showMessage = DefaultMessage;
@@ -657,17 +657,10 @@ void TForm1::FormCreate() {
         file.Load();
         FormTarget target(*this);
         ApplyRimkitSettings(ReadRimkitSettings(file), target);
-        hostProgId_ = ReadHostProgId(file, kHostProgId);
+        host_.SetProgId(ReadHostProgId(file, kHostProgId));
         canvasFont_.face = Utf8Of(edit4Font_.lfFaceName);
         ShowFaceName();
     });
-}
-
-HostConnector& TForm1::Host() {
-    if (services_.host != nullptr) return *services_.host;
-    // The host link is made for the first command that asks for it.
-    if (!ownedHost_ && services_.connectHost) ownedHost_ = services_.connectHost(hostProgId_);
-    return ownedHost_ ? *ownedHost_ : notRunningHost_;
 }
 
 RimkitSettings TForm1::CollectSettings() const {
@@ -691,7 +684,7 @@ void TForm1::FormDestroy() {
         SettingsFile file(services_.settingsPath);
         file.Load();  // what else the file holds is written back unchanged
         WriteRimkitSettings(file, CollectSettings());
-        WriteHostProgId(file, hostProgId_);
+        WriteHostProgId(file, host_.ProgId());
         file.Save();
     } catch (...) {
         // The window is going away: the box stands on its own.
@@ -767,7 +760,7 @@ private:
 
 void TForm1::Button3Click() {
     ConversionSide side(*this);
-    const ConversionOutcome outcome = RunTextConversion(state_, Host(), side, DecimalSeparator());
+    const ConversionOutcome outcome = RunTextConversion(state_, host_.Host(), side, DecimalSeparator());
     const std::string message = WindowConversionMessage(outcome);
     if (!message.empty()) ShowMessage(message);
 }
@@ -838,7 +831,7 @@ CreateResult TForm1::RunCreate(Command command) {
     const CreateFields fields = Fields();
     const NumberFormat format{DecimalSeparator()};
     GlyphSource& glyphs = GlyphSourceForRun();
-    CreateEnvironment environment(glyphs, Host(), *this);
+    CreateEnvironment environment(glyphs, host_.Host(), *this);
     environment.executablePath = services_.executablePath;
     if (!state_.DxfMode())
         environment.cadModeFile = ProgramFilePath(services_.executablePath, ".dxf", UserFolder::Runtime);

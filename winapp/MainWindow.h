@@ -183,7 +183,6 @@ private:
     // Runs a handler's body; an error that escapes it goes to the error box.
     void Guarded(const std::function<void()>& body);
     CreateResult RunCreate(Command command);
-    HostConnector& Host();
     GlyphSource& GlyphSourceForRun();
     bool IsInputForForm(const MSG& message) const;
 
@@ -191,10 +190,8 @@ private:
     HWND handle_ = nullptr;
     RimtextState state_;
     GlyphFontChoice canvasFont_;
-    NotRunningHostConnector notRunningHost_;
-    // The host CAD's class as the settings file names it.
-    std::string hostProgId_ = kHostProgId;
-    std::unique_ptr<HostConnector> ownedHost_;
+    // The host CAD, for the settings file\'s ProgID.
+    WindowHost host_;
     CommandTurns turns_;
     LOGFONTW edit4Font_{};
     HFONT edit4FontHandle_ = nullptr;
