@@ -42,6 +42,13 @@ public:
             }
 
             if (IsHandleCode(tag.code) && section_ != Section::Header) NoteHandle(tag);
+            // A section's name comes right after its SECTION. Taken from a
+            // later pair (an entity's 2), it would name the section by what
+            // a conversion may replace, and the new file would not read.
+            // (An EOF there is the drawing cut short, said as such below.)
+            if (awaitingSectionName_ && tag.code != 2 && !(tag.code == 0 && TrimmedDxfValue(tag.value) == "EOF"))
+                throw DxfFormatError("SECTION の次に名前 (グループ 2) がありません (" + std::to_string(tag.line) +
+                                     " 行目)");
             if (tag.code == 0) {
                 const std::string_view name = TrimmedDxfValue(tag.value);
                 EndRecord(tag.begin);

@@ -200,11 +200,17 @@ const std::string kSection = "  0\nSECTION\n  2\nENTITIES\n  0\nTEXT\n  8\n0\n  
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutDrawings,
-    ::testing::Values(CutCase{"Empty", "", "空"}, CutCase{"Blanks", "\n  \n", "空"},
-                      CutCase{"OnlyEof", "  0\nEOF\n", "SECTION"}, CutCase{"InsideATextEntity", kSection, "EOF"},
-                      CutCase{"WithoutEof", kSection + "  0\nENDSEC\n", "EOF"},
-                      CutCase{"EofInsideASection", kSection + "  0\nEOF\n", "EOF"},
-                      CutCase{"EofAfterSectionWithoutName", kSection + "  0\nENDSEC\n  0\nSECTION\n  0\nEOF\n", "EOF"}),
+    ::testing::Values(
+        CutCase{"Empty", "", "空"}, CutCase{"Blanks", "\n  \n", "空"}, CutCase{"OnlyEof", "  0\nEOF\n", "SECTION"},
+        CutCase{"InsideATextEntity", kSection, "EOF"}, CutCase{"WithoutEof", kSection + "  0\nENDSEC\n", "EOF"},
+        CutCase{"EofInsideASection", kSection + "  0\nEOF\n", "EOF"},
+        CutCase{"EofAfterSectionWithoutName", kSection + "  0\nENDSEC\n  0\nSECTION\n  0\nEOF\n", "EOF"},
+        // A section named only by a later pair (an entity's
+        // 2): its name would go with what a conversion
+        // replaces, and the converted file would not read.
+        CutCase{"SectionNamedByALaterPair",
+                kSection + "  0\nENDSEC\n  0\nSECTION\n  4\nENTITIES\n  0\nTEXT\n  2\nB\n  0\nENDSEC\n  0\nEOF\n",
+                "SECTION の次に名前 (グループ 2) がありません (15 行目)"}),
     [](const ::testing::TestParamInfo<CutCase>& row) { return row.param.name; });
 
 TEST(ReadDxfDrawing, WhatFollowsEofIsNoMatter) {
